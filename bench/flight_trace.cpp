@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "example_flight.h"
 #include "flight_run.h"
 #include "headless_window.h"
 
@@ -49,10 +50,10 @@ const char* EndName(sim::RunEnd end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    sim::InputTexts texts = ExampleTexts();
+    sim::InputTexts texts = sim::ExampleInputTexts('.');
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
-    int accuracy = 8, discret = 6;
+    int accuracy = sim::example::AccuracySlider, discret = sim::example::DiscretSlider;
     bool quiet = false;
 
     struct Box { const char* option; int constant; int variable; };

@@ -36,16 +36,3 @@ public:
 private:
     int discret_;
 };
-
-// The example flight of the window's presets, as the input boxes hold it.
-inline sim::InputTexts ExampleTexts() {
-    sim::InputTexts t;
-    t[16] = t[11] = "6578140";
-    t[15] = t[10] = "7784.255659";
-    t[14] = t[9] = "0.001";
-    t[13] = t[12] = "42221790";
-    t[17] = t[6] = "180";
-    t[8] = "10000";
-    t[7] = "10000";
-    return t;
-}

@@ -46,17 +46,9 @@ RunEnd FlightRun::MainCalculation() {
                 if (Sgn(TimeLeft) != Direction) StepSize = TimeLeft;
             }
             OutputPoint();
-            if (Checked(fp_.Mass0 * 0.1) > StateNow[Mass]) {
-                EndRun("Закончилось топливо!", "Ошибка...", MessageIcon::Critical);
-                return RunEnd::OutOfFuel;
-            }
-            if (fp_.Radius > fp_.RadiusEnd) {
-                EndRun("Вы достигли плановой высоты!", "Внимание!", MessageIcon::None);
-                return RunEnd::TargetRadius;
-            }
-            if (Sgn(Checked(TimeLimit - TimeNow)) != Direction) {
-                EndRun("Расчет закончен!", "Расчет...", MessageIcon::None);
-                return RunEnd::TimeLimit;
+            if (const auto end = EndTest()) {
+                EndRun(*end);
+                return *end;
             }
         }
     } catch (const RunAbandoned&) {
@@ -69,6 +61,13 @@ RunEnd FlightRun::MainCalculation() {
         window_.Unload();
         return RunEnd::Fault;
     }
+}
+
+std::optional<RunEnd> FlightRun::EndTest() const {
+    if (Checked(fp_.Mass0 * 0.1) > StateNow[Mass]) return RunEnd::OutOfFuel;
+    if (fp_.Radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
+    if (Sgn(Checked(TimeLimit - TimeNow)) != Direction) return RunEnd::TimeLimit;
+    return std::nullopt;
 }
 
 void FlightRun::SetUp() {
@@ -204,12 +203,22 @@ void FlightRun::OutputPoint() {
     window_.GrafDraw(true, StateNow[PosX], StateNow[PosY]);
 }
 
-void FlightRun::EndRun(std::string_view text, std::string_view title, MessageIcon icon) {
+void FlightRun::EndRun(RunEnd end) {
     window_.SetStartCaption("Новый расчет");
     fp_.ReadyToStart = BoolFalse;
     window_.SetStartEnabled(true);
     window_.SetStopEnabled(false);
-    window_.ShowMessage(text, title, icon);
+    switch (end) {
+    case RunEnd::OutOfFuel:
+        window_.ShowMessage("Закончилось топливо!", "Ошибка...", MessageIcon::Critical);
+        break;
+    case RunEnd::TargetRadius:
+        window_.ShowMessage("Вы достигли плановой высоты!", "Внимание!", MessageIcon::None);
+        break;
+    default:
+        window_.ShowMessage("Расчет закончен!", "Расчет...", MessageIcon::None);
+        break;
+    }
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "flight_params.h"
@@ -36,7 +37,8 @@ private:
     void MersonStep();
     void EvalDerivs();
     void OutputPoint();
-    void EndRun(std::string_view text, std::string_view title, MessageIcon icon);
+    std::optional<RunEnd> EndTest() const;  // fuel, then radius, then time
+    void EndRun(RunEnd end);  // buttons, then the end message
 
     FlightParams& fp_;
     RunWindow& window_;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "flight_params.h"
+
+namespace sim {
+
+// The example flight the window opens with: a circular orbit of 6578140 m (circular
+// speed truncated after six decimals) out to 42221790 m, thrusting along the motion.
+namespace example {
+constexpr double RadiusBgn = 6578140;     // m
+constexpr double V = 7784.255659;         // m/s
+constexpr double Acceleration = 0.001;    // m/s^2
+constexpr double RadiusEnd = 42221790;    // m
+constexpr double Tetta = 180;             // degrees
+constexpr double MassFlow = 0.001;        // kg/s
+constexpr double ExhaustVel = 10000;      // m/s
+constexpr double Mass0 = 10000;           // kg
+constexpr int AccuracySlider = 8;
+constexpr int DiscretSlider = 6;
+}  // namespace example
+
+// The example flight's texts in the input boxes of both pages.
+InputTexts ExampleInputTexts(char separator);
+
+}  // namespace sim

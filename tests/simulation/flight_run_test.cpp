@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "number_text.h"
+#include "recording_window.h"
+
+namespace {
+
+struct Flight {
+    RecordingWindow window;
+    sim::FlightParams fp;
+    sim::RunEnd end{};
+    sim::RunCounts counts;
+
+    explicit Flight(sim::FlightParams params, int discret = 6) : fp(params) { window.discret = discret; }
+    Flight& Run() {
+        sim::FlightRun run(fp, window);
+        window.run = &run;
+        end = run.MainCalculation();
+        counts = run.Counts();
+        window.run = nullptr;
+        return *this;
+    }
+};
+
+sim::FlightParams Circular(int accuracy) {
+    sim::FlightParams fp = ExampleParams(true, accuracy);
+    fp.Thrust = 0;  // nothing but gravity: the orbit never reaches the target
+    return fp;
+}
+
+TEST(FlightRun, FirstOutputPointAt64SecondsAfterOneBackwardStep) {
+    Flight f(ExampleParams(true));
+    int evaluationsAtFirstPoint = -1;
+    f.window.onEvents = [&] {
+        if (f.window.points.size() == 1 && evaluationsAtFirstPoint < 0) {
+            evaluationsAtFirstPoint = static_cast<int>(f.window.eventPasses) - 1;
+            f.fp.StopRequested = sim::BoolTrue;
+        }
+        return true;
+    };
+    f.Run();
+    ASSERT_EQ(f.end, sim::RunEnd::Stopped);
+    ASSERT_EQ(f.window.points.size(), 1u);
+    const auto& p = f.window.points[0];
+    EXPECT_EQ(p.flightTime, 64);
+    EXPECT_EQ(p.time, "00:01:04.000");
+    EXPECT_EQ(f.counts.steps, 17u);  // 16 forward, 1 backward, all first attempts
+    EXPECT_EQ(f.counts.backward, 1u);
+    EXPECT_EQ(f.counts.rejected, 0u);
+    EXPECT_EQ(evaluationsAtFirstPoint, 17 * 5);
+    // The radius shown is that of the backward step's fifth stage, about 2 mm inside.
+    const double accepted = std::sqrt(p.x * p.x + p.y * p.y);
+    const double shown = *sim::TextToNumber(p.radius, '.');
+    EXPECT_NEAR(accepted - shown, 0.002, 0.001);
+    EXPECT_EQ(p.radius, "6578140.10120303");
+    EXPECT_EQ(p.speed, "7784.31953667712");
+    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
+}
+
+TEST(FlightRun, ExampleFlightsEndAtTheTargetRadius) {
+    struct Case { bool constant; double days; std::uint64_t points, evaluations; };
+    // The point and evaluation counts pin the arithmetic to the bit: any change in the
+    // order of operations, in contraction or in the step control moves them.
+    const Case cases[] = {{true, 54.5, 73624, 1131404}, {false, 43.5, 58714, 970708}};
+    for (const auto& c : cases) {
+        Flight f(ExampleParams(c.constant));
+        f.Run();
+        ASSERT_EQ(f.end, sim::RunEnd::TargetRadius);
+        const auto& last = f.window.points.back();
+        EXPECT_NEAR(last.flightTime / 86400, c.days, 0.05);
+        EXPECT_EQ(f.counts.points, c.points);
+        EXPECT_EQ(f.counts.evaluations, c.evaluations);
+        EXPECT_GT(*sim::TextToNumber(last.radius, '.'), 42221790);
+        EXPECT_LE(*sim::TextToNumber(f.window.points[f.window.points.size() - 2].radius, '.'), 42221790);
+        ASSERT_EQ(f.window.messages.size(), 1u);
+        EXPECT_EQ(f.window.messages[0].text, "Вы достигли плановой высоты!");
+        EXPECT_EQ(f.window.messages[0].title, "Внимание!");
+        EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::None);
+        const std::vector<std::string> calls = {"caption Новый расчет", "start on", "stop off", "message"};
+        EXPECT_EQ(f.window.calls, calls);
+        EXPECT_EQ(f.fp.ReadyToStart, sim::BoolFalse);
+        for (std::size_t i = 0; i < f.window.points.size(); ++i)
+            ASSERT_EQ(f.window.points[i].flightTime, 64.0 * static_cast<double>(i + 1)) << i;
+        if (!c.constant) {
+            const double massLeft = 10000 - 0.001 * last.flightTime;
+            EXPECT_NEAR(massLeft / 10000, 0.624, 0.001);
+        }
+    }
+}
+
+TEST(FlightRun, TimeLimitEndsAtTheLastMultiple) {
+    struct Case { int discret; const char* lastTime; double lastSeconds; };
+    const Case cases[] = {
+        {6, "8766:14:24.000", 31558464},   // the limit itself is an odd multiple of 64
+        {10, "8766:17:36.000", 31558656},  // the first multiple of 1024 above it
+    };
+    for (const auto& c : cases) {
+        Flight f(Circular(3), c.discret);
+        f.Run();
+        ASSERT_EQ(f.end, sim::RunEnd::TimeLimit);
+        EXPECT_EQ(f.window.points.back().time, c.lastTime);
+        EXPECT_EQ(f.window.points.back().flightTime, c.lastSeconds);
+        ASSERT_EQ(f.window.messages.size(), 1u);
+        EXPECT_EQ(f.window.messages[0].text, "Расчет закончен!");
+        EXPECT_EQ(f.window.messages[0].title, "Расчет...");
+    }
+}
+
+TEST(FlightRun, EndTestsInOrderAndStrict) {
+    RecordingWindow window;
+    sim::FlightParams fp = ExampleParams(false);
+    sim::FlightRun run(fp, window);
+    sim::FlightRunProbe probe{run};
+    probe.SetUp();
+    ASSERT_EQ(probe.TimeLimit(), 31558464);
+    struct Case { double mass, radius, time; std::optional<sim::RunEnd> end; };
+    const double tenth = 10000 * 0.1;
+    const Case cases[] = {
+        {tenth, 42221790, 31558463, std::nullopt},  // all three exactly at their bounds
+        {std::nextafter(tenth, 0.0), 42221790, 0, sim::RunEnd::OutOfFuel},
+        {std::nextafter(tenth, 0.0), 5e7, 31558464, sim::RunEnd::OutOfFuel},
+        {tenth, std::nextafter(42221790.0, 1e9), 31558464, sim::RunEnd::TargetRadius},
+        {tenth, 42221790, 31558464, sim::RunEnd::TimeLimit},
+        {tenth, 42221790, 31558528, sim::RunEnd::TimeLimit},
+    };
+    for (const auto& c : cases) {
+        probe.StateNow()[sim::Mass] = c.mass;
+        fp.Radius = c.radius;
+        probe.TimeNow() = c.time;
+        EXPECT_EQ(probe.EndTest(), c.end) << c.mass << " " << c.radius << " " << c.time;
+    }
+}
+
+TEST(FlightRun, OutOfFuelShowsTheFuelMessage) {
+    sim::FlightParams fp = ExampleParams(false);
+    fp.MassFlow = 10;  // 9000 kg burn in 900 s
+    fp.Thrust = 10;
+    Flight f(fp);
+    f.Run();
+    ASSERT_EQ(f.end, sim::RunEnd::OutOfFuel);
+    EXPECT_EQ(f.window.points.back().flightTime, 960);
+    ASSERT_EQ(f.window.messages.size(), 1u);
+    EXPECT_EQ(f.window.messages[0].text, "Закончилось топливо!");
+    EXPECT_EQ(f.window.messages[0].title, "Ошибка...");
+    EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::Critical);
+}
+
+TEST(FlightRun, StartAboveTheTargetEndsAtTheFirstPoint) {
+    sim::FlightParams fp = ExampleParams(true);
+    fp.RadiusEnd = 6e6;
+    Flight f(fp);
+    f.Run();
+    EXPECT_EQ(f.end, sim::RunEnd::TargetRadius);
+    EXPECT_EQ(f.window.points.size(), 1u);
+}
+
+TEST(FlightRun, StopFromTheEventsEndsWithoutFurtherOutput) {
+    Flight f(ExampleParams(true));
+    std::size_t pointsAtStop = 0;
+    f.window.onEvents = [&] {
+        if (f.window.eventPasses == 1000) {
+            f.fp.StopRequested = sim::BoolTrue;
+            pointsAtStop = f.window.points.size();
+        }
+        return true;
+    };
+    f.Run();
+    EXPECT_EQ(f.end, sim::RunEnd::Stopped);
+    EXPECT_EQ(f.counts.evaluations, 1000u);
+    EXPECT_GT(pointsAtStop, 0u);
+    EXPECT_EQ(f.window.points.size(), pointsAtStop);
+    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_TRUE(f.window.calls.empty());
+    EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
+}
+
+TEST(FlightRun, UnloadDuringEventsEndsAtOnce) {
+    Flight f(ExampleParams(true));
+    f.window.onEvents = [&] { return f.window.eventPasses < 500; };
+    f.Run();
+    EXPECT_EQ(f.end, sim::RunEnd::Unloaded);
+    EXPECT_EQ(f.counts.evaluations, 500u);
+    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_TRUE(f.window.calls.empty());
+}
+
+TEST(FlightRun, FaultsGoToTheRunErrorHandler) {
+    struct Case { const char* what; void (*spoil)(sim::FlightParams&); };
+    const Case cases[] = {
+        {"start radius 0", [](sim::FlightParams& fp) { fp.RadiusBgn = 0; }},
+        {"start mass 0", [](sim::FlightParams& fp) { fp.ConstAccelMode = sim::BoolFalse; fp.Mass0 = 0; }},
+        {"start radius 1e200", [](sim::FlightParams& fp) { fp.RadiusBgn = 1e200; }},
+    };
+    for (const auto& c : cases) {
+        sim::FlightParams fp = ExampleParams(true);
+        c.spoil(fp);
+        Flight f(fp);
+        f.Run();
+        EXPECT_EQ(f.end, sim::RunEnd::Fault) << c.what;
+        ASSERT_EQ(f.window.messages.size(), 1u) << c.what;
+        EXPECT_EQ(f.window.messages[0].text, "Программа выполнила недопустимую операцию и будет завершена!");
+        EXPECT_EQ(f.window.messages[0].title, "Внимание!");
+        EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::Critical);
+        const std::vector<std::string> calls = {"message", "unload"};
+        EXPECT_EQ(f.window.calls, calls) << c.what;
+        EXPECT_TRUE(f.window.points.empty()) << c.what;
+        EXPECT_EQ(f.counts.evaluations, 1u) << c.what;
+    }
+}
+
+}  // namespace
