@@ -1,5 +1,6 @@
 #include "time_text.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "decimal_digits.h"
@@ -14,7 +15,15 @@ void AppendMasked(std::string& out, double value, int minInt, int frac, char sep
     // The value times 10^frac, rounded, as decimal digits without leading zeros.
     char rounded[400];
     int len = 0;
-    if (value != 0 && std::isfinite(value)) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        // Whole numbers below 10^15 are their own 15-digit value: no rounding to do, and
+        // flight times are whole seconds at every output point.
+        if (value < 0) out += '-';
+        if (value != 0) {
+            len = static_cast<int>(std::to_chars(rounded, rounded + 20, static_cast<long long>(std::fabs(value))).ptr - rounded);
+            for (int i = 0; i < frac; ++i) rounded[len++] = '0';
+        }
+    } else if (std::isfinite(value)) {
         if (value < 0) out += '-';
         const detail::Digits15 digits = detail::SignificantDigits(value);
         const int kept = digits.exponent + 1 + frac;
