@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "number_text.h"
@@ -212,3 +213,26 @@ TEST(FlightRun, FaultsGoToTheRunErrorHandler) {
 }
 
 }  // namespace
+
+// A coasting circular orbit keeps its radius: the tighter the tolerance, the closer.
+TEST(FlightRun, SlidersAtTheirExtremes) {
+    struct Case { int accuracy, discret; double radiusError; };
+    const Case cases[] = {{10, 10, 0.01}, {8, 10, 0.01}, {4, 6, 100}, {10, 0, 1e-5}, {0, 10, 1e7}};
+    for (const auto& c : cases) {
+        Flight f(Circular(c.accuracy), c.discret);
+        f.window.onEvents = [&] {
+            if (f.window.points.size() == 20) f.fp.StopRequested = sim::BoolTrue;
+            return true;
+        };
+        f.Run();
+        ASSERT_EQ(f.end, sim::RunEnd::Stopped) << c.accuracy << "/" << c.discret;
+        ASSERT_EQ(f.window.points.size(), 20u);
+        double worst = 0;
+        for (std::size_t i = 0; i < 20; ++i) {
+            const auto& p = f.window.points[i];
+            EXPECT_EQ(p.flightTime, std::ldexp(static_cast<double>(i + 1), c.discret));
+            worst = std::max(worst, std::fabs(std::hypot(p.x, p.y) - 6578140));
+        }
+        EXPECT_LT(worst, c.radiusError) << "accuracy " << c.accuracy << " discret " << c.discret;
+    }
+}
