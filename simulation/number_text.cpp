@@ -26,6 +26,25 @@ void AppendExponent(std::string& out, int exponent) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// NumberToText writes the largest float64 rounded up, above itself (1.79769313486232E+308).
+// A text up to that one reads as the largest value, so that every written text reads back.
+// ascii is the C-locale mantissa and exponent; firstDigitExponent places its first non-zero digit.
+bool UpToLargestText(std::string_view ascii, long long firstDigitExponent) {
+    const detail::Digits15 largest = detail::SignificantDigits(std::numeric_limits<double>::max());
+    if (firstDigitExponent != largest.exponent) return false;
+    std::size_t k = 0;
+    bool seenNonZero = false;
+    for (const char c : ascii) {
+        if (c == 'e') break;
+        if (c == '.' || (c == '0' && !seenNonZero)) continue;
+        seenNonZero = true;
+        const char limit = k < largest.d.size() ? largest.d[k] : '0';
+        ++k;
+        if (c != limit) return c < limit;
+    }
+    return true;
+}
+
 }  // namespace
 
 void NumberToText(double value, char separator, std::string& out) {
@@ -135,7 +154,8 @@ std::optional<double> TextToNumber(std::string_view text, char separator) {
         if (!seenNonZero) {
             value = 0;
         } else if (leadingExponent + exponent > 0) {
-            return std::nullopt;
+            if (!UpToLargestText(ascii, leadingExponent + exponent - 1)) return std::nullopt;
+            value = std::numeric_limits<double>::max();
         } else {
             value = 0;
         }

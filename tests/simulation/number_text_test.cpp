@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "number_text.h"
 
@@ -93,6 +95,40 @@ TEST(TextToNumber, ReadsBackWhatNumberToTextWrites) {
         // Texts of at most 15 significant digits come back bit for bit.
         EXPECT_EQ(*sim::TextToNumber(sim::NumberToText(7784.255659, sep), sep), 7784.255659);
         EXPECT_EQ(*sim::TextToNumber(sim::NumberToText(0.001, sep), sep), 0.001);
+    }
+}
+
+// The largest float64 is written rounded up, above itself: its text and anything up to it
+// must still read back (as the largest value), only what lies beyond is not a number.
+TEST(TextToNumber, LargestFloat64ReadsBackFromItsOwnText) {
+    constexpr double max = std::numeric_limits<double>::max();
+    for (char sep : {'.', ','}) {
+        for (double v : {max, -max, std::nextafter(max, 0.0), -std::nextafter(max, 0.0)}) {
+            const std::string text = sim::NumberToText(v, sep);
+            const auto back = sim::TextToNumber(text, sep);
+            ASSERT_TRUE(back.has_value()) << text;
+            EXPECT_EQ(*back, v < 0 ? -max : max) << text;
+            EXPECT_TRUE(sim::IsNumeric(text, sep)) << text;
+        }
+    }
+    struct Case { const char* text; char sep; std::optional<double> value; };
+    const Case cases[] = {
+        {"1.79769313486232E+308", '.', max},
+        {" -1,79769313486232E+308 ", ',', -max},
+        {"1.7976931348623159e308", '.', max},      // past max + half a step, below its text
+        {"179769313486232e294", '.', max},
+        {"0.000179769313486232e312", '.', max},
+        {"1.797693134862320000e+308", '.', max},
+        {"1.7976931348623200001e308", '.', std::nullopt},
+        {"1.79769313486233e308", '.', std::nullopt},
+        {"-1.797693134862321e308", '.', std::nullopt},
+        {"1.8e308", '.', std::nullopt},
+        {"2e308", '.', std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto v = sim::TextToNumber(c.text, c.sep);
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(sim::IsNumeric(c.text, c.sep), c.value.has_value()) << c.text;
     }
 }
 
