@@ -1,0 +1,11 @@
+#include <QApplication>
+
+#include "frm_main.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    ui::SetUpApplication();
+    frmMain window;
+    window.show();
+    return app.exec();
+}

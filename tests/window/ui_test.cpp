@@ -1,0 +1,158 @@
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "window_fixture.h"
+
+class MessageBoxTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ui::SetAnswerer({});
+    }
+};
+
+TEST_F(MessageBoxTest, ShowsTheProgramsLinesTitleButtonsAndIcon) {
+    struct Case {
+        ui::Buttons buttons;
+        ui::Icon icon;
+        QMessageBox::Icon qtIcon;
+        QMessageBox::StandardButtons qtButtons;
+        QMessageBox::StandardButton press;
+        ui::Answer answer;
+    };
+    const Case cases[] = {
+        {ui::Buttons::Ok, ui::Icon::None, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok, ui::Answer::Ok},
+        {ui::Buttons::Ok, ui::Icon::Critical, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok, ui::Answer::Ok},
+        {ui::Buttons::YesNo, ui::Icon::Question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No, ui::Answer::No},
+        {ui::Buttons::YesNo, ui::Icon::Question, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::Yes, ui::Answer::Yes},
+    };
+    for (const Case& c : cases) {
+        QString text, title;
+        QMessageBox::Icon icon{};
+        QMessageBox::StandardButtons buttons{};
+        bool yesIsDefault = false;
+        WhenBoxShows([&](QMessageBox* box) {
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            yesIsDefault = box->button(QMessageBox::Yes) && box->defaultButton() == box->button(QMessageBox::Yes);
+            QTest::mouseClick(box->button(c.press), Qt::LeftButton);
+        });
+        const ui::Answer answer = ui::MsgBox(w.get(), "Первая\rвторая\rтретья", "Заголовок", c.buttons, c.icon);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(text, QString("Первая\nвторая\nтретья"));
+        EXPECT_EQ(title, QString("Заголовок"));
+        EXPECT_EQ(icon, c.qtIcon);
+        EXPECT_EQ(buttons, c.qtButtons);
+        EXPECT_EQ(yesIsDefault, c.buttons == ui::Buttons::YesNo);
+    }
+}
+
+TEST_F(MessageBoxTest, EnterAnswersYes) {
+    WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
+}
+
+TEST_F(MessageBoxTest, TheWindowTakesNoInputWhileABoxIsOpen) {
+    bool clicked = false;
+    WhenBoxShows([&](QMessageBox* box) {
+        QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
+        QTest::keyClick(w->txtInput[16], Qt::Key_5);
+        clicked = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui::MsgBox(w.get(), "modal", "t");
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolTrue);
+    EXPECT_EQ(Box(16), QString("6578140"));
+}
+
+TEST_F(MessageBoxTest, ClosingTheWindowClosesTheBoxAndEndsTheProgram) {
+    WhenBoxShows([&](QMessageBox*) { w->close(); });
+    EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::No);
+    EXPECT_TRUE(w->Unloaded());
+    EXPECT_EQ(programEnds, std::vector<int>{0});
+    for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(top)) << "left open";
+}
+
+TEST(Twips, FifteenMakeAPixel) {
+    EXPECT_EQ(ui::Twips(120, 3360, 5895, 5055), QRect(8, 224, 393, 337));
+    EXPECT_EQ(ui::Twips(240, 480, 1250, 255), QRect(16, 32, 83, 17));
+}
+
+TEST(Colors, AreBlueGreenRed) {
+    EXPECT_EQ(ui::ToQColor(ui::Red), QColor(255, 0, 0));
+    EXPECT_EQ(ui::ToQColor(0x102030), QColor(0x30, 0x20, 0x10));
+    EXPECT_EQ(ui::ToQColor(ui::White), QColor(Qt::white));
+    EXPECT_EQ(ui::ToQColor(ui::WindowBackground), QApplication::palette().color(QPalette::Base));
+}
+
+class PictureBoxTest : public ::testing::Test {
+protected:
+    PictureBoxTest() {
+        top.resize(500, 400);
+        box = new ui::PictureBox(&top, "pic", ui::Twips(120, 120, 5895, 5055));
+        box->SetBackColor(ui::White);
+        top.show();
+    }
+    // Whether a pixel near a point of the picture's inside (logical pixels) is of a kind.
+    static bool Near(const QImage& image, QPointF at, double radius, const std::function<bool(QColor)>& kind) {
+        const qreal dpr = image.devicePixelRatio();
+        for (int y = int((at.y() - radius) * dpr); y <= int((at.y() + radius) * dpr); ++y)
+            for (int x = int((at.x() - radius) * dpr); x <= int((at.x() + radius) * dpr); ++x)
+                if (image.valid(x, y) && kind(image.pixelColor(x, y))) return true;
+        return false;
+    }
+    static bool Dark(QColor c) { return qGray(c.rgb()) < 128; }
+    static bool NotWhite(QColor c) { return c != QColor(Qt::white); }
+    static bool Reddish(QColor c) { return c.red() > 250 && c.green() < 200 && c.green() == c.blue(); }
+
+    QWidget top;
+    ui::PictureBox* box = nullptr;
+};
+
+TEST_F(PictureBoxTest, ATinyCircleIsStillAVisibleDot) {
+    box->Circle(1500, 750, 3, ui::Black);
+    const QImage image = box->Snapshot();
+    EXPECT_EQ(image.devicePixelRatio(), box->devicePixelRatioF());
+    EXPECT_EQ(image.size(), box->contentsRect().size() * box->devicePixelRatioF());
+    EXPECT_TRUE(Near(image, {100, 50}, 1.0, Dark));
+    EXPECT_FALSE(Near(image, {100, 50 + 4}, 1.0, NotWhite));
+    EXPECT_FALSE(Near(image, {100 + 4, 50}, 1.0, NotWhite));
+}
+
+TEST_F(PictureBoxTest, CirclesAndLinesStandInTwipsWithTheirColours) {
+    box->Circle(3000, 3000, 1500, ui::Red);
+    box->Line(0, 4800, 5895, 4800, ui::Black);
+    const QImage image = box->Snapshot();
+    for (QPointF end : {QPointF(300, 200), QPointF(100, 200), QPointF(200, 100), QPointF(200, 300)})
+        EXPECT_TRUE(Near(image, end, 1.0, Reddish)) << end.x() << "," << end.y();
+    EXPECT_FALSE(Near(image, {200, 200}, 60, Reddish));  // not filled
+    EXPECT_TRUE(Near(image, {50, 320}, 0.6, Dark));
+    EXPECT_TRUE(Near(image, {380, 320}, 0.6, Dark));
+    EXPECT_FALSE(Near(image, {50, 316}, 1.0, Dark));
+}
+
+TEST_F(PictureBoxTest, KeepsWhatIsDrawnUntilCleared) {
+    box->Circle(1500, 750, 3, ui::Black);
+    box->Flush(true);
+    top.hide();
+    top.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Near(box->Snapshot(), {100, 50}, 1.0, Dark));
+
+    // The screen shows the picture inside its border.
+    const QImage shown = box->grab().toImage();
+    const QPoint border = box->contentsRect().topLeft();
+    EXPECT_EQ(border, QPoint(2, 2));
+    EXPECT_TRUE(Near(shown, QPointF(100, 50) + border, 1.0, Dark));
+    EXPECT_FALSE(Near(shown, QPointF(100, 50) + border + QPointF(5, 0), 1.0, Dark));
+
+    box->Cls();
+    EXPECT_FALSE(Near(box->Snapshot(), {100, 50}, 3.0, NotWhite));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "frm_main.h"
+#include "ui.h"
+
+// A shown main window whose message boxes and program end are answered by the test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::SetAnswerer([this](const ui::Message& m) {
+            messages.push_back(m);
+            return reply ? reply(m) : (m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok);
+        });
+        ui::SetProgramEnd([this](int code) { programEnds.push_back(code); });
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Open();
+    }
+
+    void TearDown() override {
+        w.reset();
+        ui::SetAnswerer({});
+        ui::SetProgramEnd({});
+        QLocale::setDefault(QLocale::system());
+    }
+
+    // A fresh window, e.g. under another locale.
+    void Open() {
+        w = std::make_unique<frmMain>();
+        w->show();
+    }
+
+    void Type(int index, const QString& text) { w->txtInput[static_cast<std::size_t>(index)]->setText(text); }
+    QString Box(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->Text(); }
+    bool Marked(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->BackColor() == ui::Red; }
+
+    std::unique_ptr<frmMain> w;
+    std::vector<ui::Message> messages;
+    std::function<ui::Answer(const ui::Message&)> reply;
+    std::vector<int> programEnds;
+};
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+// Acts on the first real message box that shows, as a person at the screen would.
+inline void WhenBoxShows(std::function<void(QMessageBox*)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(box);
+                return;
+            }
+        }
+    });
+    timer->start(5);
+}

@@ -1,0 +1,339 @@
+#include "frm_main.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QTabBar>
+
+#include "flight_run.h"
+#include "graf.h"
+#include "number_text.h"
+
+namespace {
+
+QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }
+
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
+std::size_t At(double counter) { return static_cast<std::size_t>(counter); }
+
+struct InputRow {
+    int page;
+    int top;
+    int box;
+    int label;
+    const char* caption;
+};
+
+constexpr InputRow InputRows[] = {
+    {0, 480, 16, 13, "Radius Bgn, m"}, {0, 840, 15, 14, "V, m/s"},   {0, 1200, 14, 15, "Ac...tion, m/c^2"},
+    {0, 1560, 13, 16, "Radius End, m"}, {0, 1920, 17, 17, "Tetta, grad"},
+    {1, 480, 11, 11, "Radius Bgn, m"}, {1, 840, 10, 10, "V, m/s"},   {1, 1200, 9, 9, "dM/dt, kg/s"},
+    {1, 1560, 8, 8, "Ve, m/s"},         {1, 1920, 7, 7, "M0, kg"},     {1, 2280, 6, 6, "Tetta, grad"},
+    {1, 2640, 12, 12, "Radius End, m"},
+};
+
+ui::Icon ToIcon(sim::MessageIcon icon) {
+    switch (icon) {
+    case sim::MessageIcon::Critical: return ui::Icon::Critical;
+    case sim::MessageIcon::Question: return ui::Icon::Question;
+    case sim::MessageIcon::None: break;
+    }
+    return ui::Icon::None;
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Вельдарин"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(ui::Twips(0, 0, 6120, 8535).size());
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/veldarin/icon-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/veldarin/icon-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    CreateControls();
+    Form_Load();
+}
+
+void frmMain::CreateControls() {
+    frmAcceleration = new ui::Frame(this, "frmAcceleration", ui::Twips(120, 120, 2415, 975), "Выберите ускорение:");
+    optThrust[0] =
+        new ui::OptionButton(frmAcceleration, "optThrust_0", ui::Twips(120, 240, 2175, 285), "Постоянное ускорение");
+    optThrust[1] = new ui::OptionButton(this, "optThrust_1", ui::Twips(240, 720, 2175, 285), "Переменное ускорение");
+
+    frmControl = new ui::Frame(this, "frmControl", ui::Twips(120, 1200, 2415, 2055), "Управление");
+    btnStart = new ui::CommandButton(frmControl, "btnStart", ui::Twips(120, 360, 2175, 375), "Старт");
+    btnStop = new ui::CommandButton(frmControl, "btnStop", ui::Twips(120, 840, 2175, 375), "Стоп");
+    Label1 = new ui::Label(frmControl, "Label1", ui::Twips(120, 1320, 735, 255), "Точность:");
+    sldAccurance = new ui::Slider(frmControl, "sldAccurance", ui::Twips(960, 1320, 1335, 255));
+    Label3 = new ui::Label(frmControl, "Label3", ui::Twips(120, 1680, 1095, 255), "Дискр-сть:");
+    sldDiscret = new ui::Slider(frmControl, "sldDiscret", ui::Twips(960, 1680, 1335, 255));
+
+    SSTabAccel = new ui::TabContainer(this, "SSTabAccel", ui::Twips(2640, 120, 3375, 3135), "Постоянное", "Переменное");
+    for (const InputRow& row : InputRows) {
+        QWidget* page = SSTabAccel->Page(row.page);
+        const int labelWidth = row.page == 0 ? 1245 : 1250;
+        lbInput[At(row.label)] = new ui::Label(page, Indexed("lbInput", row.label),
+                                               ui::Twips(240, row.top, labelWidth, 255), row.caption);
+        txtInput[At(row.box)] =
+            new ui::TextBox(page, Indexed("txtInput", row.box), ui::Twips(1680, row.top, 1500, 285), "Text1");
+    }
+
+    frmOutput = new ui::Frame(this, "frmOutput", ui::Twips(2640, 120, 3375, 3135), "Результаты расчетов");
+    lbOut[0] = new ui::Label(frmOutput, "lbOut_0", ui::Twips(120, 360, 1455, 255), "Time (hh:mm:ss)");
+    Text1[0] = new ui::TextBox(frmOutput, "Text1_0", ui::Twips(1680, 360, 1500, 285), "Text1");
+    lbOut[1] = new ui::Label(frmOutput, "lbOut_1", ui::Twips(120, 720, 975, 255), "Radius, m");
+    Text1[1] = new ui::TextBox(frmOutput, "Text1_1", ui::Twips(1680, 720, 1500, 285), "Text1");
+    Label2[2] = new ui::Label(frmOutput, "Label2_2", ui::Twips(120, 1080, 975, 255), "V, m/s");
+    Text1[2] = new ui::TextBox(frmOutput, "Text1_2", ui::Twips(1680, 1080, 1500, 285), "Text1");
+    for (ui::TextBox* box : Text1) {
+        box->SetLocked(true);
+        box->SetBackColor(ui::ScrollBars);
+    }
+
+    Picture1 = new ui::PictureBox(this, "Picture1", ui::Twips(120, 3360, 5895, 5055));
+
+    QWidget* focus[] = {optThrust[0], optThrust[1], btnStart,     btnStop,      sldAccurance, sldDiscret,
+                        SSTabAccel->Bar(), txtInput[13], txtInput[14], txtInput[15], txtInput[16], txtInput[17],
+                        txtInput[11], txtInput[10], txtInput[9],  txtInput[8],  txtInput[7],  txtInput[6],
+                        txtInput[12], Text1[0],     Text1[1],     Text1[2]};
+    for (std::size_t i = 1; i < std::size(focus); ++i) setTabOrder(focus[i - 1], focus[i]);
+
+    for (int i = 0; i < 2; ++i) connect(optThrust[At(i)], &QAbstractButton::clicked, this, [this, i] { optThrust_Click(i); });
+    for (int i = 6; i <= 17; ++i)
+        connect(txtInput[At(i)], &QLineEdit::textChanged, this, [this, i] { txtInput_Change(i); });
+    connect(btnStart, &QAbstractButton::clicked, this, &frmMain::btnStart_Click);
+    connect(btnStop, &QAbstractButton::clicked, this, &frmMain::btnStop_Click);
+}
+
+void frmMain::Form_Load() {
+    fp.ConstAccelMode = sim::BoolTrue;
+    fp.StopRequested = sim::BoolFalse;
+    Initialization();
+    PresetSettingsLoad();
+}
+
+void frmMain::Initialization() {
+    frmOutput->setVisible(false);
+    optThrust[0]->SetValue(true);
+    optThrust[1]->SetValue(false);
+    SSTabAccel->SetTabEnabled(0, true);
+    SSTabAccel->SetTab(0);
+    SSTabAccel->SetTabEnabled(1, false);
+    btnStop->setEnabled(false);
+    btnStart->SetCaption("Старт");
+    sldAccurance->setEnabled(true);
+    sldAccurance->setValue(8);
+    sldDiscret->setEnabled(true);
+    sldDiscret->setValue(6);
+    fp.ReadyToStart = sim::BoolTrue;
+    Picture1->setEnabled(false);
+    Picture1->SetBackColor(ui::White);
+}
+
+void frmMain::PresetSettingsLoad() {
+    const char separator = ui::DecimalSeparator();
+    const std::pair<int, double> presets[] = {
+        {16, 6578140}, {15, 7784.255659}, {14, 0.001}, {13, 42221790}, {17, 180},  {11, 6578140},
+        {10, 7784.255659}, {9, 0.001},    {8, 10000},  {7, 10000},     {6, 180},   {12, 42221790},
+    };
+    for (const auto& [index, value] : presets)
+        txtInput[At(index)]->SetText(QString::fromStdString(sim::NumberToText(value, separator)));
+}
+
+void frmMain::optThrust_Click(int Index) {
+    const bool constant = Index == 0;
+    fp.ConstAccelMode = constant ? sim::BoolTrue : sim::BoolFalse;
+    optThrust[0]->SetValue(constant);
+    optThrust[1]->SetValue(!constant);
+    SSTabAccel->SetTabEnabled(0, constant);
+    SSTabAccel->SetTab(constant ? 0 : 1);
+    SSTabAccel->SetTabEnabled(1, !constant);
+}
+
+void frmMain::Check() {
+    const char separator = ui::DecimalSeparator();
+    fp.ErrCount = 0;
+    for (fp.Counter = 6; fp.Counter <= 17; ++fp.Counter) {
+        if (!sim::IsNumeric(txtInput[At(fp.Counter)]->Text().toStdString(), separator)) {
+            ++fp.ErrCount;
+            ErrMark(static_cast<std::uint8_t>(fp.Counter));
+        }
+    }
+    for (fp.Counter = 6; fp.Counter <= 17; ++fp.Counter) {
+        const auto value = sim::TextToNumber(txtInput[At(fp.Counter)]->Text().toStdString(), separator);
+        if (value && *value < 0) {
+            ++fp.ErrCount;
+            ErrMark(static_cast<std::uint8_t>(fp.Counter));
+        }
+    }
+    if (fp.ErrCount != 0) {
+        const QString prompt = QStringLiteral("Внимание! В исходных данных есть ошибка(-и)! ") + QChar(13) +
+                               QStringLiteral("Всего ") + QString::number(fp.ErrCount) +
+                               QStringLiteral(" ошибки (-ок).") + QChar(13) + QStringLiteral("Пожалуйста, исправьте!") +
+                               QChar(13) + QStringLiteral("Внимание! Логические ошибки не отслеживаются!");
+        ui::MsgBox(this, prompt, QStringLiteral("Ошибки во введенных данных!"));
+    }
+}
+
+void frmMain::ErrMark(std::uint8_t Err) {
+    ui::TextBox* box = txtInput[Err];
+    box->SetBackColor(ui::Red);
+    box->SetForeColor(ui::White);
+    box->SetFontBold(true);
+}
+
+void frmMain::txtInput_Change(int Index) {
+    ui::TextBox* box = txtInput[At(Index)];
+    if (box->BackColor() == ui::Red) {
+        box->SetBackColor(ui::White);
+        box->SetForeColor(ui::Black);
+        box->SetFontBold(false);
+    }
+}
+
+bool frmMain::ReadInputs() {
+    sim::InputTexts texts;
+    for (int i = 6; i <= 17; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
+    return sim::Read(fp, texts, sldAccurance->value(), ui::DecimalSeparator());
+}
+
+void frmMain::btnStart_Click() {
+    // A click handled in the same pass as a confirmed stop finds Start enabled while
+    // the stopped run is still on the stack.
+    if (running_) return;
+    if (fp.ReadyToStart != sim::BoolTrue) {
+        RefreshForm();
+        return;
+    }
+    Check();
+    if (fp.ErrCount != 0) return;
+    if (!ReadInputs()) {
+        ui::MsgBox(this,
+                   QStringLiteral("Тяга выходит за пределы допустимых чисел.") + QChar(13) +
+                       QStringLiteral("Уменьшите ускорение, расход топлива или скорость истечения."),
+                   QStringLiteral("Ошибки во введенных данных!"));
+        return;
+    }
+    AllEnable();
+    Picture1->Cls();
+    GrafDraw(false, 0, 0);
+
+    running_ = true;
+    separator_ = ui::DecimalSeparator();
+    sinceShown_.start();
+    sim::FlightRun run(fp, *this);
+    run.MainCalculation();
+    running_ = false;
+    if (!unloaded_) ShowPending(true);
+}
+
+void frmMain::btnStop_Click() {
+    if (!ui::Enabled(btnStop)) return;
+    ShowPending(true);
+    const ui::Answer answer = ui::MsgBox(this, QStringLiteral("Прекратить расчет?"),
+                                         QStringLiteral("Расчет преостановлен пользователем..."), ui::Buttons::YesNo,
+                                         ui::Icon::Question);
+    if (unloaded_ || answer != ui::Answer::Yes) return;
+    fp.StopRequested = sim::BoolTrue;
+    btnStop->setEnabled(false);
+    RefreshForm();
+}
+
+void frmMain::AllEnable() {
+    frmAcceleration->setEnabled(false);
+    optThrust[0]->setEnabled(false);
+    optThrust[1]->setEnabled(false);
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+    frmOutput->setVisible(true);
+    SSTabAccel->setVisible(false);
+    sldAccurance->setEnabled(false);
+    sldDiscret->setEnabled(false);
+    Label1->setEnabled(false);
+    Label3->setEnabled(false);
+}
+
+void frmMain::RefreshForm() {
+    frmAcceleration->setEnabled(true);
+    optThrust[0]->setEnabled(true);
+    optThrust[1]->setEnabled(true);
+    btnStart->setEnabled(true);
+    btnStop->setEnabled(false);
+    btnStart->SetCaption("Старт");
+    fp.ReadyToStart = sim::BoolTrue;
+    frmOutput->setVisible(false);
+    SSTabAccel->setVisible(true);
+    Picture1->Cls();
+    sldAccurance->setEnabled(true);
+    sldDiscret->setEnabled(true);
+    Label1->setEnabled(true);
+    Label3->setEnabled(true);
+}
+
+void frmMain::GrafDraw(bool IsGraf, double XforDraw, double YforDraw) {
+    const graf::DrawOps ops =
+        graf::GrafDrawOps(IsGraf, XforDraw, YforDraw, Picture1->Width(), Picture1->Height(), fp.RadiusBgn, fp.RadiusEnd);
+    for (int i = 0; i < ops.count; ++i) {
+        const graf::DrawOp& op = ops.op[At(i)];
+        if (op.kind == graf::DrawOp::Circle)
+            Picture1->Circle(op.x1, op.y1, op.x2, op.color);
+        else
+            Picture1->Line(op.x1, op.y1, op.x2, op.y2, op.color);
+    }
+}
+
+int frmMain::DiscretValue() { return sldDiscret->value(); }
+
+char frmMain::DecimalSeparator() { return separator_; }
+
+void frmMain::SetResultText(int index, std::string_view text) { Text1[At(index)]->SetTextLater(text); }
+
+void frmMain::SetStartCaption(std::string_view caption) { btnStart->SetCaption(ui::FromUtf8(caption)); }
+
+void frmMain::SetStartEnabled(bool enabled) { btnStart->setEnabled(enabled); }
+
+void frmMain::SetStopEnabled(bool enabled) { btnStop->setEnabled(enabled); }
+
+void frmMain::ShowMessage(std::string_view text, std::string_view title, sim::MessageIcon icon) {
+    if (unloaded_) return;
+    ShowPending(true);
+    ui::MsgBox(this, ui::FromUtf8(text), ui::FromUtf8(title), ui::Buttons::Ok, ToIcon(icon));
+}
+
+bool frmMain::ProcessEvents() {
+    ui::DoEvents();
+    if (unloaded_) return false;
+    if (sinceShown_.elapsed() >= ShowIntervalMs) ShowPending(false);
+    return true;
+}
+
+void frmMain::ShowPending(bool paintNow) {
+    for (ui::TextBox* box : Text1) box->Flush();
+    Picture1->Flush(paintNow);
+    sinceShown_.start();
+}
+
+void frmMain::Unload() {
+    exitCode_ = 1;
+    close();
+    Form_Unload();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Form_Unload();
+}
+
+void frmMain::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    ui::CloseMessageBoxes();
+    ui::EndProgram(exitCode_);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "flight_params.h"
+#include "run_window.h"
+#include "ui.h"
+
+class QCloseEvent;
+
+// The program's one window. A run executes inside the Start click and reaches the
+// window only through sim::RunWindow.
+class frmMain : public QWidget, public sim::RunWindow {
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+
+    sim::FlightParams fp;
+
+    ui::Frame* frmAcceleration = nullptr;
+    std::array<ui::OptionButton*, 2> optThrust{};
+    // Named "акьСщтекщд" in the original form: "frmControl" typed on a Russian layout.
+    ui::Frame* frmControl = nullptr;
+    ui::CommandButton* btnStart = nullptr;
+    ui::CommandButton* btnStop = nullptr;
+    ui::Label* Label1 = nullptr;
+    ui::Slider* sldAccurance = nullptr;
+    ui::Label* Label3 = nullptr;
+    ui::Slider* sldDiscret = nullptr;
+    ui::TabContainer* SSTabAccel = nullptr;
+    std::array<ui::TextBox*, 18> txtInput{};  // 6..17
+    std::array<ui::Label*, 18> lbInput{};     // 6..17
+    ui::Frame* frmOutput = nullptr;
+    std::array<ui::Label*, 2> lbOut{};
+    std::array<ui::Label*, 3> Label2{};  // 2 only
+    std::array<ui::TextBox*, 3> Text1{};
+    ui::PictureBox* Picture1 = nullptr;
+
+    void Initialization();
+    void PresetSettingsLoad();
+    void optThrust_Click(int Index);
+
+    void Check();
+    void ErrMark(std::uint8_t Err);
+    void txtInput_Change(int Index);
+
+    void btnStart_Click();
+    void btnStop_Click();
+    void AllEnable();
+    void RefreshForm();
+
+    int DiscretValue() override;
+    char DecimalSeparator() override;
+    void SetResultText(int index, std::string_view text) override;
+    void GrafDraw(bool IsGraf, double XforDraw, double YforDraw) override;
+    void SetStartCaption(std::string_view caption) override;
+    void SetStartEnabled(bool enabled) override;
+    void SetStopEnabled(bool enabled) override;
+    void ShowMessage(std::string_view text, std::string_view title, sim::MessageIcon icon) override;
+    bool ProcessEvents() override;
+    void Unload() override;
+
+    bool Running() const { return running_; }
+    bool Unloaded() const { return unloaded_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void Form_Load();
+    void Form_Unload();
+    bool ReadInputs();
+    // Results and plot reach the screen at most this often during a run.
+    void ShowPending(bool paintNow);
+
+    static constexpr qint64 ShowIntervalMs = 16;
+
+    bool running_ = false;
+    bool unloaded_ = false;
+    int exitCode_ = 0;
+    char separator_ = '.';
+    QElapsedTimer sinceShown_;
+};
