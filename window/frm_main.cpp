@@ -316,7 +316,8 @@ bool frmMain::ProcessEvents() {
 
 void frmMain::ShowPending(bool paintNow) {
     for (ui::TextBox* box : Text1) box->Flush();
-    Picture1->Flush(paintNow);
+    Picture1->Flush();
+    if (paintNow && isVisible()) repaint();
     sinceShown_.start();
 }
 

@@ -235,39 +235,48 @@ void PictureBox::Cls() {
     update();
 }
 
-QPainter& PictureBox::Painter(int color, bool antialiased) {
+QPainter& PictureBox::Painter(int color, bool antialiased, bool filled) {
     if (!painter_.isActive()) painter_.begin(&image_);
     painter_.setRenderHint(QPainter::Antialiasing, antialiased);
-    const QColor pen = ToQColor(color);
-    if (painter_.pen().color() != pen) painter_.setPen(QPen(pen, 1));
+    const QColor c = ToQColor(color);
+    if (filled) {
+        if (painter_.pen().style() != Qt::NoPen) painter_.setPen(Qt::NoPen);
+        if (painter_.brush().color() != c || painter_.brush().style() != Qt::SolidPattern) painter_.setBrush(c);
+    } else {
+        if (painter_.pen().style() == Qt::NoPen || painter_.pen().color() != c) painter_.setPen(QPen(c, 1));
+        if (painter_.brush().style() != Qt::NoBrush) painter_.setBrush(Qt::NoBrush);
+    }
     return painter_;
 }
 
 void PictureBox::Touch(const QRectF& logical) { dirty_ |= logical.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
 void PictureBox::Circle(float x, float y, float radius, int color) {
-    const qreal r = std::max(static_cast<qreal>(radius) / TwipsPerPixel, 1 / image_.devicePixelRatio());
+    const qreal devicePixel = 1 / image_.devicePixelRatio();
+    const qreal r = static_cast<qreal>(radius) / TwipsPerPixel;
     const QPointF centre(static_cast<qreal>(x) / TwipsPerPixel, static_cast<qreal>(y) / TwipsPerPixel);
-    Painter(color, true).drawEllipse(centre, r, r);
+    if (r < devicePixel) {
+        // Smaller than a pixel, as every trajectory point is: a dot one device pixel in radius.
+        Painter(color, true, true).drawEllipse(centre, devicePixel, devicePixel);
+        Touch(QRectF(centre.x() - devicePixel, centre.y() - devicePixel, 2 * devicePixel, 2 * devicePixel));
+        return;
+    }
+    Painter(color, true, false).drawEllipse(centre, r, r);
     Touch(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, int color) {
     const QPointF a(static_cast<qreal>(x1) / TwipsPerPixel, static_cast<qreal>(y1) / TwipsPerPixel);
     const QPointF b(static_cast<qreal>(x2) / TwipsPerPixel, static_cast<qreal>(y2) / TwipsPerPixel);
-    Painter(color, false).drawLine(a, b);
+    Painter(color, false, false).drawLine(a, b);
     Touch(QRectF(a, b).normalized());
 }
 
-void PictureBox::Flush(bool paintNow) {
+void PictureBox::Flush() {
     if (painter_.isActive()) painter_.end();
     if (dirty_.isEmpty()) return;
-    const QRect area = dirty_.translated(contentsRect().topLeft()) & rect();
+    update(dirty_.translated(contentsRect().topLeft()) & rect());
     dirty_ = QRect();
-    if (paintNow)
-        repaint(area);
-    else
-        update(area);
 }
 
 QImage PictureBox::Snapshot() {

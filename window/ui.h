@@ -164,7 +164,7 @@ public:
     // Twips from the inside of the border. A circle never shrinks below one device pixel.
     void Circle(float x, float y, float radius, int color);
     void Line(float x1, float y1, float x2, float y2, int color);
-    void Flush(bool paintNow = false);
+    void Flush();
 
     // What is drawn so far, in device pixels.
     QImage Snapshot();
@@ -173,7 +173,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPainter& Painter(int color, bool antialiased);
+    QPainter& Painter(int color, bool antialiased, bool filled);
     void Touch(const QRectF& logical);
 
     QImage image_;

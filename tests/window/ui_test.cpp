@@ -140,7 +140,7 @@ TEST_F(PictureBoxTest, CirclesAndLinesStandInTwipsWithTheirColours) {
 
 TEST_F(PictureBoxTest, KeepsWhatIsDrawnUntilCleared) {
     box->Circle(1500, 750, 3, ui::Black);
-    box->Flush(true);
+    box->Flush();
     top.hide();
     top.show();
     QCoreApplication::processEvents();

@@ -1,0 +1,361 @@
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "window_fixture.h"
+
+namespace {
+
+// The control settings that tell Ready, Running and Finished apart. A group whose
+// members disagree reads as empty.
+struct Layout {
+    std::optional<bool> modeEnabled;
+    bool startEnabled;
+    QString startCaption;
+    bool stopEnabled;
+    bool outputVisible;
+    bool tabsVisible;
+    std::optional<bool> slidersEnabled;
+    sim::Boolean ready;
+
+    bool operator==(const Layout&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Layout& l) {
+    auto group = [](std::optional<bool> g) { return g ? (*g ? "1" : "0") : "mixed"; };
+    return os << "{mode " << group(l.modeEnabled) << ", start " << l.startEnabled << " \"" << l.startCaption.toStdString()
+              << "\", stop " << l.stopEnabled << ", output " << l.outputVisible << ", tabs " << l.tabsVisible
+              << ", sliders " << group(l.slidersEnabled) << ", ready " << l.ready << "}";
+}
+
+const Layout Ready{true, true, "Старт", false, false, true, true, sim::BoolTrue};
+const Layout Running{false, false, "Старт", true, true, false, false, sim::BoolTrue};
+const Layout Finished{false, true, "Новый расчет", false, true, false, false, sim::BoolFalse};
+
+std::optional<bool> All(std::initializer_list<const QWidget*> controls) {
+    const bool first = ui::Enabled(*controls.begin());
+    for (const QWidget* c : controls)
+        if (ui::Enabled(c) != first) return std::nullopt;
+    return first;
+}
+
+Layout Capture(const frmMain& w) {
+    return {All({w.frmAcceleration, w.optThrust[0], w.optThrust[1]}),
+            ui::Enabled(w.btnStart),
+            w.btnStart->Caption(),
+            ui::Enabled(w.btnStop),
+            !w.frmOutput->isHidden(),
+            !w.SSTabAccel->isHidden(),
+            All({w.sldAccurance, w.sldDiscret, w.Label1, w.Label3}),
+            w.fp.ReadyToStart};
+}
+
+struct PictureCounts {
+    int dark = 0, red = 0;
+};
+
+PictureCounts Count(QImage image) {
+    PictureCounts c;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (qGray(p.rgb()) < 128) ++c.dark;
+            if (p.red() > 200 && p.green() < 150) ++c.red;
+        }
+    return c;
+}
+
+}  // namespace
+
+class RunControlTest : public WindowTest {
+protected:
+    // A flight that reaches its target after nine output points, at 576 s.
+    void ShortFlight(const QString& target = "6578200") {
+        Type(13, target);
+        Type(12, target);
+    }
+    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
+
+    // Runs act at the run's first evaluation, from inside its event processing.
+    void AtFirstEvaluation(std::function<void()> act) { QTimer::singleShot(0, w.get(), std::move(act)); }
+
+    std::vector<QString> Prompts() const {
+        std::vector<QString> p;
+        for (const ui::Message& m : messages) p.push_back(m.prompt);
+        return p;
+    }
+
+    const QString reached = "Вы достигли плановой высоты!";
+    const QString stopQuestion = "Прекратить расчет?";
+};
+
+TEST_F(RunControlTest, InvalidInputLeavesTheWindowReady) {
+    Type(16, "");
+    Start();
+    EXPECT_EQ(Capture(*w), Ready);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+    EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
+}
+
+TEST_F(RunControlTest, ARunLocksTheSetUpAndDrawsItsPlot) {
+    ShortFlight();
+    std::optional<Layout> beforeFirstPoint, afterFirstPoint;
+    QImage plotBefore, plotAfter;
+    QString textBefore;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!beforeFirstPoint) {
+            beforeFirstPoint = Capture(*w);
+            plotBefore = w->Picture1->Snapshot();
+            textBefore = w->Text1[0]->Text();
+        } else if (w->Text1[0]->Text() != "Text1") {
+            afterFirstPoint = Capture(*w);
+            plotAfter = w->Picture1->Snapshot();
+            poll.stop();
+        }
+    });
+    poll.start(0);
+
+    std::optional<Layout> atEnd;
+    QString shownAtEnd;
+    reply = [&](const ui::Message& m) {
+        atEnd = Capture(*w);
+        shownAtEnd = w->Text1[0]->text();
+        EXPECT_EQ(m.title, QString("Внимание!"));
+        EXPECT_EQ(m.icon, ui::Icon::None);
+        EXPECT_EQ(m.buttons, ui::Buttons::Ok);
+        return ui::Answer::Ok;
+    };
+    Start();
+
+    ASSERT_TRUE(beforeFirstPoint && afterFirstPoint);
+    EXPECT_EQ(*beforeFirstPoint, Running);
+    EXPECT_EQ(*afterFirstPoint, Running);
+    EXPECT_EQ(textBefore, QString("Text1"));
+    EXPECT_GT(Count(plotBefore).red, 0);   // both orbits
+    EXPECT_GT(Count(plotBefore).dark, 0);  // and the axes
+    EXPECT_NE(plotAfter, plotBefore);      // and a trajectory point
+    EXPECT_EQ(Prompts(), std::vector<QString>{reached});
+    EXPECT_EQ(atEnd, Finished);
+    EXPECT_EQ(shownAtEnd, QString("00:09:36.000"));  // on screen before the message
+    EXPECT_EQ(Capture(*w), Finished);
+    EXPECT_FALSE(w->Running());
+}
+
+TEST_F(RunControlTest, AfterAFinishedRunTheFirstClickRestoresAndTheSecondStarts) {
+    ShortFlight();
+    Start();
+    ASSERT_EQ(Capture(*w), Finished);
+    const PictureCounts plot = Count(w->Picture1->Snapshot());
+    EXPECT_GT(plot.dark, 0);
+
+    Start();
+    EXPECT_EQ(Capture(*w), Ready);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+    EXPECT_EQ(w->Text1[0]->Text(), QString("00:09:36.000"));  // kept while hidden
+
+    Start();
+    EXPECT_EQ(Capture(*w), Finished);
+    EXPECT_EQ(Prompts(), (std::vector<QString>{reached, reached}));
+}
+
+TEST_F(RunControlTest, StopAnsweredYesEndsTheRunWithoutAMessage) {
+    std::optional<Layout> whileAsked;
+    reply = [&](const ui::Message& m) {
+        whileAsked = Capture(*w);
+        EXPECT_EQ(m.title, QString("Расчет преостановлен пользователем..."));
+        EXPECT_EQ(m.buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(m.icon, ui::Icon::Question);
+        return ui::Answer::Yes;
+    };
+    AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    Start();
+
+    EXPECT_EQ(Prompts(), std::vector<QString>{stopQuestion});
+    EXPECT_EQ(whileAsked, Running);
+    EXPECT_EQ(Capture(*w), Ready);
+    EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
+    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);  // cleared, and nothing drawn since
+    EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
+    EXPECT_FALSE(w->Running());
+
+    // The next click starts a run at once.
+    ShortFlight();
+    reply = {};
+    Start();
+    EXPECT_EQ(Capture(*w), Finished);
+}
+
+TEST_F(RunControlTest, StopAnsweredNoLetsTheRunGoOn) {
+    ShortFlight("6580000");
+    std::optional<Layout> afterNo;
+    reply = [&](const ui::Message& m) {
+        if (m.prompt == stopQuestion) {
+            QTimer::singleShot(0, w.get(), [&] { afterNo = Capture(*w); });
+            return ui::Answer::No;
+        }
+        return ui::Answer::Ok;
+    };
+    AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    Start();
+    EXPECT_EQ(afterNo, Running);
+    EXPECT_EQ(Prompts(), (std::vector<QString>{stopQuestion, reached}));
+    EXPECT_EQ(Capture(*w), Finished);
+}
+
+TEST_F(RunControlTest, AStartClickInTheStopsOwnEventPassIsIgnored) {
+    reply = [](const ui::Message&) { return ui::Answer::Yes; };
+    // Runs after the window's own Stop handler, inside the same event pass.
+    QObject::connect(w->btnStop, &QAbstractButton::clicked, w.get(), [&] { w->btnStart->click(); });
+    AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    Start();
+    EXPECT_EQ(Prompts(), std::vector<QString>{stopQuestion});
+    EXPECT_EQ(Capture(*w), Ready);
+    EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
+}
+
+TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
+    QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
+    w->sldAccurance->setValue(7);
+    w->sldDiscret->setValue(7);
+    ShortFlight();
+    Type(6, "179.5");
+    Type(14, "0.002");  // on the other page
+    std::vector<QString> texts;
+    for (int i = 6; i <= 17; ++i) texts.push_back(Box(i));
+
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "finished");
+        reply = [](const ui::Message& m) { return m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok; };
+        if (stop) AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+        Start();
+        if (!stop) Start();
+        ASSERT_EQ(Capture(*w), Ready);
+        EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolFalse);
+        EXPECT_FALSE(w->optThrust[0]->Value());
+        EXPECT_TRUE(w->optThrust[1]->Value());
+        EXPECT_EQ(w->SSTabAccel->Tab(), 1);
+        EXPECT_FALSE(w->SSTabAccel->TabEnabled(0));
+        EXPECT_TRUE(w->SSTabAccel->TabEnabled(1));
+        EXPECT_EQ(w->sldAccurance->value(), 7);
+        EXPECT_EQ(w->sldDiscret->value(), 7);
+        for (int i = 6; i <= 17; ++i) {
+            EXPECT_EQ(Box(i), texts[static_cast<std::size_t>(i - 6)]) << i;
+            EXPECT_FALSE(Marked(i)) << i;
+        }
+    }
+}
+
+TEST_F(RunControlTest, ARunErrorShowsItsMessageAndEndsTheProgram) {
+    Type(16, "0");  // a start at the centre divides by zero
+    Start();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].prompt, QString("Программа выполнила недопустимую операцию и будет завершена!"));
+    EXPECT_EQ(messages[0].title, QString("Внимание!"));
+    EXPECT_EQ(messages[0].icon, ui::Icon::Critical);
+    EXPECT_EQ(programEnds, std::vector<int>{1});
+    EXPECT_TRUE(w->Unloaded());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Running());
+}
+
+TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
+    struct Case {
+        const char* name;
+        bool closeAtFirstEvaluation;
+        QString closeAtMessage;
+    };
+    const Case cases[] = {
+        {"during a run", true, {}},
+        {"while the stop question is open", false, stopQuestion},
+        {"while the end message is open", false, reached},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        messages.clear();
+        programEnds.clear();
+        ShortFlight();
+        std::vector<QString> resultsAtClose;
+        auto close = [&] {
+            for (ui::TextBox* box : w->Text1) resultsAtClose.push_back(box->Text());
+            w->close();
+        };
+        reply = [&](const ui::Message& m) {
+            if (m.prompt == c.closeAtMessage) close();
+            return ui::Answer::Yes;
+        };
+        if (c.closeAtFirstEvaluation) AtFirstEvaluation(close);
+        if (c.closeAtMessage == stopQuestion) AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+        Start();
+
+        EXPECT_EQ(programEnds, std::vector<int>{0});
+        EXPECT_TRUE(w->Unloaded());
+        EXPECT_FALSE(w->Running());
+        EXPECT_LE(messages.size(), 1u);  // the one that was open, nothing after it
+        std::vector<QString> results;
+        for (ui::TextBox* box : w->Text1) results.push_back(box->Text());
+        EXPECT_EQ(results, resultsAtClose);
+        if (c.closeAtMessage == stopQuestion) {
+            EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
+        }
+    }
+}
+
+TEST_F(RunControlTest, AThrustBeyondTheNumbersIsReportedAndTheWindowStaysReady) {
+    struct Case {
+        const char* name;
+        int model;
+        std::vector<std::pair<int, QString>> texts;
+    };
+    const Case cases[] = {
+        {"constant acceleration", 0, {{14, "1e305"}}},
+        {"exhaust velocity times mass flow", 1, {{8, "1e200"}, {9, "1e200"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        messages.clear();
+        QTest::mouseClick(w->optThrust[static_cast<std::size_t>(c.model)], Qt::LeftButton);
+        for (const auto& [index, text] : c.texts) Type(index, text);
+        Start();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].prompt.startsWith("Тяга выходит за пределы допустимых чисел."));
+        EXPECT_EQ(messages[0].title, QString("Ошибки во введенных данных!"));
+        EXPECT_EQ(Capture(*w), Ready);
+        EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+        for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
+        EXPECT_TRUE(programEnds.empty());
+    }
+}
+
+TEST_F(RunControlTest, ATargetRadiusOfZeroPlotsTheAxesAndRuns) {
+    Type(13, "0");
+    std::optional<PictureCounts> plot;
+    reply = [&](const ui::Message&) {
+        plot = Count(w->Picture1->Snapshot());
+        return ui::Answer::Ok;
+    };
+    Start();
+    EXPECT_EQ(Prompts(), std::vector<QString>{reached});
+    ASSERT_TRUE(plot);
+    EXPECT_EQ(plot->red, 0);
+    EXPECT_GT(plot->dark, 0);
+    EXPECT_EQ(Capture(*w), Finished);
+    EXPECT_TRUE(programEnds.empty());
+}
+
+TEST_F(RunControlTest, ResultsUseTheLocalesSeparator) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    Open();
+    ShortFlight("6578200,5");
+    Start();
+    EXPECT_EQ(w->fp.RadiusEnd, 6578200.5);
+    EXPECT_EQ(w->Text1[0]->Text(), QString("00:09:36,000"));
+    EXPECT_TRUE(w->Text1[1]->Text().contains(','));
+}
