@@ -1,0 +1,140 @@
+// The program in a real window on an X server (Xvfb), driven as a person would: clicks
+// on the buttons, answers read off the screen's message boxes, the window closed by its
+// close button's message.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "frm_main.h"
+#include "number_text.h"
+#include "window_fixture.h"
+#include "wm_delete.h"
+
+namespace {
+
+// Dark pixels of the plot as the X server has it on screen.
+int DarkOnScreen(frmMain& w) {
+    const QRect area = w.Picture1->geometry().adjusted(2, 2, -2, -2);
+    const QImage shot =
+        w.screen()->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
+    return dark;
+}
+
+bool AnyBoxOpen() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(top) && top->isVisible()) return true;
+    return false;
+}
+
+double Number(const QString& text) {
+    return sim::TextToNumber(text.toStdString(), ui::DecimalSeparator()).value_or(-1);
+}
+
+}  // namespace
+
+TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    ui::SetAnswerer({});
+    ui::SetProgramEnd({});
+
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(200);
+    EXPECT_EQ(DarkOnScreen(w), 0);
+
+    // Whatever hangs, the window closes and everything unwinds.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "timed out";
+        ui::CloseMessageBoxes();
+        w.close();
+        QCoreApplication::exit(99);
+    });
+    watchdog.start(100'000);
+
+    // 1. The example flight to its end message.
+    std::vector<int> plotGrowth;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { plotGrowth.push_back(DarkOnScreen(w)); });
+    QString endMessage;
+    QStringList results;
+    WhenBoxShows([&](QMessageBox* box) {
+        sampler.stop();
+        endMessage = box->text();
+        for (ui::TextBox* field : w.Text1) results << field->text();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    sampler.start(150);
+    QTest::mouseClick(w.btnStart, Qt::LeftButton);
+
+    EXPECT_EQ(endMessage, QString("Вы достигли плановой высоты!"));
+    ASSERT_EQ(results.size(), 3);
+    EXPECT_EQ(results[0], QString("1308:52:16") + QChar::fromLatin1(ui::DecimalSeparator()) + "000");
+    EXPECT_GT(Number(results[1]), 42221790);
+    EXPECT_LT(Number(results[1]), 42300000);
+    EXPECT_GT(Number(results[2]), 3000);
+    EXPECT_LT(Number(results[2]), 3100);
+    ASSERT_GE(plotGrowth.size(), 3u) << "the run was too short to watch";
+    EXPECT_TRUE(std::is_sorted(plotGrowth.begin(), plotGrowth.end()));
+    EXPECT_LT(plotGrowth.front(), plotGrowth.back());
+    EXPECT_EQ(w.btnStart->Caption(), QString("Новый расчет"));
+
+    // 2. The first click only restores the set-up layout.
+    QTest::mouseClick(w.btnStart, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_FALSE(AnyBoxOpen());
+    EXPECT_TRUE(w.SSTabAccel->isVisible());
+    EXPECT_EQ(w.btnStart->Caption(), QString("Старт"));
+    EXPECT_EQ(DarkOnScreen(w), 0);
+
+    // 3. The second starts a run, which Stop ends.
+    QString question;
+    bool yesIsDefault = false;
+    QTimer::singleShot(400, &w, [&] {
+        WhenBoxShows([&](QMessageBox* box) {
+            question = box->text() + " | " + box->windowTitle();
+            yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        QTest::mouseClick(w.btnStop, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.btnStart, Qt::LeftButton);
+    EXPECT_EQ(question, QString("Прекратить расчет? | Расчет преостановлен пользователем..."));
+    EXPECT_TRUE(yesIsDefault);
+    QTest::qWait(300);
+    EXPECT_FALSE(AnyBoxOpen()) << "a stopped run shows no message";
+    EXPECT_TRUE(w.SSTabAccel->isVisible());
+    EXPECT_TRUE(w.btnStart->isEnabled());
+    EXPECT_FALSE(w.btnStop->isEnabled());
+    EXPECT_EQ(DarkOnScreen(w), 0);
+
+    // 4. A third run, during which the window is closed: the program ends with status 0.
+    bool closeSent = false;
+    QTimer::singleShot(0, &w, [&] {
+        QTimer::singleShot(400, &w, [&] { closeSent = SendWmDelete(w.winId()); });
+        QTest::mouseClick(w.btnStart, Qt::LeftButton);
+    });
+    QElapsedTimer lifetime;
+    lifetime.start();
+    const int exitStatus = QCoreApplication::exec();
+    watchdog.stop();
+    EXPECT_TRUE(closeSent);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_TRUE(w.Unloaded());
+    EXPECT_FALSE(w.Running());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(AnyBoxOpen());
+    EXPECT_LT(lifetime.elapsed(), 10'000);
+}
