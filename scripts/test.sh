@@ -21,3 +21,23 @@ LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" cmake --build --preset asan -j2
 echo "== sanitizer tests"
 ctest --preset asan
 echo "sanitizer stage: $((SECONDS - start)) s"
+
+# Fuzzing the number texts with libFuzzer (clang), on a copy of the committed corpus.
+echo "== fuzz build"
+start=$SECONDS
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j2
+echo "== fuzz (60 s)"
+rm -rf build-fuzz/corpus build-fuzz/artifacts
+cp -r tests/fuzz/corpus build-fuzz/corpus
+mkdir build-fuzz/artifacts
+if ! build-fuzz/number_text_fuzz build-fuzz/corpus -dict=tests/fuzz/number_text.dict \
+    -max_total_time=60 -timeout=5 -artifact_prefix=build-fuzz/artifacts/ -print_final_stats=1 \
+    2>build-fuzz/fuzz.log; then
+  tail -n 60 build-fuzz/fuzz.log
+  echo "fuzz: failure, input kept in build-fuzz/artifacts/" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::)' build-fuzz/fuzz.log
+echo "fuzz corpus: $(ls build-fuzz/corpus | wc -l) inputs"
+echo "fuzz stage: $((SECONDS - start)) s"
