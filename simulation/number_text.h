@@ -17,7 +17,8 @@ void NumberToText(double value, char separator, std::string& out);
 
 // Accepts blanks around, an optional sign, digits with at most one separator and
 // an optional exponent E[sign]digits. A value beyond the float64 range is not a
-// number; one too small for it reads as zero.
+// number, except up to the largest float64's own text (which NumberToText rounds up);
+// a value too small for the range reads as zero.
 std::optional<double> TextToNumber(std::string_view text, char separator);
 
 inline bool IsNumeric(std::string_view text, char separator) {
