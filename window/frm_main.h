@@ -23,7 +23,7 @@ public:
 
     ui::Frame* frmAcceleration = nullptr;
     std::array<ui::OptionButton*, 2> optThrust{};
-    // Named "акьСщтекщд" in the original form: "frmControl" typed on a Russian layout.
+    // Its form name is "акьСщтекщд": "frmControl" typed with a Russian keyboard layout.
     ui::Frame* frmControl = nullptr;
     ui::CommandButton* btnStart = nullptr;
     ui::CommandButton* btnStop = nullptr;

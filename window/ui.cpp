@@ -347,6 +347,7 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     openBoxes.push_back(&box);
     box.show();
+    box.activateWindow();
     loop.exec(QEventLoop::DialogExec);
     std::erase(openBoxes, &box);
     if (buttons == Buttons::Ok) return Answer::Ok;

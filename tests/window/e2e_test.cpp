@@ -1,11 +1,12 @@
 // The program in a real window on an X server (Xvfb), driven as a person would: clicks
 // on the buttons, answers read off the screen's message boxes, the window closed by its
-// close button's message.
+// close button's message, sent by another client as a window manager would.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -15,7 +16,6 @@
 #include "frm_main.h"
 #include "number_text.h"
 #include "window_fixture.h"
-#include "wm_delete.h"
 
 namespace {
 
@@ -123,7 +123,9 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     // 4. A third run, during which the window is closed: the program ends with status 0.
     bool closeSent = false;
     QTimer::singleShot(0, &w, [&] {
-        QTimer::singleShot(400, &w, [&] { closeSent = SendWmDelete(w.winId()); });
+        QTimer::singleShot(400, &w, [&] {
+            closeSent = QProcess::execute(QStringLiteral(WM_CLOSE), {QString::number(w.winId())}) == 0;
+        });
         QTest::mouseClick(w.btnStart, Qt::LeftButton);
     });
     QElapsedTimer lifetime;
@@ -136,5 +138,6 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_FALSE(w.Running());
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(AnyBoxOpen());
+    EXPECT_NE(w.Text1[0]->Text(), results.value(0)) << "the run went on to its end";
     EXPECT_LT(lifetime.elapsed(), 10'000);
 }
