@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTabBar>
 
+#include "example_flight.h"
 #include "flight_run.h"
 #include "graf.h"
 #include "number_text.h"
@@ -129,9 +130,9 @@ void frmMain::Initialization() {
     btnStop->setEnabled(false);
     btnStart->SetCaption("Старт");
     sldAccurance->setEnabled(true);
-    sldAccurance->setValue(8);
+    sldAccurance->setValue(sim::example::AccuracySlider);
     sldDiscret->setEnabled(true);
-    sldDiscret->setValue(6);
+    sldDiscret->setValue(sim::example::DiscretSlider);
     fp.ReadyToStart = sim::BoolTrue;
     Picture1->setEnabled(false);
     Picture1->SetBackColor(ui::White);
@@ -139,9 +140,11 @@ void frmMain::Initialization() {
 
 void frmMain::PresetSettingsLoad() {
     const char separator = ui::DecimalSeparator();
+    namespace ex = sim::example;
     const std::pair<int, double> presets[] = {
-        {16, 6578140}, {15, 7784.255659}, {14, 0.001}, {13, 42221790}, {17, 180},  {11, 6578140},
-        {10, 7784.255659}, {9, 0.001},    {8, 10000},  {7, 10000},     {6, 180},   {12, 42221790},
+        {16, ex::RadiusBgn}, {15, ex::V},        {14, ex::Acceleration}, {13, ex::RadiusEnd},
+        {17, ex::Tetta},     {11, ex::RadiusBgn}, {10, ex::V},            {9, ex::MassFlow},
+        {8, ex::ExhaustVel}, {7, ex::Mass0},      {6, ex::Tetta},         {12, ex::RadiusEnd},
     };
     for (const auto& [index, value] : presets)
         txtInput[At(index)]->SetText(QString::fromStdString(sim::NumberToText(value, separator)));
