@@ -251,19 +251,6 @@ TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
     }
 }
 
-TEST_F(RunControlTest, ARunErrorShowsItsMessageAndEndsTheProgram) {
-    Type(16, "0");  // a start at the centre divides by zero
-    Start();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].prompt, QString("Программа выполнила недопустимую операцию и будет завершена!"));
-    EXPECT_EQ(messages[0].title, QString("Внимание!"));
-    EXPECT_EQ(messages[0].icon, ui::Icon::Critical);
-    EXPECT_EQ(programEnds, std::vector<int>{1});
-    EXPECT_TRUE(w->Unloaded());
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(w->Running());
-}
-
 TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
     struct Case {
         const char* name;
@@ -307,47 +294,91 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
     }
 }
 
-TEST_F(RunControlTest, AThrustBeyondTheNumbersIsReportedAndTheWindowStaysReady) {
+// What each fault at Start shows and what becomes of the window after it.
+TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
+    enum After { ProgramEnds, StaysReady, RunsToTheTarget };
     struct Case {
         const char* name;
         int model;
         std::vector<std::pair<int, QString>> texts;
+        After after;
     };
     const Case cases[] = {
-        {"constant acceleration", 0, {{14, "1e305"}}},
-        {"exhaust velocity times mass flow", 1, {{8, "1e200"}, {9, "1e200"}}},
+        {"start radius 0, constant: a division by zero", 0, {{16, "0"}}, ProgramEnds},
+        {"start mass 0, variable: a division by zero", 1, {{7, "0"}}, ProgramEnds},
+        {"thrust overflow, constant acceleration", 0, {{14, "1e305"}}, StaysReady},
+        {"thrust overflow, exhaust velocity times mass flow", 1, {{8, "1e200"}, {9, "1e200"}}, StaysReady},
+        {"target radius 0, constant", 0, {{13, "0"}}, RunsToTheTarget},
     };
+    const QString runError = "Программа выполнила недопустимую операцию и будет завершена!";
+    const QString thrustError = QStringLiteral("Тяга выходит за пределы допустимых чисел.") + QChar(13) +
+                                "Уменьшите ускорение, расход топлива или скорость истечения.";
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open();
         messages.clear();
+        programEnds.clear();
+        std::optional<PictureCounts> plotAtMessage;
+        QString timeAtMessage;
+        reply = [&](const ui::Message&) {
+            plotAtMessage = Count(w->Picture1->Snapshot());
+            timeAtMessage = w->Text1[0]->text();
+            return ui::Answer::Ok;
+        };
         QTest::mouseClick(w->optThrust[static_cast<std::size_t>(c.model)], Qt::LeftButton);
-        for (const auto& [index, text] : c.texts) Type(index, text);
+        std::vector<std::pair<int, QString>> presets;
+        for (const auto& [index, text] : c.texts) {
+            presets.emplace_back(index, Box(index));
+            Type(index, text);
+        }
         Start();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].prompt.startsWith("Тяга выходит за пределы допустимых чисел."));
-        EXPECT_EQ(messages[0].title, QString("Ошибки во введенных данных!"));
-        EXPECT_EQ(Capture(*w), Ready);
-        EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
-        for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
-        EXPECT_TRUE(programEnds.empty());
-    }
-}
 
-TEST_F(RunControlTest, ATargetRadiusOfZeroPlotsTheAxesAndRuns) {
-    Type(13, "0");
-    std::optional<PictureCounts> plot;
-    reply = [&](const ui::Message&) {
-        plot = Count(w->Picture1->Snapshot());
-        return ui::Answer::Ok;
-    };
-    Start();
-    EXPECT_EQ(Prompts(), std::vector<QString>{reached});
-    ASSERT_TRUE(plot);
-    EXPECT_EQ(plot->red, 0);
-    EXPECT_GT(plot->dark, 0);
-    EXPECT_EQ(Capture(*w), Finished);
-    EXPECT_TRUE(programEnds.empty());
+        ASSERT_EQ(messages.size(), 1u);
+        const ui::Message& m = messages[0];
+        EXPECT_EQ(m.buttons, ui::Buttons::Ok);
+        EXPECT_FALSE(w->Running());
+        switch (c.after) {
+        case ProgramEnds:
+            EXPECT_EQ(m.prompt, runError);
+            EXPECT_EQ(m.title, QString("Внимание!"));
+            EXPECT_EQ(m.icon, ui::Icon::Critical);
+            EXPECT_EQ(programEnds, std::vector<int>{1});
+            EXPECT_TRUE(w->Unloaded());
+            EXPECT_FALSE(w->isVisible());
+            break;
+        case StaysReady: {
+            EXPECT_EQ(m.prompt, thrustError);
+            EXPECT_EQ(m.title, QString("Ошибки во введенных данных!"));
+            EXPECT_EQ(m.icon, ui::Icon::None);
+            EXPECT_EQ(Capture(*w), Ready);
+            EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+            EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
+            for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
+            EXPECT_TRUE(programEnds.empty());
+            // Nothing of the refused start is left behind: the next valid one runs.
+            for (const auto& [index, text] : presets) Type(index, text);
+            ShortFlight();
+            Start();
+            EXPECT_EQ(Prompts(), (std::vector<QString>{thrustError, reached}));
+            EXPECT_EQ(Capture(*w), Finished);
+            EXPECT_EQ(w->Text1[0]->Text(), QString("00:09:36.000"));
+            break;
+        }
+        case RunsToTheTarget:
+            // Any radius is beyond 0: the first output point ends the run.
+            EXPECT_EQ(m.prompt, reached);
+            EXPECT_EQ(m.title, QString("Внимание!"));
+            EXPECT_EQ(m.icon, ui::Icon::None);
+            ASSERT_TRUE(plotAtMessage);
+            EXPECT_EQ(plotAtMessage->red, 0);  // no orbits
+            EXPECT_GT(plotAtMessage->dark, 0);  // the axes
+            EXPECT_EQ(timeAtMessage, QString("00:01:04.000"));
+            EXPECT_EQ(Capture(*w), Finished);
+            EXPECT_TRUE(programEnds.empty());
+            break;
+        }
+    }
 }
 
 TEST_F(RunControlTest, ResultsUseTheLocalesSeparator) {
