@@ -1,0 +1,60 @@
+// The whole example flight in the real window against the same flight without one.
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "example_flight.h"
+#include "recording_window.h"
+#include "window_fixture.h"
+
+namespace {
+
+int DarkPixels(const QImage& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+}  // namespace
+
+using WholeFlightTest = WindowTest;
+
+TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) {
+    const char separator = ui::DecimalSeparator();
+    sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolTrue;
+    ASSERT_TRUE(sim::Read(fp, sim::ExampleInputTexts(separator), sim::example::AccuracySlider, separator));
+    RecordingWindow core;
+    core.discret = sim::example::DiscretSlider;
+    core.separator = separator;
+    sim::FlightRun run(fp, core);
+    ASSERT_EQ(run.MainCalculation(), sim::RunEnd::TargetRadius);
+    ASSERT_FALSE(core.points.empty());
+    ASSERT_EQ(core.messages.size(), 1u);
+    const RecordingWindow::Point& last = core.points.back();
+
+    std::vector<std::string> shown;
+    int dark = 0;
+    reply = [&](const ui::Message&) {
+        for (ui::TextBox* box : w->Text1) shown.push_back(box->text().toStdString());
+        dark = DarkPixels(w->Picture1->Snapshot());
+        return ui::Answer::Ok;
+    };
+    QTest::mouseClick(w->btnStart, Qt::LeftButton);
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].prompt, ui::FromUtf8(core.messages[0].text));
+    EXPECT_EQ(messages[0].title, ui::FromUtf8(core.messages[0].title));
+    EXPECT_EQ(messages[0].icon, ui::Icon::None);
+    const std::vector<std::string> expected = {last.time, last.radius, last.speed};
+    EXPECT_EQ(shown, expected);  // on screen when the message opens
+    EXPECT_GT(dark, 0);
+    EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+    EXPECT_FALSE(w->Running());
+    EXPECT_TRUE(programEnds.empty());
+}
