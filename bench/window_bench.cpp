@@ -1,7 +1,11 @@
 // The example flights run in the real window, against what they cannot go below: as
 // many bare event-processing passes as the run has evaluations, plus the run itself
 // without a window.
-//   window-bench [--repeat N]
+//   window-bench [--repeat N] [--radius-end M]
+//   window-bench --year
+// --radius-end shortens both flights (e.g. for Valgrind). --year runs only the constant
+// flight with Tetta 0: thrust against the motion spirals inward for the whole year,
+// some 700 million evaluations (about a quarter of an hour).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (e.g. xvfb-run -a with
 // QT_QPA_PLATFORM=xcb).
 
@@ -26,8 +30,10 @@ class TimedWindow : public frmMain {
 public:
     bool track = false;
     qint64 longestGapNs = 0;
+    std::uint64_t passes = 0;  // one per evaluation
 
     bool ProcessEvents() override {
+        ++passes;
         if (track) {
             // From one pass's start to the next: an event arriving just after a pass
             // began waits for the one after it.
@@ -88,28 +94,64 @@ Figures Measure(frmMain& w, int model, int repeat) {
     return f;
 }
 
+// The year flight once, with its end message and the longest wait for an event.
+int Year(TimedWindow& w, const std::string& endMessage) {
+    QTest::mouseClick(w.optThrust[0], Qt::LeftButton);
+    w.txtInput[17]->setText("0");
+    w.StartTracking();
+    w.passes = 0;
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(w.btnStart, Qt::LeftButton);
+    const double seconds = Seconds(t);
+    std::printf("year flight (constant, Tetta 0): %.1f s, %llu evaluations, %.1f ns each\n", seconds,
+                static_cast<unsigned long long>(w.passes), seconds * 1e9 / static_cast<double>(w.passes));
+    std::printf("end message \"%s\" at %s, radius %s m\n", endMessage.c_str(), w.Text1[0]->Text().toStdString().c_str(),
+                w.Text1[1]->Text().toStdString().c_str());
+    std::printf("longest wait for an event: %.2f ms\n", static_cast<double>(w.longestGapNs) * 1e-6);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int repeat = 1;
+    bool year = false;
+    const char* radiusEnd = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--radius-end") == 0 && i + 1 < argc) {
+            radiusEnd = argv[++i];
+        } else if (std::strcmp(argv[i], "--year") == 0) {
+            year = true;
         } else {
-            std::fprintf(stderr, "usage: window-bench [--repeat N]\n");
+            std::fprintf(stderr, "usage: window-bench [--repeat N] [--radius-end M] | --year\n");
             return 2;
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::SetUpApplication();
-    ui::SetAnswerer([](const ui::Message&) { return ui::Answer::Ok; });
+    std::string endMessage;
+    ui::SetAnswerer([&endMessage](const ui::Message& m) {
+        endMessage = m.prompt.toStdString();
+        return ui::Answer::Ok;
+    });
 
     TimedWindow w;
     w.show();
     if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "window-bench: the window did not show\n");
         return 1;
+    }
+    if (year) {
+        std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+        return Year(w, endMessage);
+    }
+    if (radiusEnd) {
+        w.txtInput[13]->setText(radiusEnd);
+        w.txtInput[12]->setText(radiusEnd);
     }
 
     std::printf("platform %s, best of %d\n", qPrintable(QGuiApplication::platformName()), repeat);
