@@ -236,12 +236,7 @@ TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
         Start();
         if (!stop) Start();
         ASSERT_EQ(Capture(*w), Ready);
-        EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolFalse);
-        EXPECT_FALSE(w->optThrust[0]->Value());
-        EXPECT_TRUE(w->optThrust[1]->Value());
-        EXPECT_EQ(w->SSTabAccel->Tab(), 1);
-        EXPECT_FALSE(w->SSTabAccel->TabEnabled(0));
-        EXPECT_TRUE(w->SSTabAccel->TabEnabled(1));
+        ExpectModel(false);
         EXPECT_EQ(w->sldAccurance->value(), 7);
         EXPECT_EQ(w->sldDiscret->value(), 7);
         for (int i = 6; i <= 17; ++i) {

@@ -41,6 +41,16 @@ protected:
     QString Box(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->Text(); }
     bool Marked(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->BackColor() == ui::Red; }
 
+    // The flag, both options and the tab container agree on one thrust model.
+    void ExpectModel(bool constant) const {
+        EXPECT_EQ(w->fp.ConstAccelMode, constant ? sim::BoolTrue : sim::BoolFalse);
+        EXPECT_EQ(w->optThrust[0]->Value(), constant);
+        EXPECT_EQ(w->optThrust[1]->Value(), !constant);
+        EXPECT_EQ(w->SSTabAccel->Tab(), constant ? 0 : 1);
+        EXPECT_EQ(w->SSTabAccel->TabEnabled(0), constant);
+        EXPECT_EQ(w->SSTabAccel->TabEnabled(1), !constant);
+    }
+
     std::unique_ptr<frmMain> w;
     std::vector<ui::Message> messages;
     std::function<ui::Answer(const ui::Message&)> reply;

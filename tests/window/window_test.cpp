@@ -127,15 +127,10 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_FALSE(w->windowIcon().pixmap(16, 16).isNull());
 
-    EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolTrue);
     EXPECT_EQ(w->fp.ReadyToStart, sim::BoolTrue);
     EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
 
-    EXPECT_TRUE(w->optThrust[0]->Value());
-    EXPECT_FALSE(w->optThrust[1]->Value());
-    EXPECT_EQ(w->SSTabAccel->Tab(), 0);
-    EXPECT_TRUE(w->SSTabAccel->TabEnabled(0));
-    EXPECT_FALSE(w->SSTabAccel->TabEnabled(1));
+    ExpectModel(true);
     EXPECT_TRUE(w->SSTabAccel->isVisible());
     EXPECT_FALSE(w->frmOutput->isVisible());
 
@@ -207,22 +202,12 @@ TEST_F(WindowTest, SwitchingTheModelKeepsBothPagesTextsAndMarks) {
 
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
-        EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolFalse);
-        EXPECT_FALSE(w->optThrust[0]->Value());
-        EXPECT_TRUE(w->optThrust[1]->Value());
-        EXPECT_EQ(w->SSTabAccel->Tab(), 1);
-        EXPECT_FALSE(w->SSTabAccel->TabEnabled(0));
-        EXPECT_TRUE(w->SSTabAccel->TabEnabled(1));
+        ExpectModel(false);
         EXPECT_TRUE(w->txtInput[8]->isVisible());
         EXPECT_FALSE(w->txtInput[16]->isVisible());
 
         QTest::mouseClick(w->optThrust[0], Qt::LeftButton);
-        EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolTrue);
-        EXPECT_TRUE(w->optThrust[0]->Value());
-        EXPECT_FALSE(w->optThrust[1]->Value());
-        EXPECT_EQ(w->SSTabAccel->Tab(), 0);
-        EXPECT_TRUE(w->SSTabAccel->TabEnabled(0));
-        EXPECT_FALSE(w->SSTabAccel->TabEnabled(1));
+        ExpectModel(true);
         EXPECT_TRUE(w->txtInput[16]->isVisible());
     }
     EXPECT_EQ(Box(16), QString("123"));
