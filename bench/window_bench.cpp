@@ -74,11 +74,9 @@ Figures Measure(frmMain& w, int model, int repeat) {
         f.end = w.Text1[0]->Text().toStdString();
         QTest::mouseClick(w.btnStart, Qt::LeftButton);  // back to the set-up layout
 
-        sim::InputTexts texts;
-        for (int i = 6; i <= 17; ++i) texts[static_cast<std::size_t>(i)] = w.txtInput[static_cast<std::size_t>(i)]->Text().toStdString();
         sim::FlightParams fp;
         fp.ConstAccelMode = model == 0 ? sim::BoolTrue : sim::BoolFalse;
-        sim::Read(fp, texts, w.sldAccurance->value(), ui::DecimalSeparator());
+        sim::Read(fp, w.InputTexts(), w.sldAccurance->value(), ui::DecimalSeparator());
         HeadlessWindow headless(w.sldDiscret->value());
         sim::FlightRun run(fp, headless);
         t.start();

@@ -201,11 +201,13 @@ void frmMain::txtInput_Change(int Index) {
     }
 }
 
-bool frmMain::ReadInputs() {
+sim::InputTexts frmMain::InputTexts() const {
     sim::InputTexts texts;
     for (int i = 6; i <= 17; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
-    return sim::Read(fp, texts, sldAccurance->value(), ui::DecimalSeparator());
+    return texts;
 }
+
+bool frmMain::ReadInputs() { return sim::Read(fp, InputTexts(), sldAccurance->value(), ui::DecimalSeparator()); }
 
 void frmMain::btnStart_Click() {
     // A click handled in the same pass as a confirmed stop finds Start enabled while

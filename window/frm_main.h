@@ -44,6 +44,9 @@ public:
     void PresetSettingsLoad();
     void optThrust_Click(int Index);
 
+    // The used input boxes' texts, as Read takes them.
+    sim::InputTexts InputTexts() const;
+
     void Check();
     void ErrMark(std::uint8_t Err);
     void txtInput_Change(int Index);
