@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "example_flight.h"
+#include "example_params.h"
 #include "flight_run.h"
 #include "headless_window.h"
-#include "recording_window.h"
+#include "flight_run_probe.h"
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -33,15 +33,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-sim::FlightParams Example(bool constant) {
-    sim::FlightParams fp;
-    fp.ConstAccelMode = constant ? sim::BoolTrue : sim::BoolFalse;
-    sim::Read(fp, sim::ExampleInputTexts('.'), sim::example::AccuracySlider, '.');
-    return fp;
-}
-
 void EvalDerivs(benchmark::State& state) {
-    sim::FlightParams fp = Example(true);
+    sim::FlightParams fp = ExampleParams(true);
     HeadlessWindow window(sim::example::DiscretSlider);
     sim::FlightRun run(fp, window);
     sim::FlightRunProbe probe{run};
@@ -68,7 +61,7 @@ void ExampleFlight(benchmark::State& state) {
     std::uint64_t evaluations = 0;
     long long runAllocations = 0;
     for (auto _ : state) {
-        sim::FlightParams fp = Example(constant);
+        sim::FlightParams fp = ExampleParams(constant);
         HeadlessWindow window(sim::example::DiscretSlider);
         sim::FlightRun run(fp, window);
         const long long before = allocations;
@@ -78,7 +71,8 @@ void ExampleFlight(benchmark::State& state) {
     }
     state.SetLabel(constant ? "constant" : "variable");
     state.counters["evaluations"] = static_cast<double>(evaluations);
-    state.counters["ns_per_eval"] = benchmark::Counter(static_cast<double>(evaluations) * 1e-9,
+    // Seconds per evaluation, printed with its SI prefix ("103n" reads 103 ns).
+    state.counters["per_eval"] = benchmark::Counter(static_cast<double>(evaluations),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
     // The texts keep their capacity and the window keeps its own, so a run allocates a

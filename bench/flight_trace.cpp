@@ -8,6 +8,8 @@
 #include <string>
 
 #include "example_flight.h"
+#include "input_boxes.h"
+#include "number_text.h"
 #include "flight_run.h"
 #include "headless_window.h"
 
@@ -56,12 +58,6 @@ int main(int argc, char** argv) {
     int accuracy = sim::example::AccuracySlider, discret = sim::example::DiscretSlider;
     bool quiet = false;
 
-    struct Box { const char* option; int constant; int variable; };
-    const Box boxes[] = {
-        {"--radius-bgn", 16, 11}, {"--v", 15, 10}, {"--acceleration", 14, -1}, {"--dmdt", -1, 9},
-        {"--ve", -1, 8},          {"--m0", -1, 7}, {"--tetta", 17, 6},        {"--radius-end", 13, 12},
-    };
-
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quiet") {
@@ -79,15 +75,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--discret") {
             discret = SliderValue("--discret", value);
         } else {
-            const Box* box = nullptr;
-            for (const Box& b : boxes)
-                if (arg == b.option) box = &b;
-            if (!box) Usage(("unknown option " + arg).c_str());
+            // An option sets its quantity on both pages.
+            bool known = false;
+            for (const sim::InputBoxRow& row : sim::InputBoxes) {
+                if (arg != std::string("--") + row.option) continue;
+                known = true;
+                texts[row.box] = value;
+            }
+            if (!known) Usage(("unknown option " + arg).c_str());
             const auto number = sim::TextToNumber(value, '.');
             if (!number || *number < 0)
                 Usage((arg + " takes a non-negative number, not '" + value + "'").c_str());
-            if (box->constant >= 0) texts[static_cast<std::size_t>(box->constant)] = value;
-            if (box->variable >= 0) texts[static_cast<std::size_t>(box->variable)] = value;
         }
     }
 

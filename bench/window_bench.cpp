@@ -76,7 +76,7 @@ Figures Measure(frmMain& w, int model, int repeat) {
 
         sim::FlightParams fp;
         fp.ConstAccelMode = model == 0 ? sim::BoolTrue : sim::BoolFalse;
-        sim::Read(fp, w.InputTexts(), w.sldAccurance->value(), ui::DecimalSeparator());
+        sim::Read(fp, w.CurrentInputTexts(), w.sldAccurance->value(), ui::DecimalSeparator());
         HeadlessWindow headless(w.sldDiscret->value());
         sim::FlightRun run(fp, headless);
         t.start();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "flight_params.h"
-
 namespace sim {
 
 // The example flight the window opens with: a circular orbit of 6578140 m (circular
@@ -18,8 +16,5 @@ constexpr double Mass0 = 10000;           // kg
 constexpr int AccuracySlider = 8;
 constexpr int DiscretSlider = 6;
 }  // namespace example
-
-// The example flight's texts in the input boxes of both pages.
-InputTexts ExampleInputTexts(char separator);
 
 }  // namespace sim

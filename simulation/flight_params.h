@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "input_boxes.h"
+
 namespace sim {
 
 // Window variables keep Booleans as 16-bit integers, True = -1.
@@ -46,9 +48,6 @@ struct FlightParams {
 enum Component { Mass = 1, VelX = 2, VelY = 3, PosX = 4, PosY = 5 };
 constexpr int CompCount = 5;
 using StateVector = std::array<double, 9>;
-
-// Texts of the input boxes by their index in txtInput (6..17 are used).
-using InputTexts = std::array<std::string, 18>;
 
 // Fills the flight parameters from the selected model's input texts and the
 // accuracy slider. Returns false when a text does not convert or the thrust

@@ -13,11 +13,6 @@ constexpr double DaySeconds = 3600 * 24;
 constexpr double TimeLimitDays = 365.26;
 constexpr double FirstStep = 0.03125;  // s
 
-// The ways out of a run from deep inside a step; each is caught in MainCalculation.
-struct RunFault {};       // a stored value is not a finite number
-struct RunAbandoned {};   // the user confirmed a stop
-struct RunUnloaded {};    // the window was closed while events were processed
-
 // Every stored value of the run passes through here: invalid operations, divisions by
 // zero and overflows all leave a non-finite value behind. Underflow does not.
 inline double Checked(double value) {
@@ -56,8 +51,7 @@ RunEnd FlightRun::MainCalculation() {
     } catch (const RunUnloaded&) {
         return RunEnd::Unloaded;
     } catch (const RunFault&) {
-        window_.ShowMessage("Программа выполнила недопустимую операцию и будет завершена!", "Внимание!",
-                            MessageIcon::Critical);
+        window_.ShowEndMessage(RunEnd::Fault);
         window_.Unload();
         return RunEnd::Fault;
     }
@@ -201,6 +195,7 @@ void FlightRun::OutputPoint() {
     NumberToText(OutValues[3], separator, speedText_);
     window_.SetResultText(2, speedText_);
     window_.GrafDraw(true, StateNow[PosX], StateNow[PosY]);
+    window_.OutputValues(TimeNow, StateNow, OutValues[2], OutValues[3]);
 }
 
 void FlightRun::EndRun(RunEnd end) {
@@ -208,17 +203,7 @@ void FlightRun::EndRun(RunEnd end) {
     fp_.ReadyToStart = BoolFalse;
     window_.SetStartEnabled(true);
     window_.SetStopEnabled(false);
-    switch (end) {
-    case RunEnd::OutOfFuel:
-        window_.ShowMessage("Закончилось топливо!", "Ошибка...", MessageIcon::Critical);
-        break;
-    case RunEnd::TargetRadius:
-        window_.ShowMessage("Вы достигли плановой высоты!", "Внимание!", MessageIcon::None);
-        break;
-    default:
-        window_.ShowMessage("Расчет закончен!", "Расчет...", MessageIcon::None);
-        break;
-    }
+    window_.ShowEndMessage(end);
 }
 
 }  // namespace sim

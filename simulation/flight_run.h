@@ -9,7 +9,10 @@
 
 namespace sim {
 
-enum class RunEnd { OutOfFuel, TargetRadius, TimeLimit, Stopped, Unloaded, Fault };
+// The ways out of a run from deep inside a step; MainCalculation catches each.
+struct RunFault {};      // a stored value is not a finite number
+struct RunAbandoned {};  // the user confirmed a stop
+struct RunUnloaded {};   // the window was closed while events were processed
 
 struct RunCounts {
     std::uint64_t points = 0;

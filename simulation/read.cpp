@@ -7,32 +7,32 @@ namespace sim {
 
 bool Read(FlightParams& fp, const InputTexts& texts, int accuracyPosition, char separator) {
     bool converted = true;
-    auto number = [&](int index) {
-        const auto value = TextToNumber(texts[static_cast<std::size_t>(index)], separator);
+    auto number = [&](InputBox box) {
+        const auto value = TextToNumber(texts[box], separator);
         if (!value) converted = false;
         return value.value_or(0);
     };
 
     fp.PosY0 = 0;
     if (fp.ConstAccelMode == BoolTrue) {
-        fp.RadiusBgn = number(16);
-        fp.VelY0 = number(15);
+        fp.RadiusBgn = number(RadiusBgnConst);
+        fp.VelY0 = number(VelConst);
         fp.VelX0 = 0;
-        fp.RadiusEnd = number(13);
-        fp.Tetta = (number(17) / 180) * Pi;
-        fp.Acceleration = number(14);
+        fp.RadiusEnd = number(RadiusEndConst);
+        fp.Tetta = (number(TettaConst) / 180) * Pi;
+        fp.Acceleration = number(AccelerationConst);
         fp.Thrust = fp.Acceleration * ConstModelMass;
         fp.MassFlow = 0;
         fp.Mass0 = ConstModelMass;
     } else {
-        fp.RadiusBgn = number(11);
-        fp.VelY0 = number(10);
+        fp.RadiusBgn = number(RadiusBgnVar);
+        fp.VelY0 = number(VelVar);
         fp.VelX0 = 0;
-        fp.RadiusEnd = number(12);
-        fp.Tetta = (number(6) / 180) * Pi;
-        fp.MassFlow = number(9);
-        fp.ExhaustVel = number(8);
-        fp.Mass0 = number(7);
+        fp.RadiusEnd = number(RadiusEndVar);
+        fp.Tetta = (number(TettaVar) / 180) * Pi;
+        fp.MassFlow = number(MassFlowVar);
+        fp.ExhaustVel = number(ExhaustVelVar);
+        fp.Mass0 = number(Mass0Var);
         fp.Thrust = fp.ExhaustVel * fp.MassFlow;
     }
     fp.Accuracy = static_cast<double>(accuracyPosition);

@@ -6,7 +6,10 @@
 #include <QScreen>
 #include <QTabBar>
 
+#include <vector>
+
 #include "example_flight.h"
+#include "input_boxes.h"
 #include "flight_run.h"
 #include "graf.h"
 #include "number_text.h"
@@ -18,30 +21,25 @@ QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").ar
 std::size_t At(int index) { return static_cast<std::size_t>(index); }
 std::size_t At(double counter) { return static_cast<std::size_t>(counter); }
 
-struct InputRow {
-    int page;
-    int top;
-    int box;
-    int label;
-    const char* caption;
+// The window's words for the ends of a run, in the order of sim::RunEnd's flight ends.
+struct EndMessage {
+    sim::RunEnd end;
+    const char* text;
+    const char* title;
+    ui::Icon icon;
 };
 
-constexpr InputRow InputRows[] = {
-    {0, 480, 16, 13, "Radius Bgn, m"}, {0, 840, 15, 14, "V, m/s"},   {0, 1200, 14, 15, "Ac...tion, m/c^2"},
-    {0, 1560, 13, 16, "Radius End, m"}, {0, 1920, 17, 17, "Tetta, grad"},
-    {1, 480, 11, 11, "Radius Bgn, m"}, {1, 840, 10, 10, "V, m/s"},   {1, 1200, 9, 9, "dM/dt, kg/s"},
-    {1, 1560, 8, 8, "Ve, m/s"},         {1, 1920, 7, 7, "M0, kg"},     {1, 2280, 6, 6, "Tetta, grad"},
-    {1, 2640, 12, 12, "Radius End, m"},
+constexpr EndMessage EndMessages[] = {
+    {sim::RunEnd::OutOfFuel, "Закончилось топливо!", "Ошибка...", ui::Icon::Critical},
+    {sim::RunEnd::TargetRadius, "Вы достигли плановой высоты!", "Внимание!", ui::Icon::None},
+    {sim::RunEnd::TimeLimit, "Расчет закончен!", "Расчет...", ui::Icon::None},
+    {sim::RunEnd::Fault, "Программа выполнила недопустимую операцию и будет завершена!", "Внимание!",
+     ui::Icon::Critical},
 };
 
-ui::Icon ToIcon(sim::MessageIcon icon) {
-    switch (icon) {
-    case sim::MessageIcon::Critical: return ui::Icon::Critical;
-    case sim::MessageIcon::Question: return ui::Icon::Question;
-    case sim::MessageIcon::None: break;
-    }
-    return ui::Icon::None;
-}
+// Rows of the input pages, 360 twips apart.
+constexpr int FirstRowTop = 480;
+constexpr int RowPitch = 360;
 
 }  // namespace
 
@@ -77,13 +75,16 @@ void frmMain::CreateControls() {
     sldDiscret = new ui::Slider(frmControl, "sldDiscret", ui::Twips(960, 1680, 1335, 255));
 
     SSTabAccel = new ui::TabContainer(this, "SSTabAccel", ui::Twips(2640, 120, 3375, 3135), "Постоянное", "Переменное");
-    for (const InputRow& row : InputRows) {
-        QWidget* page = SSTabAccel->Page(row.page);
-        const int labelWidth = row.page == 0 ? 1245 : 1250;
-        lbInput[At(row.label)] = new ui::Label(page, Indexed("lbInput", row.label),
-                                               ui::Twips(240, row.top, labelWidth, 255), row.caption);
+    int rowOnPage[2] = {0, 0};
+    for (const sim::InputBoxRow& row : sim::InputBoxes) {
+        const int pageIndex = static_cast<int>(row.page);
+        QWidget* page = SSTabAccel->Page(pageIndex);
+        const int top = FirstRowTop + RowPitch * rowOnPage[pageIndex]++;
+        const int labelWidth = row.page == sim::ThrustPage::Const ? 1245 : 1250;
+        lbInput[At(row.label)] =
+            new ui::Label(page, Indexed("lbInput", row.label), ui::Twips(240, top, labelWidth, 255), row.caption);
         txtInput[At(row.box)] =
-            new ui::TextBox(page, Indexed("txtInput", row.box), ui::Twips(1680, row.top, 1500, 285), "Text1");
+            new ui::TextBox(page, Indexed("txtInput", row.box), ui::Twips(1680, top, 1500, 285), "Text1");
     }
 
     frmOutput = new ui::Frame(this, "frmOutput", ui::Twips(2640, 120, 3375, 3135), "Результаты расчетов");
@@ -100,14 +101,14 @@ void frmMain::CreateControls() {
 
     Picture1 = new ui::PictureBox(this, "Picture1", ui::Twips(120, 3360, 5895, 5055));
 
-    QWidget* focus[] = {optThrust[0], optThrust[1], btnStart,     btnStop,      sldAccurance, sldDiscret,
-                        SSTabAccel->Bar(), txtInput[13], txtInput[14], txtInput[15], txtInput[16], txtInput[17],
-                        txtInput[11], txtInput[10], txtInput[9],  txtInput[8],  txtInput[7],  txtInput[6],
-                        txtInput[12], Text1[0],     Text1[1],     Text1[2]};
-    for (std::size_t i = 1; i < std::size(focus); ++i) setTabOrder(focus[i - 1], focus[i]);
+    std::vector<QWidget*> focus = {optThrust[0], optThrust[1], btnStart, btnStop, sldAccurance, sldDiscret,
+                                   SSTabAccel->Bar()};
+    for (const sim::InputBox box : sim::InputFocusOrder) focus.push_back(txtInput[At(box)]);
+    focus.insert(focus.end(), Text1.begin(), Text1.end());
+    for (std::size_t i = 1; i < focus.size(); ++i) setTabOrder(focus[i - 1], focus[i]);
 
     for (int i = 0; i < 2; ++i) connect(optThrust[At(i)], &QAbstractButton::clicked, this, [this, i] { optThrust_Click(i); });
-    for (int i = 6; i <= 17; ++i)
+    for (int i = sim::FirstInputBox; i <= sim::LastInputBox; ++i)
         connect(txtInput[At(i)], &QLineEdit::textChanged, this, [this, i] { txtInput_Change(i); });
     connect(btnStart, &QAbstractButton::clicked, this, &frmMain::btnStart_Click);
     connect(btnStop, &QAbstractButton::clicked, this, &frmMain::btnStop_Click);
@@ -140,14 +141,8 @@ void frmMain::Initialization() {
 
 void frmMain::PresetSettingsLoad() {
     const char separator = ui::DecimalSeparator();
-    namespace ex = sim::example;
-    const std::pair<int, double> presets[] = {
-        {16, ex::RadiusBgn}, {15, ex::V},        {14, ex::Acceleration}, {13, ex::RadiusEnd},
-        {17, ex::Tetta},     {11, ex::RadiusBgn}, {10, ex::V},            {9, ex::MassFlow},
-        {8, ex::ExhaustVel}, {7, ex::Mass0},      {6, ex::Tetta},         {12, ex::RadiusEnd},
-    };
-    for (const auto& [index, value] : presets)
-        txtInput[At(index)]->SetText(QString::fromStdString(sim::NumberToText(value, separator)));
+    for (const sim::InputBoxRow& row : sim::InputBoxes)
+        txtInput[At(row.box)]->SetText(QString::fromStdString(sim::NumberToText(row.example, separator)));
 }
 
 void frmMain::optThrust_Click(int Index) {
@@ -163,13 +158,13 @@ void frmMain::optThrust_Click(int Index) {
 void frmMain::Check() {
     const char separator = ui::DecimalSeparator();
     fp.ErrCount = 0;
-    for (fp.Counter = 6; fp.Counter <= 17; ++fp.Counter) {
+    for (fp.Counter = sim::FirstInputBox; fp.Counter <= sim::LastInputBox; ++fp.Counter) {
         if (!sim::IsNumeric(txtInput[At(fp.Counter)]->Text().toStdString(), separator)) {
             ++fp.ErrCount;
             ErrMark(static_cast<std::uint8_t>(fp.Counter));
         }
     }
-    for (fp.Counter = 6; fp.Counter <= 17; ++fp.Counter) {
+    for (fp.Counter = sim::FirstInputBox; fp.Counter <= sim::LastInputBox; ++fp.Counter) {
         const auto value = sim::TextToNumber(txtInput[At(fp.Counter)]->Text().toStdString(), separator);
         if (value && *value < 0) {
             ++fp.ErrCount;
@@ -201,13 +196,13 @@ void frmMain::txtInput_Change(int Index) {
     }
 }
 
-sim::InputTexts frmMain::InputTexts() const {
+sim::InputTexts frmMain::CurrentInputTexts() const {
     sim::InputTexts texts;
-    for (int i = 6; i <= 17; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
+    for (int i = sim::FirstInputBox; i <= sim::LastInputBox; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
     return texts;
 }
 
-bool frmMain::ReadInputs() { return sim::Read(fp, InputTexts(), sldAccurance->value(), ui::DecimalSeparator()); }
+bool frmMain::ReadInputs() { return sim::Read(fp, CurrentInputTexts(), sldAccurance->value(), ui::DecimalSeparator()); }
 
 void frmMain::btnStart_Click() {
     // A click handled in the same pass as a confirmed stop finds Start enabled while
@@ -306,10 +301,11 @@ void frmMain::SetStartEnabled(bool enabled) { btnStart->setEnabled(enabled); }
 
 void frmMain::SetStopEnabled(bool enabled) { btnStop->setEnabled(enabled); }
 
-void frmMain::ShowMessage(std::string_view text, std::string_view title, sim::MessageIcon icon) {
+void frmMain::ShowEndMessage(sim::RunEnd end) {
     if (unloaded_) return;
     ShowPending(true);
-    ui::MsgBox(this, ui::FromUtf8(text), ui::FromUtf8(title), ui::Buttons::Ok, ToIcon(icon));
+    for (const EndMessage& m : EndMessages)
+        if (m.end == end) ui::MsgBox(this, ui::FromUtf8(m.text), ui::FromUtf8(m.title), ui::Buttons::Ok, m.icon);
 }
 
 bool frmMain::ProcessEvents() {

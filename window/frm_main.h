@@ -32,8 +32,8 @@ public:
     ui::Label* Label3 = nullptr;
     ui::Slider* sldDiscret = nullptr;
     ui::TabContainer* SSTabAccel = nullptr;
-    std::array<ui::TextBox*, 18> txtInput{};  // 6..17
-    std::array<ui::Label*, 18> lbInput{};     // 6..17
+    std::array<ui::TextBox*, sim::LastInputBox + 1> txtInput{};  // 6..17
+    std::array<ui::Label*, sim::LastInputBox + 1> lbInput{};     // 6..17
     ui::Frame* frmOutput = nullptr;
     std::array<ui::Label*, 2> lbOut{};
     std::array<ui::Label*, 3> Label2{};  // 2 only
@@ -45,7 +45,7 @@ public:
     void optThrust_Click(int Index);
 
     // The used input boxes' texts, as Read takes them.
-    sim::InputTexts InputTexts() const;
+    sim::InputTexts CurrentInputTexts() const;
 
     void Check();
     void ErrMark(std::uint8_t Err);
@@ -53,6 +53,7 @@ public:
 
     void btnStart_Click();
     void btnStop_Click();
+    // Locks the set-up controls for a run: despite its name it disables them.
     void AllEnable();
     void RefreshForm();
 
@@ -63,7 +64,7 @@ public:
     void SetStartCaption(std::string_view caption) override;
     void SetStartEnabled(bool enabled) override;
     void SetStopEnabled(bool enabled) override;
-    void ShowMessage(std::string_view text, std::string_view title, sim::MessageIcon icon) override;
+    void ShowEndMessage(sim::RunEnd end) override;
     bool ProcessEvents() override;
     void Unload() override;
 

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "example_params.h"
+#include "flight_run.h"
+#include "flight_run_probe.h"
 #include "recording_window.h"
 
 namespace {
@@ -94,14 +97,14 @@ TEST_F(Evaluation, PolarAngleCases) {
 TEST_F(Evaluation, PositionsAndMassesThatFault) {
     SetUpWith(180);
     Place(0, 7e6);  // arctan of the infinite quotient is finite, the quotient is not
-    EXPECT_ANY_THROW(probe.EvalDerivs());
+    EXPECT_THROW(probe.EvalDerivs(), sim::RunFault);
     Place(0, 0);
-    EXPECT_ANY_THROW(probe.EvalDerivs());
+    EXPECT_THROW(probe.EvalDerivs(), sim::RunFault);
     Place(7e6, 0);
     probe.StateNow()[sim::Mass] = 0;
-    EXPECT_ANY_THROW(probe.EvalDerivs());
+    EXPECT_THROW(probe.EvalDerivs(), sim::RunFault);
     probe.StateNow()[sim::Mass] = 1e-320;  // thrust over a vanishing mass overflows
-    EXPECT_ANY_THROW(probe.EvalDerivs());
+    EXPECT_THROW(probe.EvalDerivs(), sim::RunFault);
 }
 
 TEST_F(Evaluation, ConfirmedStopIsHonouredAfterTheEvents) {
@@ -110,7 +113,7 @@ TEST_F(Evaluation, ConfirmedStopIsHonouredAfterTheEvents) {
         fp.StopRequested = sim::BoolTrue;
         return true;
     };
-    EXPECT_ANY_THROW(probe.EvalDerivs());
+    EXPECT_THROW(probe.EvalDerivs(), sim::RunAbandoned);
     EXPECT_EQ(fp.StopRequested, sim::BoolFalse);
     EXPECT_EQ(fp.Radius, 6578140);  // the arithmetic came before the events
 }

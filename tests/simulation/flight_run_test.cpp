@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "number_text.h"
+#include "example_params.h"
+#include "flight_run.h"
+#include "flight_run_probe.h"
 #include "recording_window.h"
 
 namespace {
+
+using Ends = std::vector<sim::RunEnd>;
 
 struct Flight {
     RecordingWindow window;
@@ -17,10 +22,8 @@ struct Flight {
     explicit Flight(sim::FlightParams params, int discret = 6) : fp(params) { window.discret = discret; }
     Flight& Run() {
         sim::FlightRun run(fp, window);
-        window.run = &run;
         end = run.MainCalculation();
         counts = run.Counts();
-        window.run = nullptr;
         return *this;
     }
 };
@@ -57,7 +60,7 @@ TEST(FlightRun, FirstOutputPointAt64SecondsAfterOneBackwardStep) {
     EXPECT_NEAR(accepted - shown, 0.002, 0.001);
     EXPECT_EQ(p.radius, "6578140.10120303");
     EXPECT_EQ(p.speed, "7784.31953667712");
-    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_TRUE(f.window.ends.empty());
     EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
 }
 
@@ -76,10 +79,7 @@ TEST(FlightRun, ExampleFlightsEndAtTheTargetRadius) {
         EXPECT_EQ(f.counts.evaluations, c.evaluations);
         EXPECT_GT(*sim::TextToNumber(last.radius, '.'), 42221790);
         EXPECT_LE(*sim::TextToNumber(f.window.points[f.window.points.size() - 2].radius, '.'), 42221790);
-        ASSERT_EQ(f.window.messages.size(), 1u);
-        EXPECT_EQ(f.window.messages[0].text, "Вы достигли плановой высоты!");
-        EXPECT_EQ(f.window.messages[0].title, "Внимание!");
-        EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::None);
+        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::TargetRadius});
         const std::vector<std::string> calls = {"caption Новый расчет", "start on", "stop off", "message"};
         EXPECT_EQ(f.window.calls, calls);
         EXPECT_EQ(f.fp.ReadyToStart, sim::BoolFalse);
@@ -104,9 +104,7 @@ TEST(FlightRun, TimeLimitEndsAtTheLastMultiple) {
         ASSERT_EQ(f.end, sim::RunEnd::TimeLimit);
         EXPECT_EQ(f.window.points.back().time, c.lastTime);
         EXPECT_EQ(f.window.points.back().flightTime, c.lastSeconds);
-        ASSERT_EQ(f.window.messages.size(), 1u);
-        EXPECT_EQ(f.window.messages[0].text, "Расчет закончен!");
-        EXPECT_EQ(f.window.messages[0].title, "Расчет...");
+        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::TimeLimit});
     }
 }
 
@@ -143,10 +141,7 @@ TEST(FlightRun, OutOfFuelShowsTheFuelMessage) {
     f.Run();
     ASSERT_EQ(f.end, sim::RunEnd::OutOfFuel);
     EXPECT_EQ(f.window.points.back().flightTime, 960);
-    ASSERT_EQ(f.window.messages.size(), 1u);
-    EXPECT_EQ(f.window.messages[0].text, "Закончилось топливо!");
-    EXPECT_EQ(f.window.messages[0].title, "Ошибка...");
-    EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::Critical);
+    EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::OutOfFuel});
 }
 
 TEST(FlightRun, StartAboveTheTargetEndsAtTheFirstPoint) {
@@ -173,7 +168,7 @@ TEST(FlightRun, StopFromTheEventsEndsWithoutFurtherOutput) {
     EXPECT_EQ(f.counts.evaluations, 1000u);
     EXPECT_GT(pointsAtStop, 0u);
     EXPECT_EQ(f.window.points.size(), pointsAtStop);
-    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_TRUE(f.window.ends.empty());
     EXPECT_TRUE(f.window.calls.empty());
     EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
 }
@@ -184,7 +179,7 @@ TEST(FlightRun, UnloadDuringEventsEndsAtOnce) {
     f.Run();
     EXPECT_EQ(f.end, sim::RunEnd::Unloaded);
     EXPECT_EQ(f.counts.evaluations, 500u);
-    EXPECT_TRUE(f.window.messages.empty());
+    EXPECT_TRUE(f.window.ends.empty());
     EXPECT_TRUE(f.window.calls.empty());
 }
 
@@ -201,10 +196,7 @@ TEST(FlightRun, FaultsGoToTheRunErrorHandler) {
         Flight f(fp);
         f.Run();
         EXPECT_EQ(f.end, sim::RunEnd::Fault) << c.what;
-        ASSERT_EQ(f.window.messages.size(), 1u) << c.what;
-        EXPECT_EQ(f.window.messages[0].text, "Программа выполнила недопустимую операцию и будет завершена!");
-        EXPECT_EQ(f.window.messages[0].title, "Внимание!");
-        EXPECT_EQ(f.window.messages[0].icon, sim::MessageIcon::Critical);
+        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::Fault}) << c.what;
         const std::vector<std::string> calls = {"message", "unload"};
         EXPECT_EQ(f.window.calls, calls) << c.what;
         EXPECT_TRUE(f.window.points.empty()) << c.what;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "example_params.h"
+#include "flight_run.h"
+#include "flight_run_probe.h"
 #include "recording_window.h"
 
 namespace {

@@ -385,3 +385,29 @@ TEST_F(RunControlTest, ResultsUseTheLocalesSeparator) {
     EXPECT_EQ(w->Text1[0]->Text(), QString("00:09:36,000"));
     EXPECT_TRUE(w->Text1[1]->Text().contains(','));
 }
+
+// The words of the flight's ends, as the run reports them to the window.
+TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
+    struct Case {
+        sim::RunEnd end;
+        const char* text;
+        const char* title;
+        ui::Icon icon;
+    };
+    const Case cases[] = {
+        {sim::RunEnd::OutOfFuel, "Закончилось топливо!", "Ошибка...", ui::Icon::Critical},
+        {sim::RunEnd::TargetRadius, "Вы достигли плановой высоты!", "Внимание!", ui::Icon::None},
+        {sim::RunEnd::TimeLimit, "Расчет закончен!", "Расчет...", ui::Icon::None},
+        {sim::RunEnd::Fault, "Программа выполнила недопустимую операцию и будет завершена!", "Внимание!",
+         ui::Icon::Critical},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        w->ShowEndMessage(c.end);
+        ASSERT_EQ(messages.size(), 1u) << c.text;
+        EXPECT_EQ(messages[0].prompt, QString(c.text));
+        EXPECT_EQ(messages[0].title, QString(c.title));
+        EXPECT_EQ(messages[0].buttons, ui::Buttons::Ok);
+        EXPECT_EQ(messages[0].icon, c.icon);
+    }
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "example_flight.h"
+#include "flight_run.h"
 #include "recording_window.h"
 #include "window_fixture.h"
 
@@ -35,7 +36,7 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
     sim::FlightRun run(fp, core);
     ASSERT_EQ(run.MainCalculation(), sim::RunEnd::TargetRadius);
     ASSERT_FALSE(core.points.empty());
-    ASSERT_EQ(core.messages.size(), 1u);
+    ASSERT_EQ(core.ends, std::vector{sim::RunEnd::TargetRadius});
     const RecordingWindow::Point& last = core.points.back();
 
     std::vector<std::string> shown;
@@ -48,8 +49,8 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
 
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].prompt, ui::FromUtf8(core.messages[0].text));
-    EXPECT_EQ(messages[0].title, ui::FromUtf8(core.messages[0].title));
+    EXPECT_EQ(messages[0].prompt, QString("Вы достигли плановой высоты!"));
+    EXPECT_EQ(messages[0].title, QString("Внимание!"));
     EXPECT_EQ(messages[0].icon, ui::Icon::None);
     const std::vector<std::string> expected = {last.time, last.radius, last.speed};
     EXPECT_EQ(shown, expected);  // on screen when the message opens

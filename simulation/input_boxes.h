@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "example_flight.h"
+
+namespace sim {
+
+// The used members of the window's txtInput array, 6..17, by what each holds.
+// The suffix names the thrust model's page: Const "Постоянное", Var "Переменное".
+enum InputBox : int {
+    TettaVar = 6,
+    Mass0Var = 7,
+    ExhaustVelVar = 8,
+    MassFlowVar = 9,
+    VelVar = 10,
+    RadiusBgnVar = 11,
+    RadiusEndVar = 12,
+    RadiusEndConst = 13,
+    AccelerationConst = 14,
+    VelConst = 15,
+    RadiusBgnConst = 16,
+    TettaConst = 17,
+};
+constexpr int FirstInputBox = TettaVar;
+constexpr int LastInputBox = TettaConst;
+
+// Texts of the input boxes by their index in txtInput.
+using InputTexts = std::array<std::string, LastInputBox + 1>;
+
+enum class ThrustPage { Const = 0, Var = 1 };
+
+struct InputBoxRow {
+    InputBox box;
+    ThrustPage page;
+    int label;            // its lbInput on the same row
+    const char* caption;  // of that label
+    double example;       // the example flight's value
+    const char* option;   // the command-line option that sets it, without "--"
+};
+
+// Page by page, top to bottom: the rows of the input pages and the order in which
+// the example texts are written.
+inline constexpr InputBoxRow InputBoxes[] = {
+    {RadiusBgnConst, ThrustPage::Const, 13, "Radius Bgn, m", example::RadiusBgn, "radius-bgn"},
+    {VelConst, ThrustPage::Const, 14, "V, m/s", example::V, "v"},
+    {AccelerationConst, ThrustPage::Const, 15, "Ac...tion, m/c^2", example::Acceleration, "acceleration"},
+    {RadiusEndConst, ThrustPage::Const, 16, "Radius End, m", example::RadiusEnd, "radius-end"},
+    {TettaConst, ThrustPage::Const, 17, "Tetta, grad", example::Tetta, "tetta"},
+    {RadiusBgnVar, ThrustPage::Var, 11, "Radius Bgn, m", example::RadiusBgn, "radius-bgn"},
+    {VelVar, ThrustPage::Var, 10, "V, m/s", example::V, "v"},
+    {MassFlowVar, ThrustPage::Var, 9, "dM/dt, kg/s", example::MassFlow, "dmdt"},
+    {ExhaustVelVar, ThrustPage::Var, 8, "Ve, m/s", example::ExhaustVel, "ve"},
+    {Mass0Var, ThrustPage::Var, 7, "M0, kg", example::Mass0, "m0"},
+    {TettaVar, ThrustPage::Var, 6, "Tetta, grad", example::Tetta, "tetta"},
+    {RadiusEndVar, ThrustPage::Var, 12, "Radius End, m", example::RadiusEnd, "radius-end"},
+};
+
+// Keyboard focus among the boxes: page 0 from the "Radius End" row up, then "Tetta";
+// page 1 top to bottom.
+inline constexpr InputBox InputFocusOrder[] = {
+    RadiusEndConst, AccelerationConst, VelConst, RadiusBgnConst, TettaConst,
+    RadiusBgnVar,   VelVar,            MassFlowVar, ExhaustVelVar, Mass0Var, TettaVar, RadiusEndVar,
+};
+
+// The example flight's texts in the input boxes of both pages.
+InputTexts ExampleInputTexts(char separator);
+
+}  // namespace sim
