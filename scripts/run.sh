@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target veldarin
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)" --target veldarin
 exec ./build/app/veldarin

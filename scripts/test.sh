@@ -5,11 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)"
 
 echo "== tests"
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"
 
 # Sanitizers: the same tests again under AddressSanitizer, LeakSanitizer and UBSan
 # (preset "asan" in CMakePresets.json: build-asan/, environment for ctest).

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "example_flight.h"
-#include "input_boxes.h"
 #include "flight_run.h"
 #include "graf.h"
+#include "input_boxes.h"
 #include "number_text.h"
 
 namespace {
