@@ -102,7 +102,7 @@ std::optional<double> TextToNumber(std::string_view text, char separator) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-    // Scan the shape first; from_chars then only converts. decimalExponent is where the
+    // Scan the shape first; from_chars then only converts. leadingExponent is where the
     // first non-zero digit stands, to tell an overflow from an underflow.
     std::string ascii;
     ascii.reserve(text.size() + 1);
