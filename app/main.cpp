@@ -1,8 +1,12 @@
 #include <QApplication>
 
+#include "command_line.h"
 #include "frm_main.h"
 
 int main(int argc, char* argv[]) {
+    // Answered before any window exists, so they need no display.
+    if (const auto answer = CommandLineAnswer(argc, argv)) return PrintAnswer(*answer);
+
     QApplication app(argc, argv);
     ui::SetUpApplication();
     frmMain window;

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev xfonts-base
   clang libclang-rt-14-dev
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db help2man
 )
 
 missing=()

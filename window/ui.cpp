@@ -64,7 +64,7 @@ void SetUpApplication() {
     QApplication::setFont(WindowFont());
     // Unloading the window ends the program, with its own exit status.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    QGuiApplication::setDesktopFileName(QStringLiteral("veldarin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.veldarin.Veldarin"));
 }
 
 char DecimalSeparator() {

@@ -1,0 +1,70 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What the installed tree needs beyond the programs' own rules, and the Debian package
+# (cpack -G DEB in the build folder). Included last, so every program target is known.
+include(GNUInstallDirs)
+
+set(VELDARIN_HOMEPAGE https://github.com/veldarin/veldarin)
+set(VELDARIN_MAINTAINER "The Veldarin developers <veldarin@users.noreply.github.com>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+if(TARGET veldarin-flight)
+  install(TARGETS veldarin-flight RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  get_property(man_pages GLOBAL PROPERTY VELDARIN_MAN_PAGES)
+  if(NOT "veldarin-flight.1" IN_LIST man_pages)
+    # No page written for it: help2man makes one from its --help and --version.
+    find_program(HELP2MAN help2man REQUIRED)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/veldarin-flight.1
+      COMMAND ${HELP2MAN} --no-info --section=1
+              "--name=run one low-thrust flight without the window"
+              --output=${CMAKE_BINARY_DIR}/veldarin-flight.1 $<TARGET_FILE:veldarin-flight>
+      DEPENDS veldarin-flight
+      VERBATIM)
+    veldarin_man_page(${CMAKE_BINARY_DIR}/veldarin-flight.1)
+  endif()
+endif()
+
+if(TARGET veldarin)
+  set(VELDARIN_PROVIDED_BINARIES "    <binary>veldarin</binary>")
+  if(TARGET veldarin-flight)
+    string(APPEND VELDARIN_PROVIDED_BINARIES "\n    <binary>veldarin-flight</binary>")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/app/${VELDARIN_APP_ID}.metainfo.xml.in
+                 ${CMAKE_BINARY_DIR}/${VELDARIN_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${VELDARIN_APP_ID}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+endif()
+
+# Debian wants the licence and a changelog with every package.
+set(VELDARIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/veldarin)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/app/changelog ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/app/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/app/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${VELDARIN_DOC_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME veldarin)
+set(CPACK_PACKAGE_VENDOR "The Veldarin developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${VELDARIN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "planar low-thrust spacecraft flight simulator")
+set(CPACK_PACKAGE_DESCRIPTION
+"Simulates the planar flight of a spacecraft around the Earth under continuous
+low thrust, from a start radius out to a target radius, in one window with
+Russian captions. The thrust is a constant acceleration, or exhaust velocity
+times mass flow on a mass that falls at that flow. The equations of motion are
+integrated with an adaptive Runge-Kutta-Merson scheme; the window shows the
+flight time, the radius and the speed and draws the trajectory.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELDARIN_HOMEPAGE})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window asks for DejaVu Sans: its captions were fitted to it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+include(CPack)

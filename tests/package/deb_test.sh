@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian package with cpack in a temporary folder, unpacks it and checks its
+# control fields, that it holds exactly the files it should, that the unpacked programs
+# run, that the desktop validators accept the unpacked tree and that lintian finds no error.
+#   deb_test.sh BUILD-DIR VERSION APP-ID WITH-FLIGHT(0|1)
+set -uo pipefail
+build=$1 version=$2 app_id=$3 with_flight=$4
+work=$(mktemp -d)
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+finish() {
+    if [ "$failures" = 0 ]; then rm -rf "$work"; echo "deb package: ok"; exit 0; fi
+    echo "deb package: $failures failures; the package and its files are in $work" >&2
+    exit 1
+}
+
+cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack failed"; finish; }
+debs=("$work"/*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { fail "cpack made no single .deb: ${debs[*]}"; finish; }
+deb=${debs[0]}
+arch=$(dpkg --print-architecture)
+[ "$(basename "$deb")" = "veldarin_${version}_${arch}.deb" ] || fail "package file $(basename "$deb")"
+
+# Control fields.
+dpkg-deb -I "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+while IFS='|' read -r name pattern; do
+    value=$(field "$name")
+    [[ $value =~ $pattern ]] || fail "field $name is '$value', not /$pattern/"
+done <<FIELDS
+Package|^veldarin$
+Version|^${version//./\\.}$
+Architecture|^$arch$
+Section|^science$
+Priority|^optional$
+Maintainer|^[^<>]+ <[^@<> ]+@[^@<> ]+>$
+Homepage|^https://
+Depends|(^|, )libc6( |,|$)
+Depends|(^|, )libqt6widgets6( |,|$)
+Depends|(^|, )fonts-dejavu-core(,|$)
+FIELDS
+summary=$(field Description | head -1)
+[[ $summary =~ ^[a-z].{10,79}$ ]] || fail "the Description's summary is '$summary'"
+[ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no long text"
+
+# Exactly these files: nothing missing, no stray install (a test program, an uncompressed page).
+expected=(
+    usr/bin/veldarin
+    usr/share/applications/$app_id.desktop
+    usr/share/metainfo/$app_id.metainfo.xml
+    usr/share/icons/hicolor/16x16/apps/$app_id.png
+    usr/share/icons/hicolor/32x32/apps/$app_id.png
+    usr/share/icons/hicolor/48x48/apps/$app_id.png
+    usr/share/icons/hicolor/256x256/apps/$app_id.png
+    usr/share/icons/hicolor/scalable/apps/$app_id.svg
+    usr/share/man/man1/veldarin.1.gz
+    usr/share/doc/veldarin/copyright
+    usr/share/doc/veldarin/changelog.gz
+)
+programs=(veldarin)
+if [ "$with_flight" = 1 ]; then
+    expected+=(usr/bin/veldarin-flight usr/share/man/man1/veldarin-flight.1.gz)
+    programs+=(veldarin-flight)
+fi
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
+    || fail "the package's files differ from the list above (< missing, > not expected)"
+
+for program in "${programs[@]}"; do
+    [ -f "$root/usr/bin/$program" ] || continue
+    file -b "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version) \
+        || fail "the unpacked $program --version failed"
+    [[ $out == *"$version"* ]] || fail "the unpacked $program --version printed '$out'"
+    "$root/usr/bin/$program" --help >/dev/null || fail "the unpacked $program --help failed"
+    grep -q "<binary>$program</binary>" "$root/usr/share/metainfo/$app_id.metainfo.xml" \
+        || fail "the metainfo does not list $program"
+    page=$root/usr/share/man/man1/$program.1.gz
+    [ -f "$page" ] && warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) && [ -z "$warnings" ] \
+        || fail "man page of $program: ${warnings:-missing}"
+done
+provided=$(grep -c '<binary>' "$root/usr/share/metainfo/$app_id.metainfo.xml")
+[ "$provided" = ${#programs[@]} ] || fail "the metainfo lists $provided programs, the package has ${#programs[@]}"
+
+# The release notes of the metadata and of Debian both name this version first.
+first_release=$(grep -o -m1 '<release version="[^"]*"' "$root/usr/share/metainfo/$app_id.metainfo.xml")
+[ "$first_release" = "<release version=\"$version\"" ] || fail "metainfo's newest release: $first_release"
+zcat "$root/usr/share/doc/veldarin/changelog.gz" | head -1 | grep -q "^veldarin ($version) " \
+    || fail "changelog.gz does not start with version $version"
+
+out=$(desktop-file-validate "$root/usr/share/applications/$app_id.desktop" 2>&1)
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+echo "== appstreamcli validate-tree --no-net"
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+
+echo "== lintian"
+lintian --fail-on error --display-level '>=warning' "$deb" 2>&1 | grep -v '^running with root privileges'
+[ "${PIPESTATUS[0]}" = 0 ] || fail "lintian reports errors"
+
+finish
