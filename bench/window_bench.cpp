@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "event_gate.h"
 #include "flight_run.h"
 #include "frm_main.h"
 #include "headless_window.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    gate::Install();
     QApplication app(argc, argv);
     ui::SetUpApplication();
     std::string endMessage;
