@@ -6,7 +6,7 @@ packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-private-dev libgl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev xfonts-base
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev libxcb-xtest0-dev xfonts-base
   clang libclang-rt-14-dev
 )
 

@@ -37,6 +37,8 @@ std::uint64_t Passes() { return passes; }
 
 void Install() {}
 
+bool Installed() { return false; }
+
 bool ProcessEvents(std::int64_t) {
     QCoreApplication::processEvents();
     ++passes;
@@ -170,6 +172,8 @@ void Install() {
     installed = new Gate;
     QCoreApplication::setEventDispatcher(installed);
 }
+
+bool Installed() { return installed && QAbstractEventDispatcher::instance() == installed; }
 
 bool ProcessEvents(std::int64_t now) {
     if (installed && !installed->Due(now)) return false;

@@ -13,6 +13,9 @@ namespace gate {
 // gate) ProcessEvents makes a real pass every time.
 void Install();
 
+// True once the gate is the application's event dispatcher.
+bool Installed();
+
 // A coarse monotonic clock in nanoseconds: a few milliseconds' resolution, a few
 // nanoseconds to read.
 std::int64_t Now();
