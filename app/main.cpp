@@ -1,12 +1,13 @@
 #include <QApplication>
 
 #include "command_line.h"
+#include "event_gate.h"
 #include "frm_main.h"
 
 int main(int argc, char* argv[]) {
     // Answered before any window exists, so they need no display.
     if (const auto answer = CommandLineAnswer(argc, argv)) return PrintAnswer(*answer);
-
+    gate::Install();
     QApplication app(argc, argv);
     ui::SetUpApplication();
     frmMain window;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "event_gate.h"
 #include "example_flight.h"
 #include "flight_run.h"
 #include "graf.h"
@@ -227,7 +228,7 @@ void frmMain::btnStart_Click() {
 
     running_ = true;
     separator_ = ui::DecimalSeparator();
-    sinceShown_.start();
+    shownAt_ = gate::Now();
     sim::FlightRun run(fp, *this);
     run.MainCalculation();
     running_ = false;
@@ -309,9 +310,10 @@ void frmMain::ShowEndMessage(sim::RunEnd end) {
 }
 
 bool frmMain::ProcessEvents() {
-    ui::DoEvents();
+    const std::int64_t now = gate::Now();
+    gate::ProcessEvents(now);
     if (unloaded_) return false;
-    if (sinceShown_.elapsed() >= ShowIntervalMs) ShowPending(false);
+    if (now - shownAt_ >= ShowIntervalNs) ShowPending(false);
     return true;
 }
 
@@ -319,7 +321,7 @@ void frmMain::ShowPending(bool paintNow) {
     for (ui::TextBox* box : Text1) box->Flush();
     Picture1->Flush();
     if (paintNow && isVisible()) repaint();
-    sinceShown_.start();
+    shownAt_ = gate::Now();
 }
 
 void frmMain::Unload() {

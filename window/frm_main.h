@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -82,11 +81,11 @@ private:
     // Results and plot reach the screen at most this often during a run.
     void ShowPending(bool paintNow);
 
-    static constexpr qint64 ShowIntervalMs = 16;
+    static constexpr std::int64_t ShowIntervalNs = 16'000'000;
 
     bool running_ = false;
     bool unloaded_ = false;
     int exitCode_ = 0;
     char separator_ = '.';
-    QElapsedTimer sinceShown_;
+    std::int64_t shownAt_ = 0;  // gate::Now()
 };

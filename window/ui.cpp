@@ -360,8 +360,6 @@ void CloseMessageBoxes() {
     for (QMessageBox* box : std::vector<QMessageBox*>(openBoxes)) box->done(0);
 }
 
-void DoEvents() { QCoreApplication::processEvents(); }
-
 void EndProgram(int exitCode) {
     if (programEnd)
         programEnd(exitCode);

@@ -201,8 +201,6 @@ void SetAnswerer(std::function<Answer(const Message&)> answerer);
 // Closes every box that MsgBox has open; each returns No, or Ok.
 void CloseMessageBoxes();
 
-void DoEvents();
-
 // Ends the program with the exit status; tests replace the ending.
 void EndProgram(int exitCode);
 void SetProgramEnd(std::function<void(int)> end);

@@ -76,7 +76,8 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
         for (ui::TextBox* field : w.Text1) results << field->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    sampler.start(150);
+    // The example flight takes a few tenths of a second in the window.
+    sampler.start(20);
     QTest::mouseClick(w.btnStart, Qt::LeftButton);
 
     EXPECT_EQ(endMessage, QString("Вы достигли плановой высоты!"));
@@ -99,7 +100,9 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_EQ(w.btnStart->Caption(), QString("Старт"));
     EXPECT_EQ(DarkOnScreen(w), 0);
 
-    // 3. The second starts a run, which Stop ends.
+    // 3. The second starts a run, which Stop ends. With Tetta 0 the flight spirals
+    // inward for a year: it is still going when Stop comes, and when the window closes.
+    w.txtInput[17]->setText("0");
     QString question;
     bool yesIsDefault = false;
     QTimer::singleShot(400, &w, [&] {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "event_gate.h"
 #include "ui.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary at build time, without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+    gate::Install();
     QApplication app(argc, argv);
     ui::SetUpApplication();
     return RUN_ALL_TESTS();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program itself on an X server, driven with real mouse and keys:
-#  1. it shows at its size with an empty plot, a click on Start starts a run, and closing
-#     the window during the run ends the program with status 0;
+#  1. it shows at its size with an empty plot, a click on Start starts a run (Tetta 0: a
+#     year-long flight), and closing the window during the run ends the program with
+#     status 0;
 #  2. closing it while the end message is open ends it with status 0 as well;
 #  3. a start radius of 0 gives the run-error message, and OK ends it with status 1.
 #   veldarin_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR     (run inside xvfb-run -a)
@@ -53,9 +54,13 @@ expect_exit() {
 launch
 [ "$WIDTH" = 408 ] && [ "$HEIGHT" = 569 ] || fail "window is ${WIDTH}x${HEIGHT}"
 [ "$(plot_mean "$shots/ready.png")" = 1 ] || fail "the plot is not empty at start-up"
+xdotool windowfocus --sync "$id"
+click_at 5070 2182  # txtInput(17), Tetta
+xdotool key ctrl+a type 0
 click_start
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
+[ -z "$(xdotool search --name '^Внимание!$')" ] || fail "the run ended within a second"
 [ "$(plot_mean "$shots/running.png")" != 1 ] || fail "no plot after Start"
 "$wmclose" "$id" || fail "could not ask the window to close"
 expect_exit 0 "closed during a run"
