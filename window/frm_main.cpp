@@ -9,7 +9,9 @@
 #include "example_flight.h"
 #include "flight_run.h"
 #include "graf.h"
+#include "message_box.h"
 #include "number_text.h"
+#include "program.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "flight_params.h"
 #include "run_window.h"
-#include "ui.h"
+#include "picture_box.h"
+#include "ui_controls.h"
 
 class QCloseEvent;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui.h"
+#include "ui_controls.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary at build time, without a display.
