@@ -13,6 +13,7 @@
 #include "ui_controls.h"
 
 class QCloseEvent;
+class QMoveEvent;
 
 // The program's one window. A run executes inside the Start click and reaches the
 // window only through sim::RunWindow.
@@ -73,8 +74,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    void PlaceOnScreen();
     void CreateControls();
     void Form_Load();
     void Form_Unload();
@@ -86,6 +89,7 @@ private:
 
     bool running_ = false;
     bool unloaded_ = false;
+    bool framed_ = false;
     int exitCode_ = 0;
     char separator_ = '.';
     QElapsedTimer sinceShown_;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -14,11 +16,16 @@ namespace {
 std::function<Answer(const Message&)> answerer;
 std::vector<QMessageBox*> openBoxes;
 
+// The title font of a window manager against the window's own font, in per cent, and
+// the room its title bar's buttons take, in pixels.
+constexpr int TitleFontScale = 130;
+constexpr int TitleBarButtons = 90;
+
 // Modal by filtering input rather than by Qt's modality: Qt drops a close request to a
 // window that a modal box blocks, and closing the window must end the program always.
 class InputBlocker : public QObject {
 public:
-    explicit InputBlocker(const QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+    explicit InputBlocker(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
     ~InputBlocker() override { qApp->removeEventFilter(this); }
 
     bool eventFilter(QObject* target, QEvent* event) override {
@@ -36,15 +43,30 @@ public:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd: {
             const auto* widget = qobject_cast<const QWidget*>(target);
-            return widget && widget->window() != box_;
+            if (!widget || widget->window() == box_) return false;
+            // A click on the blocked window makes it the active one, and the keys would go
+            // nowhere: the box takes the keyboard back.
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+                box_->raise();
+                box_->activateWindow();
+            }
+            return true;
         }
         default: return false;
         }
     }
 
 private:
-    const QWidget* box_;
+    QWidget* box_;
 };
+
+// The window manager writes the title in a bold face and puts its buttons beside it; a
+// box as narrow as its text would have its title cut.
+int WidthForTitle(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) * TitleFontScale / 100 + TitleBarButtons;
+}
 
 }  // namespace
 
@@ -60,6 +82,9 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
     QMessageBox box(qtIcon, title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), qtButtons, parent);
     if (buttons == Buttons::YesNo) box.setDefaultButton(QMessageBox::Yes);
     box.setWindowModality(Qt::NonModal);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(WidthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 
     InputBlocker blocker(&box);
     QEventLoop loop;

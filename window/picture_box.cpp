@@ -2,6 +2,8 @@
 
 #include <QPaintEvent>
 
+#include <cmath>
+
 namespace ui {
 
 PictureBox::PictureBox(QWidget* parent, const QString& name, QRect twips) : QFrame(parent) {
@@ -30,17 +32,13 @@ void PictureBox::Cls() {
     update();
 }
 
-QPainter& PictureBox::Painter(int color, bool antialiased, bool filled) {
-    if (!painter_.isActive()) painter_.begin(&image_);
-    painter_.setRenderHint(QPainter::Antialiasing, antialiased);
-    const QColor c = ToQColor(color);
-    if (filled) {
-        if (painter_.pen().style() != Qt::NoPen) painter_.setPen(Qt::NoPen);
-        if (painter_.brush().color() != c || painter_.brush().style() != Qt::SolidPattern) painter_.setBrush(c);
-    } else {
-        if (painter_.pen().style() == Qt::NoPen || painter_.pen().color() != c) painter_.setPen(QPen(c, 1));
-        if (painter_.brush().style() != Qt::NoBrush) painter_.setBrush(Qt::NoBrush);
+QPainter& PictureBox::Painter(int color) {
+    if (!painter_.isActive()) {
+        painter_.begin(&image_);
+        painter_.setBrush(Qt::NoBrush);
     }
+    const QColor c = ToQColor(color);
+    if (painter_.pen().color() != c) painter_.setPen(QPen(c, 1));
     return painter_;
 }
 
@@ -51,19 +49,23 @@ void PictureBox::Circle(float x, float y, float radius, int color) {
     const qreal r = static_cast<qreal>(radius) / TwipsPerPixel;
     const QPointF centre(static_cast<qreal>(x) / TwipsPerPixel, static_cast<qreal>(y) / TwipsPerPixel);
     if (r < devicePixel) {
-        // Smaller than a pixel, as every trajectory point is: a dot one device pixel in radius.
-        Painter(color, true, true).drawEllipse(centre, devicePixel, devicePixel);
-        Touch(QRectF(centre.x() - devicePixel, centre.y() - devicePixel, 2 * devicePixel, 2 * devicePixel));
+        // Smaller than a pixel, as every trajectory point is: the one device pixel under
+        // its centre, in its own colour.
+        const QPointF device = centre * image_.devicePixelRatio();
+        const QPoint at(static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y())));
+        if (image_.valid(at)) image_.setPixel(at, ToQColor(color).rgb());
+        Touch(QRectF(centre, QSizeF(devicePixel, devicePixel)));
         return;
     }
-    Painter(color, true, false).drawEllipse(centre, r, r);
+    // Unsmoothed, so that it keeps its pure colour.
+    Painter(color).drawEllipse(centre, r, r);
     Touch(QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
 }
 
 void PictureBox::Line(float x1, float y1, float x2, float y2, int color) {
     const QPointF a(static_cast<qreal>(x1) / TwipsPerPixel, static_cast<qreal>(y1) / TwipsPerPixel);
     const QPointF b(static_cast<qreal>(x2) / TwipsPerPixel, static_cast<qreal>(y2) / TwipsPerPixel);
-    Painter(color, false, false).drawLine(a, b);
+    Painter(color).drawLine(a, b);
     Touch(QRectF(a, b).normalized());
 }
 

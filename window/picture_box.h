@@ -21,7 +21,8 @@ public:
     int BackColor() const { return backColor_; }
     void SetBackColor(int color);
     void Cls();
-    // Twips from the inside of the border. A circle never shrinks below one device pixel.
+    // Twips from the inside of the border, drawn unsmoothed in pure colour. A circle
+    // never shrinks below one device pixel.
     void Circle(float x, float y, float radius, int color);
     void Line(float x1, float y1, float x2, float y2, int color);
     void Flush();
@@ -33,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPainter& Painter(int color, bool antialiased, bool filled);
+    QPainter& Painter(int color);
     void Touch(const QRectF& logical);
 
     QImage image_;

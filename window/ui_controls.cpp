@@ -1,11 +1,15 @@
 #include "ui_controls.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
+#include <QTranslator>
+
+#include <memory>
 
 namespace ui {
 
@@ -26,6 +30,24 @@ void SetUpApplication() {
     // Unloading the window ends the program, with its own exit status.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("veldarin"));
+}
+
+bool LoadQtTranslation() { return LoadQtTranslation(QLocale()); }
+
+bool LoadQtTranslation(const QLocale& locale) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+    return true;
 }
 
 char DecimalSeparator() {

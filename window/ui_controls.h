@@ -14,6 +14,7 @@
 
 #include "ui_units.h"
 
+class QLocale;
 class QTabBar;
 
 // The window's controls in the program's own terms, and the application's set-up.
@@ -27,6 +28,11 @@ bool Enabled(const QWidget* control);
 QFont WindowFont();
 // Fixes style and font so the layout looks the same on every desktop.
 void SetUpApplication();
+
+// Qt's own texts, such as the standard buttons, in the language of the user's locale
+// (QLocale()) or of the one given; false when Qt has no translation for it.
+bool LoadQtTranslation();
+bool LoadQtTranslation(const QLocale& locale);
 
 // The decimal separator of the user's locale (QLocale(), the system locale unless a
 // test picks another one with QLocale::setDefault).

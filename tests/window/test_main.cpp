@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     ui::SetUpApplication();
+    ui::LoadQtTranslation();
     return RUN_ALL_TESTS();
 }
