@@ -170,7 +170,10 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
 
 // Whatever the screen's size and scale, the title bar and close button are in reach.
 TEST_F(WindowTest, TheFrameIsCentredOnTheScreenWithItsTopLeftOnIt) {
-    QTest::qWait(200);  // a window manager frames the window after it shows
+    // A window manager frames the window after it shows, and the window moves once more.
+    const bool framed = QTest::qWaitFor([&] { return w->frameGeometry().size() != w->size(); }, 1000);
+    QTest::qWait(200);
+    SCOPED_TRACE(framed ? "framed by a window manager" : "no window manager");
     const QRect area = w->screen()->availableGeometry();
     const QRect frame = w->frameGeometry();
     SCOPED_TRACE(QStringLiteral("frame %1,%2 %3x%4 on %5,%6 %7x%8")
