@@ -18,7 +18,7 @@ std::vector<QMessageBox*> openBoxes;
 
 // The title font of a window manager against the window's own font, in per cent, and
 // the room its title bar's buttons take, in pixels.
-constexpr int TitleFontScale = 130;
+constexpr int TitleFontScale = 150;
 constexpr int TitleBarButtons = 90;
 
 // Modal by filtering input rather than by Qt's modality: Qt drops a close request to a
