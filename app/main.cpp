@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
     gate::Install();
     QApplication app(argc, argv);
     ui::SetUpApplication();
+    ui::LoadQtTranslation();
     frmMain window;
     window.show();
     return app.exec();

@@ -37,6 +37,7 @@
 #include "flight_run.h"
 #include "frm_main.h"
 #include "headless_window.h"
+#include "message_box.h"
 
 namespace {
 

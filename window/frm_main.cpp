@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTabBar>
 
+#include <algorithm>
 #include <vector>
 
 #include "event_gate.h"
@@ -13,7 +15,9 @@
 #include "flight_run.h"
 #include "graf.h"
 #include "input_boxes.h"
+#include "message_box.h"
 #include "number_text.h"
+#include "program.h"
 
 namespace {
 
@@ -54,11 +58,30 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     icon.addFile(QStringLiteral(":/veldarin/icon-16.png"), QSize(16, 16));
     icon.addFile(QStringLiteral(":/veldarin/icon-32.png"), QSize(32, 32));
     setWindowIcon(icon);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    PlaceOnScreen();
 
     CreateControls();
     Form_Load();
+}
+
+// Centres the frame, title bar included, on the screen's free area, but never lets its
+// top-left corner leave it: on a small screen the title bar and close button stay in reach.
+void frmMain::PlaceOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    const QPoint centred = area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2);
+    move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
+}
+
+void frmMain::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The window manager's frame has its size only once it is there.
+    if (!framed_ && frameGeometry().size() != size()) {
+        framed_ = true;
+        PlaceOnScreen();
+    }
 }
 
 void frmMain::CreateControls() {
@@ -223,6 +246,8 @@ void frmMain::btnStart_Click() {
         return;
     }
     AllEnable();
+    // Start is disabled now: Space should ask the Stop question, not fall on a result box.
+    btnStop->setFocus();
     Picture1->Cls();
     GrafDraw(false, 0, 0);
 
@@ -232,7 +257,13 @@ void frmMain::btnStart_Click() {
     sim::FlightRun run(fp, *this);
     run.MainCalculation();
     running_ = false;
-    if (!unloaded_) ShowPending(true);
+    if (unloaded_) {
+        // Closed during the run: the run has unwound and left its exit status.
+        ui::EndProgram(exitCode_);
+        return;
+    }
+    ShowPending(true);
+    btnStart->setFocus();
 }
 
 void frmMain::btnStop_Click() {
@@ -339,5 +370,7 @@ void frmMain::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     ui::CloseMessageBoxes();
-    ui::EndProgram(exitCode_);
+    // A run still on the stack ends the program when it has unwound, so that a window
+    // closed while the run-error message is open still ends it as failed.
+    if (!running_) ui::EndProgram(exitCode_);
 }

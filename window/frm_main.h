@@ -8,9 +8,11 @@
 
 #include "flight_params.h"
 #include "run_window.h"
-#include "ui.h"
+#include "picture_box.h"
+#include "ui_controls.h"
 
 class QCloseEvent;
+class QMoveEvent;
 
 // The program's one window. A run executes inside the Start click and reaches the
 // window only through sim::RunWindow.
@@ -72,8 +74,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    void PlaceOnScreen();
     void CreateControls();
     void Form_Load();
     void Form_Unload();
@@ -85,6 +89,7 @@ private:
 
     bool running_ = false;
     bool unloaded_ = false;
+    bool framed_ = false;
     int exitCode_ = 0;
     char separator_ = '.';
     std::int64_t shownAt_ = 0;  // gate::Now()

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui.h"
+#include "ui_controls.h"
 
 // Wayland docks and KDE find the program's entry, and with it the icon, by this name.
 TEST(DesktopNameTest, TheApplicationNamesItsDesktopEntry) {

@@ -13,17 +13,22 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "frm_main.h"
 #include "number_text.h"
 #include "window_fixture.h"
 
 namespace {
 
-// Dark pixels of the plot as the X server has it on screen.
-int DarkOnScreen(frmMain& w) {
+// The plot as the X server has it on screen, inside the picture's border.
+QImage PlotOnScreen(frmMain& w) {
     const QRect area = w.Picture1->geometry().adjusted(2, 2, -2, -2);
-    const QImage shot =
-        w.screen()->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    return w.screen()->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+int DarkOnScreen(frmMain& w) {
+    const QImage shot = PlotOnScreen(w);
     int dark = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
@@ -70,8 +75,12 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     QObject::connect(&sampler, &QTimer::timeout, [&] { plotGrowth.push_back(DarkOnScreen(w)); });
     QString endMessage;
     QStringList results;
+    std::set<QRgb> plotColours;
     WhenBoxShows([&](QMessageBox* box) {
         sampler.stop();
+        const QImage plot = PlotOnScreen(w);
+        for (int y = 0; y < plot.height(); ++y)
+            for (int x = 0; x < plot.width(); ++x) plotColours.insert(plot.pixel(x, y) | 0xFF000000u);
         endMessage = box->text();
         for (ui::TextBox* field : w.Text1) results << field->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -91,6 +100,8 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_TRUE(std::is_sorted(plotGrowth.begin(), plotGrowth.end()));
     EXPECT_LT(plotGrowth.front(), plotGrowth.back());
     EXPECT_EQ(w.btnStart->Caption(), QString("Новый расчет"));
+    // Trajectory, axes and orbits in their pure colours on white, nothing smoothed.
+    EXPECT_EQ(plotColours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
 
     // 2. The first click only restores the set-up layout.
     QTest::mouseClick(w.btnStart, Qt::LeftButton);

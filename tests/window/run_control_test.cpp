@@ -219,6 +219,31 @@ TEST_F(RunControlTest, AStartClickInTheStopsOwnEventPassIsIgnored) {
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
 }
 
+// Space works the button that has the focus: Stop during a run, Start after it.
+TEST_F(RunControlTest, TheFocusIsOnStopDuringARunAndOnStartAfterIt) {
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "finished");
+        Open();
+        messages.clear();
+        ShortFlight("6580000");
+        QWidget* focusInRun = nullptr;
+        reply = [&](const ui::Message& m) {
+            if (m.buttons == ui::Buttons::Ok) return ui::Answer::Ok;
+            return stop ? ui::Answer::Yes : ui::Answer::No;
+        };
+        AtFirstEvaluation([&] {
+            focusInRun = w->focusWidget();
+            QTest::keyClick(w->focusWidget(), Qt::Key_Space);
+        });
+        Start();
+        EXPECT_EQ(focusInRun, w->btnStop);
+        const std::vector<QString> expected =
+            stop ? std::vector<QString>{stopQuestion} : std::vector<QString>{stopQuestion, reached};
+        EXPECT_EQ(Prompts(), expected);
+        EXPECT_EQ(w->focusWidget(), w->btnStart);
+    }
+}
+
 TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
     QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
     w->sldAccurance->setValue(7);
@@ -251,11 +276,14 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         const char* name;
         bool closeAtFirstEvaluation;
         QString closeAtMessage;
+        int exitStatus;
     };
+    const QString runError = "Программа выполнила недопустимую операцию и будет завершена!";
     const Case cases[] = {
-        {"during a run", true, {}},
-        {"while the stop question is open", false, stopQuestion},
-        {"while the end message is open", false, reached},
+        {"during a run", true, {}, 0},
+        {"while the stop question is open", false, stopQuestion, 0},
+        {"while the end message is open", false, reached, 0},
+        {"while the run-error message is open: the run failed all the same", false, runError, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +291,7 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         messages.clear();
         programEnds.clear();
         ShortFlight();
+        if (c.closeAtMessage == runError) Type(16, "0");
         std::vector<QString> resultsAtClose;
         auto close = [&] {
             for (ui::TextBox* box : w->Text1) resultsAtClose.push_back(box->Text());
@@ -276,7 +305,7 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         if (c.closeAtMessage == stopQuestion) AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
         Start();
 
-        EXPECT_EQ(programEnds, std::vector<int>{0});
+        EXPECT_EQ(programEnds, std::vector<int>{c.exitStatus});
         EXPECT_TRUE(w->Unloaded());
         EXPECT_FALSE(w->Running());
         EXPECT_LE(messages.size(), 1u);  // the one that was open, nothing after it

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "event_gate.h"
-#include "ui.h"
+#include "ui_controls.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary at build time, without a display.
@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
     gate::Install();
     QApplication app(argc, argv);
     ui::SetUpApplication();
+    ui::LoadQtTranslation();
     return RUN_ALL_TESTS();
 }

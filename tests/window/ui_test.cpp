@@ -1,7 +1,13 @@
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "window_fixture.h"
 
@@ -72,6 +78,74 @@ TEST_F(MessageBoxTest, TheWindowTakesNoInputWhileABoxIsOpen) {
     EXPECT_EQ(Box(16), QString("6578140"));
 }
 
+TEST_F(MessageBoxTest, StandardButtonsSpeakTheLocalesLanguage) {
+    struct Case {
+        QLocale locale;
+        QString yes, no;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::Russian, QLocale::Russia), "&Да", "&Нет"},
+        {QLocale(QLocale::German, QLocale::Germany), "&Ja", "&Nein"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "&Yes", "&No"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_TRUE(ui::LoadQtTranslation(c.locale));
+        QString yes, no;
+        WhenBoxShows([&](QMessageBox* box) {
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        });
+        ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question);
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(no, c.no);
+    }
+    ui::LoadQtTranslation();
+}
+
+// The window manager's title bar holds the whole title beside its buttons.
+TEST_F(MessageBoxTest, EachBoxIsWideEnoughForItsTitle) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const char* titles[] = {"Ошибки во введенных данных!", "Расчет преостановлен пользователем...", "Внимание!",
+                            "Ошибка...", "Расчет..."};
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        int width = 0;
+        WhenBoxShows([&](QMessageBox* box) {
+            width = box->width();
+            box->done(0);
+        });
+        ui::MsgBox(w.get(), "Прекратить расчет?", title, ui::Buttons::YesNo, ui::Icon::Question);
+        EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title)) + 90);
+        if (QString::fromUtf8(title).startsWith("Расчет пр")) {
+            EXPECT_GE(width, 330);
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, AClickOnTheBlockedWindowGivesTheKeyboardBackToTheBox) {
+    for (auto block : {+[](frmMain& window) { QTest::mouseClick(window.Picture1, Qt::LeftButton); },
+                       +[](frmMain& window) { QTest::keyClick(window.txtInput[16], Qt::Key_Tab); }}) {
+        QWidget* activeAfter = nullptr;
+        WhenBoxShows([&](QMessageBox* box) {
+            // A failed wait leaves here early: the box must close all the same.
+            const std::unique_ptr<QMessageBox, void (*)(QMessageBox*)> closer(box, [](QMessageBox* b) {
+                if (b->isVisible()) b->done(0);
+            });
+            w->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), w.get());
+            block(*w);
+            QTRY_COMPARE(QApplication::activeWindow(), box);
+            activeAfter = QApplication::activeWindow();
+            QTest::keyClick(activeAfter, Qt::Key_Return);
+        });
+        EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
+        EXPECT_NE(activeAfter, nullptr);
+    }
+}
+
 TEST_F(MessageBoxTest, ClosingTheWindowClosesTheBoxAndEndsTheProgram) {
     WhenBoxShows([&](QMessageBox*) { w->close(); });
     EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::No);
@@ -124,6 +198,36 @@ TEST_F(PictureBoxTest, ATinyCircleIsStillAVisibleDot) {
     EXPECT_TRUE(Near(image, {100, 50}, 1.0, Dark));
     EXPECT_FALSE(Near(image, {100, 50 + 4}, 1.0, NotWhite));
     EXPECT_FALSE(Near(image, {100 + 4, 50}, 1.0, NotWhite));
+}
+
+// Three twips on a screen of fifteen a pixel: one device pixel, black, whatever the density.
+TEST_F(PictureBoxTest, ATinyCircleIsOneDevicePixelOfItsColour) {
+    box->Circle(1500, 750, 3, ui::Black);
+    box->Circle(1507, 3007, 3, ui::Red);
+    const QImage image = box->Snapshot();
+    const qreal dpr = image.devicePixelRatio();
+    std::vector<std::pair<QPoint, QColor>> marked;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(Qt::white)) marked.emplace_back(QPoint(x, y), image.pixelColor(x, y));
+    const std::vector<std::pair<QPoint, QColor>> expected = {
+        {QPoint(int(100 * dpr), int(50 * dpr)), QColor(Qt::black)},
+        {QPoint(int(1507.0 / 15 * dpr), int(3007.0 / 15 * dpr)), QColor(255, 0, 0)},
+    };
+    EXPECT_EQ(marked, expected);
+}
+
+// Only the background and the pure colours drawn: no smoothing's blends.
+TEST_F(PictureBoxTest, CirclesAndLinesAreDrawnInPureColour) {
+    box->Circle(3000, 3000, 1500, ui::Red);
+    box->Circle(3000, 3000, 700.5f, ui::Red);
+    box->Line(0, 2492.5f, 5895, 2492.5f, ui::Black);
+    box->Line(100, 100, 5000, 4000, ui::Black);
+    const QImage image = box->Snapshot();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
 }
 
 TEST_F(PictureBoxTest, CirclesAndLinesStandInTwipsWithTheirColours) {

@@ -4,7 +4,8 @@
 #     year-long flight), and closing the window during the run ends the program with
 #     status 0;
 #  2. closing it while the end message is open ends it with status 0 as well;
-#  3. a start radius of 0 gives the run-error message, and OK ends it with status 1.
+#  3. a start radius of 0 gives the run-error message, and OK ends it with status 1, as
+#     closing the message or the window instead of OK does.
 #   veldarin_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR     (run inside xvfb-run -a)
 set -uo pipefail
 bin=$1 wmclose=$2 shots=$3
@@ -72,14 +73,26 @@ import -window root "$shots/finished.png"
 "$wmclose" "$id"
 expect_exit 0 "closed with the end message open"
 
-launch
-xdotool windowfocus --sync "$id"
-click_at 5070 742  # txtInput(16), the start radius
-xdotool key ctrl+a type 0
-click_start
-wait_box "Внимание!"
+run_error() {
+    launch
+    xdotool windowfocus --sync "$id"
+    click_at 5070 742  # txtInput(16), the start radius
+    xdotool key ctrl+a type 0
+    click_start
+    wait_box "Внимание!"
+}
+
+run_error
 import -window root "$shots/run-error.png"
 xdotool windowfocus --sync "$box" key Return
 expect_exit 1 "after the run-error message"
+
+run_error
+"$wmclose" "$box"
+expect_exit 1 "the run-error message closed"
+
+run_error
+"$wmclose" "$id"
+expect_exit 1 "the window closed with the run-error message open"
 
 echo "veldarin_smoke: ok"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ int DarkPixels(const QImage& image) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
     return dark;
+}
+
+std::set<QRgb> Colours(const QImage& image) {
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+    return colours;
 }
 
 }  // namespace
@@ -41,9 +49,11 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
 
     std::vector<std::string> shown;
     int dark = 0;
+    std::set<QRgb> colours;
     reply = [&](const ui::Message&) {
         for (ui::TextBox* box : w->Text1) shown.push_back(box->text().toStdString());
         dark = DarkPixels(w->Picture1->Snapshot());
+        colours = Colours(w->Picture1->Snapshot());
         return ui::Answer::Ok;
     };
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
@@ -55,6 +65,7 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
     const std::vector<std::string> expected = {last.time, last.radius, last.speed};
     EXPECT_EQ(shown, expected);  // on screen when the message opens
     EXPECT_GT(dark, 0);
+    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
     EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
     EXPECT_FALSE(w->Running());
     EXPECT_TRUE(programEnds.empty());

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "frm_main.h"
-#include "ui.h"
+#include "message_box.h"
+#include "program.h"
 
 // A shown main window whose message boxes and program end are answered by the test.
 class WindowTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "number_text.h"
 #include "window_fixture.h"
@@ -165,6 +166,42 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
     const QImage picture = w->Picture1->Snapshot();
     for (int y = 0; y < picture.height(); y += 7)
         for (int x = 0; x < picture.width(); x += 7) ASSERT_EQ(picture.pixel(x, y), qRgb(255, 255, 255));
+}
+
+// Whatever the screen's size and scale, the title bar and close button are in reach.
+TEST_F(WindowTest, TheFrameIsCentredOnTheScreenWithItsTopLeftOnIt) {
+    // A window manager frames the window after it shows, and the window moves once more.
+    const bool framed = QTest::qWaitFor([&] { return w->frameGeometry().size() != w->size(); }, 1000);
+    QTest::qWait(200);
+    SCOPED_TRACE(framed ? "framed by a window manager" : "no window manager");
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    SCOPED_TRACE(QStringLiteral("frame %1,%2 %3x%4 on %5,%6 %7x%8")
+                     .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                     .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
+                     .toStdString());
+    EXPECT_GE(frame.left(), area.left());
+    EXPECT_GE(frame.top(), area.top());
+    // Centred to the pixel where it fits.
+    if (frame.width() <= area.width()) {
+        EXPECT_LE(std::abs(2 * (frame.left() - area.left()) + frame.width() - area.width()), 1);
+    }
+    if (frame.height() <= area.height()) {
+        EXPECT_LE(std::abs(2 * (frame.top() - area.top()) + frame.height() - area.height()), 1);
+    }
+}
+
+// The window's own icon images have sixteen colours, as the form's had.
+TEST(WindowIcon, SmallImagesHaveSixteenColours) {
+    for (const char* name : {":/veldarin/icon-16.png", ":/veldarin/icon-32.png"}) {
+        SCOPED_TRACE(name);
+        const QImage image = QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+        EXPECT_LE(colours.size(), 16u);
+    }
 }
 
 TEST_F(WindowTest, PresetsFollowTheLocaleAndReadBackExactly) {

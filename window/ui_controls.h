@@ -1,43 +1,24 @@
 #pragma once
 
-#include <QFrame>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QString>
 
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "ui_units.h"
+
+class QLocale;
 class QTabBar;
 
-// The window toolkit in the program's own terms: geometry in twips, colours as
-// 0xBBGGRR, message boxes a test can answer.
+// The window's controls in the program's own terms, and the application's set-up.
 namespace ui {
-
-constexpr int TwipsPerPixel = 15;
-
-QRect Twips(int left, int top, int width, int height);
-
-// A colour with the top bit set names a system colour by its index.
-constexpr int SystemColor(int index) { return static_cast<int>(0x80000000u | static_cast<unsigned>(index)); }
-constexpr int ScrollBars = SystemColor(0);
-constexpr int WindowBackground = SystemColor(5);
-constexpr int WindowText = SystemColor(8);
-constexpr int ButtonFace = SystemColor(15);
-constexpr int Red = 0x0000FF;
-constexpr int White = 0xFFFFFF;
-constexpr int Black = 0x000000;
-
-QColor ToQColor(int color);
 
 // The control's own Enabled flag, whatever its containers say.
 bool Enabled(const QWidget* control);
@@ -47,6 +28,11 @@ bool Enabled(const QWidget* control);
 QFont WindowFont();
 // Fixes style and font so the layout looks the same on every desktop.
 void SetUpApplication();
+
+// Qt's own texts, such as the standard buttons, in the language of the user's locale
+// (QLocale()) or of the one given; false when Qt has no translation for it.
+bool LoadQtTranslation();
+bool LoadQtTranslation(const QLocale& locale);
 
 // The decimal separator of the user's locale (QLocale(), the system locale unless a
 // test picks another one with QLocale::setDefault).
@@ -147,62 +133,5 @@ class Slider : public QSlider {
 public:
     Slider(QWidget* parent, const QString& name, QRect twips);
 };
-
-// A picture that keeps what is drawn on it. Drawing goes into an image at the screen's
-// pixel density at once; Flush hands the changed part to the screen.
-class PictureBox : public QFrame {
-public:
-    PictureBox(QWidget* parent, const QString& name, QRect twips);
-
-    // Outer size in twips, border included.
-    float Width() const { return static_cast<float>(width() * TwipsPerPixel); }
-    float Height() const { return static_cast<float>(height() * TwipsPerPixel); }
-
-    int BackColor() const { return backColor_; }
-    void SetBackColor(int color);
-    void Cls();
-    // Twips from the inside of the border. A circle never shrinks below one device pixel.
-    void Circle(float x, float y, float radius, int color);
-    void Line(float x1, float y1, float x2, float y2, int color);
-    void Flush();
-
-    // What is drawn so far, in device pixels.
-    QImage Snapshot();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QPainter& Painter(int color, bool antialiased, bool filled);
-    void Touch(const QRectF& logical);
-
-    QImage image_;
-    QPainter painter_;
-    QRect dirty_;
-    int backColor_ = ButtonFace;
-};
-
-enum class Buttons { Ok, YesNo };
-enum class Icon { None, Critical, Question };
-enum class Answer { Ok, Yes, No };
-
-struct Message {
-    QString prompt;  // lines end in CR, as the program writes them
-    QString title;
-    Buttons buttons = Buttons::Ok;
-    Icon icon = Icon::None;
-};
-
-// Modal; Yes is the default of Yes/No.
-Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Buttons buttons = Buttons::Ok,
-              Icon icon = Icon::None);
-// Replaces the boxes, for tests; an empty answerer brings the real boxes back.
-void SetAnswerer(std::function<Answer(const Message&)> answerer);
-// Closes every box that MsgBox has open; each returns No, or Ok.
-void CloseMessageBoxes();
-
-// Ends the program with the exit status; tests replace the ending.
-void EndProgram(int exitCode);
-void SetProgramEnd(std::function<void(int)> end);
 
 }  // namespace ui

@@ -1,0 +1,97 @@
+// The window under a real window manager (openbox on Xvfb) in a Russian session,
+// driven with the real mouse and keyboard through xdotool.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "frm_main.h"
+#include "window_fixture.h"
+
+namespace {
+
+bool Xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+bool ClickAt(const QWidget* widget, QPoint at) {
+    const QPoint p = widget->mapToGlobal(at);
+    return Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+}
+
+// The width the X server gives the window, as xwininfo reports it.
+int XWidth(WId id) {
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
+    xwininfo.waitForFinished();
+    const auto match = QRegularExpression(QStringLiteral("Width: (\\d+)")).match(QString::fromLocal8Bit(xwininfo.readAll()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+TEST(WindowManager, StartThenSpaceAsksInRussianAndAClickOnTheWindowLeavesTheKeysWithTheBox) {
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    ASSERT_EQ(QLocale().language(), QLocale::Russian);
+    ui::SetAnswerer({});
+    std::vector<int> programEnds;
+    ui::SetProgramEnd([&](int code) { programEnds.push_back(code); });
+
+    frmMain w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    // Space once the run is under way: it works the button with the focus.
+    bool spaceSent = false;
+    QTimer space;
+    QObject::connect(&space, &QTimer::timeout, [&] {
+        if (!w.Running() || spaceSent) return;
+        spaceSent = true;
+        Xdotool({"key", "space"});
+    });
+    space.start(50);
+
+    QString title, yes, no;
+    int width = -1;
+    bool openAfterReturn = false;
+    WhenBoxShows([&](QMessageBox* box) {
+        QTest::qWait(300);  // mapped and framed
+        title = box->windowTitle();
+        // Some other box when Space missed Stop.
+        if (QAbstractButton* button = box->button(QMessageBox::Yes)) yes = button->text();
+        if (QAbstractButton* button = box->button(QMessageBox::No)) no = button->text();
+        width = XWidth(box->winId());
+        ClickAt(w.Picture1, {60, 60});
+        QTest::qWait(300);
+        Xdotool({"key", "Return"});
+        QPointer<QMessageBox> still(box);
+        QTest::qWait(500);
+        if (still && still->isVisible()) {
+            openAfterReturn = true;
+            still->done(0);
+        }
+    });
+    ASSERT_TRUE(ClickAt(w.btnStart, w.btnStart->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(spaceSent && !w.Running(), 30'000);
+    space.stop();
+
+    EXPECT_EQ(title, QString("Расчет преостановлен пользователем..."));
+    EXPECT_EQ(yes, QString("&Да"));
+    EXPECT_EQ(no, QString("&Нет"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 90);
+    EXPECT_FALSE(openAfterReturn) << "Return after a click on the window did not reach the box";
+    // Return answered Yes: the run stopped and the set-up is back.
+    EXPECT_TRUE(w.SSTabAccel->isVisible());
+    EXPECT_EQ(w.btnStart->Caption(), QString("Старт"));
+    EXPECT_TRUE(programEnds.empty());
+    ui::SetProgramEnd({});
+}
