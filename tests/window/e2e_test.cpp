@@ -17,6 +17,7 @@
 
 #include "frm_main.h"
 #include "number_text.h"
+#include "pixels.h"
 #include "window_fixture.h"
 
 namespace {
@@ -27,13 +28,7 @@ QImage PlotOnScreen(frmMain& w) {
     return w.screen()->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-int DarkOnScreen(frmMain& w) {
-    const QImage shot = PlotOnScreen(w);
-    int dark = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 128;
-    return dark;
-}
+int DarkOnScreen(frmMain& w) { return DarkPixels(PlotOnScreen(w)); }
 
 bool AnyBoxOpen() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -78,9 +73,7 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     std::set<QRgb> plotColours;
     WhenBoxShows([&](QMessageBox* box) {
         sampler.stop();
-        const QImage plot = PlotOnScreen(w);
-        for (int y = 0; y < plot.height(); ++y)
-            for (int x = 0; x < plot.width(); ++x) plotColours.insert(plot.pixel(x, y) | 0xFF000000u);
+        plotColours = Colours(PlotOnScreen(w));
         endMessage = box->text();
         for (ui::TextBox* field : w.Text1) results << field->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "pixels.h"
 #include "window_fixture.h"
 
 namespace {
@@ -53,21 +54,6 @@ Layout Capture(const frmMain& w) {
             w.fp.ReadyToStart};
 }
 
-struct PictureCounts {
-    int dark = 0, red = 0;
-};
-
-PictureCounts Count(QImage image) {
-    PictureCounts c;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor p = image.pixelColor(x, y);
-            if (qGray(p.rgb()) < 128) ++c.dark;
-            if (p.red() > 200 && p.green() < 150) ++c.red;
-        }
-    return c;
-}
-
 }  // namespace
 
 class RunControlTest : public WindowTest {
@@ -97,7 +83,7 @@ TEST_F(RunControlTest, InvalidInputLeavesTheWindowReady) {
     Start();
     EXPECT_EQ(Capture(*w), Ready);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+    EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
 }
 
@@ -136,8 +122,8 @@ TEST_F(RunControlTest, ARunLocksTheSetUpAndDrawsItsPlot) {
     EXPECT_EQ(*beforeFirstPoint, Running);
     EXPECT_EQ(*afterFirstPoint, Running);
     EXPECT_EQ(textBefore, QString("Text1"));
-    EXPECT_GT(Count(plotBefore).red, 0);   // both orbits
-    EXPECT_GT(Count(plotBefore).dark, 0);  // and the axes
+    EXPECT_GT(CountPixels(plotBefore).red, 0);   // both orbits
+    EXPECT_GT(CountPixels(plotBefore).dark, 0);  // and the axes
     EXPECT_NE(plotAfter, plotBefore);      // and a trajectory point
     EXPECT_EQ(Prompts(), std::vector<QString>{reached});
     EXPECT_EQ(atEnd, Finished);
@@ -150,13 +136,13 @@ TEST_F(RunControlTest, AfterAFinishedRunTheFirstClickRestoresAndTheSecondStarts)
     ShortFlight();
     Start();
     ASSERT_EQ(Capture(*w), Finished);
-    const PictureCounts plot = Count(w->Picture1->Snapshot());
+    const PixelCounts plot = CountPixels(w->Picture1->Snapshot());
     EXPECT_GT(plot.dark, 0);
 
     Start();
     EXPECT_EQ(Capture(*w), Ready);
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+    EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);
     EXPECT_EQ(w->Text1[0]->Text(), QString("00:09:36.000"));  // kept while hidden
 
     Start();
@@ -180,7 +166,7 @@ TEST_F(RunControlTest, StopAnsweredYesEndsTheRunWithoutAMessage) {
     EXPECT_EQ(whileAsked, Running);
     EXPECT_EQ(Capture(*w), Ready);
     EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
-    EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);  // cleared, and nothing drawn since
+    EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);  // cleared, and nothing drawn since
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
     EXPECT_FALSE(w->Running());
 
@@ -343,10 +329,10 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
         Open();
         messages.clear();
         programEnds.clear();
-        std::optional<PictureCounts> plotAtMessage;
+        std::optional<PixelCounts> plotAtMessage;
         QString timeAtMessage;
         reply = [&](const ui::Message&) {
-            plotAtMessage = Count(w->Picture1->Snapshot());
+            plotAtMessage = CountPixels(w->Picture1->Snapshot());
             timeAtMessage = w->Text1[0]->text();
             return ui::Answer::Ok;
         };
@@ -376,7 +362,7 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
             EXPECT_EQ(m.title, QString("Ошибки во введенных данных!"));
             EXPECT_EQ(m.icon, ui::Icon::None);
             EXPECT_EQ(Capture(*w), Ready);
-            EXPECT_EQ(Count(w->Picture1->Snapshot()).dark, 0);
+            EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);
             EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
             for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
             EXPECT_TRUE(programEnds.empty());

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "pixels.h"
 #include "window_fixture.h"
 
 class MessageBoxTest : public WindowTest {
@@ -223,11 +224,7 @@ TEST_F(PictureBoxTest, CirclesAndLinesAreDrawnInPureColour) {
     box->Circle(3000, 3000, 700.5f, ui::Red);
     box->Line(0, 2492.5f, 5895, 2492.5f, ui::Black);
     box->Line(100, 100, 5000, 4000, ui::Black);
-    const QImage image = box->Snapshot();
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
-    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
+    EXPECT_EQ(Colours(box->Snapshot()), (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
 }
 
 TEST_F(PictureBoxTest, CirclesAndLinesStandInTwipsWithTheirColours) {

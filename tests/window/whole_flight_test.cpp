@@ -10,26 +10,9 @@
 
 #include "example_flight.h"
 #include "flight_run.h"
+#include "pixels.h"
 #include "recording_window.h"
 #include "window_fixture.h"
-
-namespace {
-
-int DarkPixels(const QImage& image) {
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
-    return dark;
-}
-
-std::set<QRgb> Colours(const QImage& image) {
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
-    return colours;
-}
-
-}  // namespace
 
 using WholeFlightTest = WindowTest;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frm_main.h"
+#include "qt_print.h"
 #include "message_box.h"
 #include "program.h"
 

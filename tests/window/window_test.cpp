@@ -10,6 +10,7 @@
 #include <set>
 
 #include "number_text.h"
+#include "pixels.h"
 #include "window_fixture.h"
 
 namespace {
@@ -197,10 +198,7 @@ TEST(WindowIcon, SmallImagesHaveSixteenColours) {
         SCOPED_TRACE(name);
         const QImage image = QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(image.isNull());
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
-        EXPECT_LE(colours.size(), 16u);
+        EXPECT_LE(Colours(image).size(), 16u);
     }
 }
 
