@@ -70,7 +70,6 @@ private:
 class Label : public QLabel {
 public:
     Label(QWidget* parent, const QString& name, QRect twips, const QString& caption);
-    QString Caption() const { return text(); }
 };
 
 // Click is QAbstractButton::clicked.
@@ -96,7 +95,6 @@ protected:
 class Frame : public QGroupBox {
 public:
     Frame(QWidget* parent, const QString& name, QRect twips, const QString& caption);
-    QString Caption() const { return title(); }
 };
 
 // Two pages whose children stand in the container's own coordinates, tab strip

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "frm_main.h"
-#include "qt_print.h"
 #include "message_box.h"
 #include "program.h"
+#include "qt_print.h"
 
 // A shown main window whose message boxes and program end are answered by the test.
 class WindowTest : public ::testing::Test {
