@@ -78,6 +78,7 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
 
     auto circle = [&](double radiusM) {
         auto* item = new QCPItemEllipse(&plot);
+        item->setLayer(QStringLiteral("axes"));  // over the path, which fills the inner turns
         item->setClipAxisRect(rect);
         item->setPen(QPen(OrbitColour, 1.5));
         const double r = radiusM / 1000;
@@ -110,7 +111,7 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
         extent = std::max({extent, std::abs(xKm[i]), std::abs(yKm[i])});
     }
     auto* path = new QCPCurve(x, y);
-    path->setPen(QPen(TrajectoryColour, 1.2));
+    path->setPen(QPen(TrajectoryColour, 1));
     path->setData(order, xKm, yKm, true);
 
     if (!(extent > 0)) extent = 1;
@@ -120,7 +121,11 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
 }
 
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
-    plot.replot(QCustomPlot::rpImmediateRefresh);
+    // The layout passes of a replot, without its drawing.
+    QCPLayoutGrid* layout = plot.plotLayout();
+    layout->setOuterRect(plot.viewport());
+    for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        layout->update(phase);
     QCPAxis* x = trajectory.axis(QCPAxis::atBottom);
     QCPAxis* y = trajectory.axis(QCPAxis::atLeft);
     // Widen the axis with more km per pixel's partner, so the whole range stays in view.
@@ -133,8 +138,13 @@ void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format) {
     QCustomPlot plot;
     plot.setAttribute(Qt::WA_DontShowOnScreen);
+    // A widget never shown gets no resize event: the viewport is set by hand.
     plot.resize(PictureWidth, PictureHeight);
+    plot.setViewport(QRect(0, 0, PictureWidth, PictureHeight));
     plot.setAntialiasedElements(QCP::aeAll);
+    // Qt strokes a wide polyline as one path, which takes seconds for a year's zigzag of
+    // speeds; QCustomPlot's fast polylines draw it in segments.
+    plot.setPlottingHint(QCP::phFastPolylines, true);
 
     QCPLayoutGrid* layout = plot.plotLayout();
     layout->clear();
@@ -156,8 +166,13 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (format == QLatin1String("png")) {
-        const QPixmap pixmap = plot.toPixmap(PictureWidth, PictureHeight, 1.0);
-        if (pixmap.isNull() || !pixmap.save(&buffer, "PNG")) return {};
+        // A replot into the widget's own buffers, not toPixmap: that one turns the fast
+        // polylines off.
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        plot.render(&image);
+        if (!image.save(&buffer, "PNG")) return {};
     } else if (format == QLatin1String("pdf")) {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("veldarin-flight"));

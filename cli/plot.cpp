@@ -1,5 +1,7 @@
 #include "plot.h"
 
+#include <cstdio>
+
 #include <QApplication>
 
 #include "input_boxes.h"
@@ -45,6 +47,11 @@ QByteArray DrawFlight(const Options& o, const sim::FlightParams& fp, const Fligh
     int argc = 1;
     char name[] = "veldarin-flight";
     char* argv[] = {name, nullptr};
+    // Qt's own notes (such as a missing XDG_RUNTIME_DIR) are not the program's messages.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "veldarin-flight: %s\n", message.toLocal8Bit().constData());
+    });
     QApplication app(argc, argv);
 
     charts::FlightPicture picture;
