@@ -78,6 +78,7 @@ int FlyOne(const cli::Options& o) {
     }
     if (o.format == cli::Format::Text) out.Write(cli::CountsLine(result) + "\n");
     if (result.end == sim::RunEnd::Fault) {
+        if (summaryIsData) out.Write(cli::SummaryLine(result) + "\n");
         if (dataOnStdout) out.Commit();
         else out.Discard();
         plot.Discard();

@@ -134,12 +134,17 @@ Parsed ParseArguments(const QStringList& arguments) {
         parser.addOption(QCommandLineOption(QString::fromStdString(name), {}, "VALUE"));
 
     // The one-letter flight option "v" would also answer to "-v": only -h, -o and -j are short.
+    // Values are stepped over, so "--v -1" is a bad value, not an unknown option.
+    const QStringList flagNames{"h", "help", "version", "quiet"};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == QLatin1String("--")) break;
-        if (arg.size() > 1 && arg[0] == QLatin1Char('-') && arg[1] != QLatin1Char('-') &&
-            !QStringLiteral("hoj").contains(arg[1]))
-            return usage("unknown option " + Quoted(arg));
+        if (arg.startsWith(QLatin1String("--"))) {
+            if (!arg.contains(QLatin1Char('=')) && !flagNames.contains(arg.mid(2))) ++i;
+        } else if (arg.size() > 1 && arg[0] == QLatin1Char('-')) {
+            if (!QStringLiteral("hoj").contains(arg[1])) return usage("unknown option " + Quoted(arg));
+            if (arg.size() == 2 && arg[1] != QLatin1Char('h')) ++i;
+        }
     }
 
     if (!parser.parse(arguments)) return usage(Escaped(parser.errorText()));
