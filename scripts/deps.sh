@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev libgl-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6 help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev xfonts-base
   clang libclang-rt-14-dev
