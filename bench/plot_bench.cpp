@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     run.MainCalculation();
     std::printf("flight: %zu points in %.2f s\n", window.points.size(), Seconds(start));
 
-    charts::FlightPicture picture{QStringLiteral("Tetta 90, the whole year"), fp.RadiusBgn, fp.RadiusEnd, window.points};
+    charts::FlightPicture picture{"Tetta 90, the whole year", fp.RadiusBgn, fp.RadiusEnd, window.points};
     for (int i = 0; i < 3; ++i) {
         start = Clock::now();
         const QByteArray png = charts::RenderFlightPicture(picture, QStringLiteral("png"));

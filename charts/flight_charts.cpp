@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <qcustomplot.h>
@@ -148,7 +149,7 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
 
     QCPLayoutGrid* layout = plot.plotLayout();
     layout->clear();
-    auto* title = new QCPTextElement(&plot, picture.title, QFont(QStringLiteral("DejaVu Sans"), 11));
+    auto* title = new QCPTextElement(&plot, QString::fromStdString(picture.title), QFont(QStringLiteral("DejaVu Sans"), 11));
     layout->addElement(0, 0, title);
     auto* body = new QCPLayoutGrid;
     layout->addElement(1, 0, body);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QString>
 
+#include "flight_point.h"
+
 class QCustomPlot;
 class QCPAxisRect;
 class QCPLayoutGrid;
@@ -13,11 +15,6 @@ class QCPLayoutGrid;
 // The flight's pictures, drawn with QCustomPlot: the program's plot file now, the
 // window's charts later.
 namespace charts {
-
-// One output point: s, m, m, m (the radius shown), m/s, kg.
-struct FlightPoint {
-    double time, x, y, radius, speed, mass;
-};
 
 // Each curve has its own colour, so a reader (and a test) can tell the panels apart.
 inline const QColor TrajectoryColour{31, 119, 180};
@@ -39,11 +36,6 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory);
 
 // The whole picture: a title line over the trajectory (left) and the time charts (right).
-struct FlightPicture {
-    QString title;
-    double radiusBgn = 0, radiusEnd = 0;  // m
-    std::vector<FlightPoint> points;
-};
 constexpr int PictureWidth = 1800, PictureHeight = 1000;  // px
 
 // "png" or "pdf"; an empty array when the picture cannot be drawn.

@@ -90,14 +90,14 @@ int FlyOne(const cli::Options& o) {
     if (summaryIsData) out.Write(cli::SummaryLine(result) + "\n");
 
     if (!o.plot.empty()) {
-        const QByteArray picture = cli::DrawFlight(o, fp, result, std::move(points));
-        if (picture.isEmpty()) {
+        std::string picture, error;
+        if (!cli::DrawFlight(o, fp, result, std::move(points), picture, error)) {
             out.Discard();
             plot.Discard();
-            Say("cannot draw the picture" + Untouched(o));
+            Say(error + Untouched(o));
             return finish(StatusWrite);
         }
-        plot.Write(std::string_view(picture.constData(), static_cast<std::size_t>(picture.size())));
+        plot.Write(picture);
     }
     // The data first: a failure there leaves the picture unwritten too.
     if (!out.Commit()) {

@@ -1,8 +1,10 @@
 #include "plot.h"
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 
-#include <QApplication>
+#include <dlfcn.h>
 
 #include "input_boxes.h"
 #include "number_text.h"
@@ -11,57 +13,69 @@ namespace cli {
 
 namespace {
 
-QString Inputs(const Options& o) {
+std::string Inputs(const Options& o) {
     const sim::ThrustPage page = o.flight.constant ? sim::ThrustPage::Const : sim::ThrustPage::Var;
-    QStringList parts;
+    std::string parts;
     for (const sim::InputBoxRow& row : sim::InputBoxes) {
         if (row.page != page) continue;
         const auto value = sim::TextToNumber(o.flight.texts[row.box], '.');
-        parts << QStringLiteral("%1 %2").arg(QString::fromUtf8(row.option),
-                                             QString::fromStdString(sim::NumberToText(value.value_or(0), '.')));
+        parts += std::string(row.option) + " " + sim::NumberToText(value.value_or(0), '.') + ", ";
     }
-    parts << QStringLiteral("accuracy %1").arg(o.flight.accuracy) << QStringLiteral("discret %1").arg(o.flight.discret);
-    return parts.join(QStringLiteral(", "));
+    return parts + "accuracy " + std::to_string(o.flight.accuracy) + ", discret " + std::to_string(o.flight.discret);
 }
 
-QString Ending(const FlightResult& r) {
-    const QString days = QString::number(r.flightTime / 86400, 'f', 2);
+std::string Ending(const FlightResult& r) {
+    char days[64];
+    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / 86400);
     switch (r.end) {
-    case sim::RunEnd::TargetRadius: return QStringLiteral("target radius reached after %1 days").arg(days);
-    case sim::RunEnd::OutOfFuel: return QStringLiteral("out of fuel after %1 days").arg(days);
-    case sim::RunEnd::TimeLimit: return QStringLiteral("time limit reached after %1 days").arg(days);
+    case sim::RunEnd::TargetRadius: return std::string("target radius reached after ") + days;
+    case sim::RunEnd::OutOfFuel: return std::string("out of fuel after ") + days;
+    case sim::RunEnd::TimeLimit: return std::string("time limit reached after ") + days;
     case sim::RunEnd::Stopped:
-        return QStringLiteral("stopped after %1 evaluations, %2 days").arg(r.counts.evaluations).arg(days);
+        return "stopped after " + std::to_string(r.counts.evaluations) + " evaluations, " + days;
     case sim::RunEnd::Fault:
     case sim::RunEnd::Unloaded: break;
     }
-    return QStringLiteral("run error after %1 days").arg(days);
+    return std::string("run error after ") + days;
+}
+
+// Beside the program in the build tree, under lib/ once installed.
+std::filesystem::path ModulePath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path beside = folder / VELDARIN_PLOT_MODULE_NAME;
+    if (std::filesystem::exists(beside, error)) return beside;
+    return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
 }
 
 }  // namespace
 
-QByteArray DrawFlight(const Options& o, const sim::FlightParams& fp, const FlightResult& result,
-                      std::vector<charts::FlightPoint> points) {
-    // No display is needed, nor looked for: the picture is the same over ssh and in CI.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "veldarin-flight";
-    char* argv[] = {name, nullptr};
-    // Qt's own notes (such as a missing XDG_RUNTIME_DIR) are not the program's messages.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "veldarin-flight: %s\n", message.toLocal8Bit().constData());
-    });
-    QApplication app(argc, argv);
+bool DrawFlight(const Options& o, const sim::FlightParams& fp, const FlightResult& result,
+                std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error) {
+    const std::string path = ModulePath().string();
+    // Never closed: Qt keeps threads and statics until the process ends.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        error = std::string("cannot load the plotting module: ") + dlerror();
+        return false;
+    }
+    const auto draw = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
+    if (!draw) {
+        error = "cannot load the plotting module: " + path + " has no " + charts::DrawPictureSymbol;
+        return false;
+    }
 
     charts::FlightPicture picture;
-    picture.title = QStringLiteral("%1 — %2 — %3")
-                        .arg(o.flight.constant ? QStringLiteral("constant acceleration") : QStringLiteral("variable acceleration"),
-                             Inputs(o), Ending(result));
+    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable acceleration") + " — " +
+                    Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     picture.radiusEnd = fp.RadiusEnd;
     picture.points = std::move(points);
-    return charts::RenderFlightPicture(picture, QString::fromStdString(o.plotFormat));
+    if (!draw(picture, o.plotFormat, bytes)) {
+        error = "cannot draw the picture";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cli

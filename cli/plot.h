@@ -3,17 +3,16 @@
 #include <string>
 #include <vector>
 
-#include <QByteArray>
-
 #include "flight.h"
-#include "flight_charts.h"
+#include "flight_point.h"
 #include "options.h"
 
 namespace cli {
 
-// The flight's picture in options.plotFormat, drawn on Qt's offscreen platform: the only
-// place the program starts a QApplication. Empty when it cannot be drawn.
-QByteArray DrawFlight(const Options& options, const sim::FlightParams& fp, const FlightResult& result,
-                      std::vector<charts::FlightPoint> points);
+// The flight's picture in options.plotFormat. The drawing lives in a module of its own,
+// loaded here, so that a flight without a picture loads no Qt GUI library. Returns false
+// with the reason when it cannot be drawn.
+bool DrawFlight(const Options& options, const sim::FlightParams& fp, const FlightResult& result,
+                std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error);
 
 }  // namespace cli
