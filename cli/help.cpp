@@ -51,8 +51,9 @@ Output:
 
 The summary line: end=radius|fuel|time|stopped|fault points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
-reference_error=E. It is the output of --format summary; with another format it
-goes to stdout when --output takes the data, and to stderr otherwise.
+reference_error=E. It is the output of --format summary. With --format csv or
+text it goes to stdout when --output takes the data; with CSV on stdout it goes to
+stderr, and text on stdout ends with its own summary line instead.
 
 Reference:
   reference_seconds is the flight time of Edelbaum's circle-to-circle spiral
@@ -90,7 +91,9 @@ Exit status:
 
 Examples:
   veldarin-flight --model variable
+
   veldarin-flight --format csv --output flight.csv --plot flight.png
+
   veldarin-flight --sweep tetta=170:190:5 --sweep accuracy=6:9:4 -o grid.csv
 )";
 }

@@ -57,10 +57,11 @@ int FlyOne(const cli::Options& o) {
     };
     const cli::FlightResult result = cli::Fly(fp, o.flight.discret, o.maxEvaluations, sink);
 
-    // The data and the summary each have their channel: stdout, unless the data is there.
+    // The summary line goes to stdout, unless the data is there: then CSV leaves it to
+    // stderr, and text ends with its own summary line (the former flight-trace's).
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == cli::Format::Summary;
-    FILE* summary = !summaryIsData ? (dataOnStdout ? stderr : stdout) : nullptr;
+    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : csv ? stderr : nullptr;
     auto finish = [&](int status) {
         if (summary) std::fprintf(summary, "%s\n", cli::SummaryLine(result).c_str());
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
