@@ -81,8 +81,7 @@ Exit status:
   0  the target radius was reached
   1  run error (a division by zero, an overflow or an invalid operation, as
      for a start radius of 0, a point exactly on the +y axis, a mass of 0
-     or a start speed of 1e300), or
-     interrupted by a signal
+     or a start speed of 1e300), or interrupted by a signal
   2  bad usage: an unknown option, a missing or bad value
   3  out of fuel: less than a tenth of the start mass is left
   4  the time limit of 365.26 days was reached
