@@ -5,11 +5,12 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-private-dev libgl-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6 help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev libxcb-xtest0-dev xfonts-base openbox
   qt6-translations-l10n
   clang libclang-rt-14-dev
-  desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db help2man
+  desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db
 )
 
 missing=()

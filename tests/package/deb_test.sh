@@ -61,13 +61,21 @@ expected=(
 )
 programs=(veldarin)
 if [ "$with_flight" = 1 ]; then
-    expected+=(usr/bin/veldarin-flight usr/share/man/man1/veldarin-flight.1.gz)
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    expected+=(usr/bin/veldarin-flight usr/share/man/man1/veldarin-flight.1.gz
+               "usr/lib/$multiarch/veldarin/veldarin-flight-plot.so")
     programs+=(veldarin-flight)
 fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
     || fail "the package's files differ from the list above (< missing, > not expected)"
+
+# The unpacked program finds its plotting module beside its own folder.
+if [ "$with_flight" = 1 ]; then
+    QT_QPA_PLATFORM=offscreen "$root/usr/bin/veldarin-flight" --radius-end 6600000 --plot "$work/plot.png" >/dev/null \
+        && [ -s "$work/plot.png" ] || fail "the unpacked veldarin-flight --plot drew no picture"
+fi
 
 for program in "${programs[@]}"; do
     [ -f "$root/usr/bin/$program" ] || continue

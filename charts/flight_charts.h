@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include "flight_point.h"
+
+class QCustomPlot;
+class QCPAxisRect;
+class QCPLayoutGrid;
+
+// The flight's pictures, drawn with QCustomPlot: the program's plot file now, the
+// window's charts later.
+namespace charts {
+
+// Each curve has its own colour, so a reader (and a test) can tell the panels apart.
+inline const QColor TrajectoryColour{31, 119, 180};
+inline const QColor RadiusColour{214, 95, 0};
+inline const QColor SpeedColour{0, 140, 70};
+inline const QColor MassColour{128, 40, 160};
+inline const QColor OrbitColour{220, 0, 0};  // the start and target circles, red as in the window
+
+// Three stacked charts against the flight time in days, rows 0 to 2 of grid: radius km,
+// speed km/s, mass kg. Their plot areas share one left margin and the time range.
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
+                                        const std::vector<FlightPoint>& points);
+
+// The trajectory as the window draws it, in km: the target and start circles, the axes
+// through the Earth's centre, the flight's path. Equal scales need the final size:
+// call EqualScales once the plot has been laid out.
+QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<FlightPoint>& points,
+                           double radiusBgn, double radiusEnd);
+void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory);
+
+// The whole picture: a title line over the trajectory (left) and the time charts (right).
+constexpr int PictureWidth = 1800, PictureHeight = 1000;  // px
+
+// "png" or "pdf"; an empty array when the picture cannot be drawn.
+QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format);
+
+}  // namespace charts

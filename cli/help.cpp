@@ -1,0 +1,100 @@
+#include "options.h"
+
+namespace cli {
+
+std::string VersionText() { return "veldarin-flight " VELDARIN_VERSION "\n"; }
+
+std::string HelpText() {
+    return R"(Usage: veldarin-flight [OPTION]...
+Fly one planar low-thrust flight around the Earth over the core of the Veldarin
+window, headless, and print its summary, its output points or its picture; or fly
+a grid of flights in parallel and print one CSV row per flight.
+
+Every flight option defaults to the window's example flight (a circular orbit of
+6578140 m out to 42221790 m, thrust along the motion) and its sliders 8 and 6.
+Values are read as the window reads them, with '.' as decimal separator, and are
+not negative. Options take their value as --opt VALUE or --opt=VALUE.
+
+Flight:
+      --model constant|variable  thrust model: constant acceleration, or a mass
+                               that falls at a constant flow (default constant)
+      --radius-bgn M           start radius, m (6578140)
+      --v M/S                  start speed along +y, m/s (7784.255659)
+      --acceleration M/S2      constant model: acceleration, m/s^2 (0.001)
+      --dmdt KG/S              variable model: mass flow, kg/s (0.001)
+      --ve M/S                 variable model: exhaust velocity, m/s (10000)
+      --m0 KG                  variable model: start mass, kg (10000)
+      --tetta DEG              thrust angle, degrees; 180 is along the motion (180)
+      --radius-end M           target radius, m (42221790)
+      --accuracy 0-10          accuracy slider: step tolerance 10^-N (8)
+      --discret 0-10           output slider: a point every 2^N s (6)
+      --max-evaluations N      stop the flight after N evaluations of the
+                               equations of motion (status 5)
+
+Output:
+      --format FORMAT          summary (default): the summary line;
+                               text: every output point as the window shows it,
+                               TIME;RADIUS;SPEED, then the summary line without
+                               the reference;
+                               csv: RFC 4180, a header row, then one row per
+                               output point: time_s,x_m,y_m,vx_m_s,vy_m_s,
+                               mass_kg,radius_m,speed_m_s, each value the
+                               shortest text that reads back the same float64
+      --quiet                  with --format text: the summary line only
+  -o, --output FILE            write the output to FILE, which is replaced only
+                               when the flight and the writing succeeded
+      --plot FILE              draw the flight into FILE (.png or .pdf): the
+                               trajectory, and radius, speed and mass against
+                               time in days; needs no display
+  -h, --help                   print this help and exit
+      --version                print the version and exit
+
+The summary line: end=radius|fuel|time|stopped|fault points=N steps=N
+rejected=N backward=N evaluations=N seconds=S reference_seconds=S
+reference_error=E. It is the output of --format summary. With --format csv or
+text it goes to stdout when --output takes the data; with CSV on stdout it goes to
+stderr, and text on stdout ends with its own summary line instead.
+
+Reference:
+  reference_seconds is the flight time of Edelbaum's circle-to-circle spiral
+  under tangential thrust, with dv = sqrt(mu/r0) - sqrt(mu/r1), mu = 3.986e14
+  m^3/s^2: t = dv/a for the constant model; m1 = m0*exp(-dv/Ve) and
+  t = (m0 - m1)/(dM/dt) for the variable one. It applies when Tetta is 180 and
+  the start speed is within 1 % of the circular speed, and is n/a otherwise;
+  reference_error = (seconds - reference_seconds)/reference_seconds, for a flight
+  that reached its target radius. The example flights differ by about 5e-5
+  (constant) and 1.1e-4 (variable).
+
+Sweeps:
+      --sweep NAME=FROM:TO:COUNT   fly COUNT values of the flight option NAME
+                               (without --), evenly from FROM to TO; repeated,
+                               the grid is the product, the first sweep the
+                               outermost
+  -j, --jobs N                 flights at a time (default: one per core)
+  A sweep writes CSV: the swept options, end, flight_s, radius_m, mass_kg,
+  propellant_kg, evaluations, reference_s (empty where n/a), one row per flight
+  in grid order, the same for any --jobs. On a terminal, stderr shows the
+  flights done, the time elapsed and the time remaining. The status is 0 when
+  every row was written, whatever the flights' ends.
+
+Exit status:
+  0  the target radius was reached
+  1  run error (a division by zero, an overflow or an invalid operation, as
+     for a start radius of 0, a point exactly on the +y axis, a mass of 0
+     or a start speed of 1e300), or interrupted by a signal
+  2  bad usage: an unknown option, a missing or bad value
+  3  out of fuel: less than a tenth of the start mass is left
+  4  the time limit of 365.26 days was reached
+  5  stopped by --max-evaluations
+  6  the output could not be written
+
+Examples:
+  veldarin-flight --model variable
+
+  veldarin-flight --format csv --output flight.csv --plot flight.png
+
+  veldarin-flight --sweep tetta=170:190:5 --sweep accuracy=6:9:4 -o grid.csv
+)";
+}
+
+}  // namespace cli

@@ -1,0 +1,81 @@
+#include "plot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <dlfcn.h>
+
+#include "input_boxes.h"
+#include "number_text.h"
+
+namespace cli {
+
+namespace {
+
+std::string Inputs(const Options& o) {
+    const sim::ThrustPage page = o.flight.constant ? sim::ThrustPage::Const : sim::ThrustPage::Var;
+    std::string parts;
+    for (const sim::InputBoxRow& row : sim::InputBoxes) {
+        if (row.page != page) continue;
+        const auto value = sim::TextToNumber(o.flight.texts[row.box], '.');
+        parts += std::string(row.option) + " " + sim::NumberToText(value.value_or(0), '.') + ", ";
+    }
+    return parts + "accuracy " + std::to_string(o.flight.accuracy) + ", discret " + std::to_string(o.flight.discret);
+}
+
+std::string Ending(const FlightResult& r) {
+    char days[64];
+    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / 86400);
+    switch (r.end) {
+    case sim::RunEnd::TargetRadius: return std::string("target radius reached after ") + days;
+    case sim::RunEnd::OutOfFuel: return std::string("out of fuel after ") + days;
+    case sim::RunEnd::TimeLimit: return std::string("time limit reached after ") + days;
+    case sim::RunEnd::Stopped:
+        return "stopped after " + std::to_string(r.counts.evaluations) + " evaluations, " + days;
+    case sim::RunEnd::Fault:
+    case sim::RunEnd::Unloaded: break;
+    }
+    return std::string("run error after ") + days;
+}
+
+// Beside the program in the build tree, under lib/ once installed.
+std::filesystem::path ModulePath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path beside = folder / VELDARIN_PLOT_MODULE_NAME;
+    if (std::filesystem::exists(beside, error)) return beside;
+    return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
+}
+
+}  // namespace
+
+bool DrawFlight(const Options& o, const sim::FlightParams& fp, const FlightResult& result,
+                std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error) {
+    const std::string path = ModulePath().string();
+    // Never closed: Qt keeps threads and statics until the process ends.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        error = std::string("cannot load the plotting module: ") + dlerror();
+        return false;
+    }
+    const auto draw = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
+    if (!draw) {
+        error = "cannot load the plotting module: " + path + " has no " + charts::DrawPictureSymbol;
+        return false;
+    }
+
+    charts::FlightPicture picture;
+    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable acceleration") + " — " +
+                    Inputs(o) + " — " + Ending(result);
+    picture.radiusBgn = fp.RadiusBgn;
+    picture.radiusEnd = fp.RadiusEnd;
+    picture.points = std::move(points);
+    if (!draw(picture, o.plotFormat, bytes)) {
+        error = "cannot draw the picture";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "flight_params.h"
+
+namespace sim {
+
+// The shortest text that reads back to the same float64: '.' as separator, never the
+// locale, an exponent as "e-07" or "e+20" where that is shorter.
+void AppendShortest(std::string& out, double value);
+std::string ShortestText(double value);
+
+// One output point per row, RFC 4180: comma separated, CRLF at the end of every row.
+inline constexpr std::string_view FlightCsvHeader =
+    "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n";
+// time in s, the accepted state, the radius shown (m) and the speed (m/s) of one point.
+void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
+                        double speed);
+
+}  // namespace sim

@@ -1,0 +1,525 @@
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QImage>
+
+#include "flight_charts.h"
+#include "number_text.h"
+#include "time_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A fresh folder per test, removed afterwards.
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "veldarin-cli-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~Folder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+struct Launch {
+    std::vector<std::string> args = {};
+    std::string stdoutPath = {};  // empty: captured
+    long fileSizeLimit = -1;    // bytes, RLIMIT_FSIZE for the child: a full disk
+    int signalAfterMs = -1;     // SIGTERM after this long
+};
+
+Result RunFlight(const Launch& launch) {
+    Folder capture;
+    const std::string outPath = launch.stdoutPath.empty() ? (capture / "out").string() : launch.stdoutPath;
+    const std::string errPath = (capture / "err").string();
+    std::vector<std::string> argv{VELDARIN_FLIGHT};
+    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> cargs;
+    for (std::string& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (launch.fileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+            const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(cargs[0], cargs.data());
+        _exit(127);
+    }
+    if (launch.signalAfterMs >= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(launch.signalAfterMs));
+        kill(pid, SIGTERM);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (launch.stdoutPath.empty()) r.out = ReadAll(outPath);
+    r.err = ReadAll(errPath);
+    return r;
+}
+
+Result RunFlight(std::vector<std::string> args) { return RunFlight(Launch{.args = std::move(args)}); }
+
+// key=value fields of a summary line.
+std::map<std::string, std::string> Fields(const std::string& line) {
+    std::map<std::string, std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; in >> field;) {
+        const auto eq = field.find('=');
+        fields[field.substr(0, eq)] = field.substr(eq + 1);
+    }
+    return fields;
+}
+
+double Number(const std::string& text) {
+    double value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+    return value;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A strict RFC 4180 reader: CRLF after every record, fields plain or in double quotes
+// (a quote doubled inside), every record as wide as the header. Fails the test otherwise.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    ADD_FAILURE() << "unterminated quoted field";
+                    return records;
+                }
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') { field += '"'; ++i; }
+                    else { ++i; break; }
+                } else {
+                    field += text[i];
+                }
+            }
+        } else {
+            while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n' && text[i] != '"')
+                field += text[i++];
+        }
+        if (i < text.size() && text[i] == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+            ++i;
+        } else if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') {
+            record.push_back(std::move(field));
+            field.clear();
+            if (!records.empty() && record.size() != records.front().size())
+                ADD_FAILURE() << "record " << records.size() << " has " << record.size() << " fields";
+            records.push_back(std::move(record));
+            record.clear();
+            i += 2;
+        } else {
+            ADD_FAILURE() << "stray byte " << int(text[i]) << " at " << i;
+            return records;
+        }
+    }
+    EXPECT_TRUE(record.empty() && field.empty()) << "the last record lacks its CRLF";
+    return records;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct StatusCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+};
+
+TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
+    const StatusCase cases[] = {
+        {"example flight", {}, 0},
+        {"small fuel", {"--model", "variable", "--ve", "1000", "--dmdt", "0.01"}, 3},
+        {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
+        {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
+        {"radius 0", {"--radius-bgn", "0"}, 1},
+        {"mass 0", {"--model", "variable", "--m0", "0"}, 1},
+        {"overflow", {"--v", "1e300"}, 1},
+        {"full disk", {"--output", "/dev/full"}, 6},
+        {"unknown option", {"--speed", "3"}, 2},
+        {"missing value", {"--v"}, 2},
+        {"help", {"--help"}, 0},
+        {"version", {"--version"}, 0},
+    };
+    for (const StatusCase& c : cases) EXPECT_EQ(RunFlight(c.args).status, c.status) << c.what;
+}
+
+TEST(FlightCli, EndNamesAndSummaryFollowTheRun) {
+    const auto fuel = Fields(RunFlight({"--model", "variable", "--ve", "1000", "--dmdt", "0.01"}).out);
+    EXPECT_EQ(fuel.at("end"), "fuel");
+    const auto stopped = Fields(RunFlight({"--tetta", "0", "--max-evaluations", "100000"}).out);
+    EXPECT_EQ(stopped.at("end"), "stopped");
+    EXPECT_EQ(stopped.at("evaluations"), "100000");
+    const Result fault = RunFlight({"--radius-bgn", "0"});
+    EXPECT_EQ(Fields(fault.out).at("end"), "fault");
+    EXPECT_NE(fault.err.find("run error"), std::string::npos) << fault.err;
+}
+
+TEST(FlightCli, HelpAndVersionGoToStdout) {
+    const Result help = RunFlight({"--help"});
+    EXPECT_EQ(help.err, "");
+    for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
+                             "sqrt(mu/r0) - sqrt(mu/r1)"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    const Result version = RunFlight({"--version"});
+    EXPECT_EQ(version.out, "veldarin-flight 1.0\n");
+}
+
+TEST(FlightCli, ManPageIsTheHelp) {
+    const std::string page = ReadAll(VELDARIN_MAN_PAGE);
+    EXPECT_NE(page.find(".SS \"Exit status:\""), std::string::npos);
+    EXPECT_NE(page.find("the output could not be written"), std::string::npos);
+    EXPECT_NE(page.find("max\\-evaluations"), std::string::npos);
+}
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;  // the whole stderr line after "veldarin-flight: "
+};
+
+TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
+    const UsageCase cases[] = {
+        {{"--speed", "3"}, "Unknown option 'speed'."},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--v"}, "Missing value after '--v'."},
+        {{"--v", "-1"}, "--v takes a non-negative number, not '-1'"},
+        {{"--v=-1"}, "--v takes a non-negative number, not '-1'"},
+        {{"--tetta=1,5"}, "--tetta takes a non-negative number, not '1,5'"},
+        {{"--tetta=\x1b[31m9\n"}, "--tetta takes a non-negative number, not '\\x1B[31m9\\x0A'"},
+        {{"--accuracy", "11"}, "--accuracy takes a whole number from 0 to 10"},
+        {{"--model", "fast"}, "--model is constant or variable"},
+        {{"--quiet=1"}, "Unexpected value after '--quiet'."},
+        {{"--format", "xml"}, "--format is summary, text or csv, not 'xml'"},
+        {{"--quiet"}, "--quiet goes with --format text"},
+        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
+        {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
+        {{"--acceleration", "1e305"}, "the thrust is beyond the float64 range"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--sweep", "tetta=1:2"}, "--sweep 'tetta=1:2' is not NAME=FROM:TO:COUNT"},
+        {{"--sweep", "speed=1:2:3"}, "--sweep 'speed=1:2:3': 'speed' is not a flight option"},
+        {{"--sweep", "tetta=1:2:0"}, "--sweep 'tetta=1:2:0': COUNT is a whole number from 1 to 1000000"},
+        {{"--sweep", "accuracy=0:11:2"}, "--sweep 'accuracy=0:11:2': --accuracy takes a whole number from 0 to 10"},
+        {{"--sweep", "tetta=1:2:2", "--sweep", "tetta=3:4:2"}, "--sweep tetta is given twice"},
+        {{"--jobs", "4"}, "--jobs goes with --sweep"},
+    };
+    for (const UsageCase& c : cases) {
+        const Result r = RunFlight(c.args);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, std::string("veldarin-flight: ") + c.message + "\n");
+    }
+}
+
+TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
+    const Result spaced = RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"});
+    const Result joined = RunFlight({"--tetta=90", "--radius-end=7000000", "--discret=10"});
+    EXPECT_EQ(spaced.status, 4);
+    EXPECT_EQ(spaced.out, joined.out);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(FlightCsv, StrictRfc4180RowPerPointMatchingTheTextFormat) {
+    const Result csv = RunFlight({"--format", "csv"});
+    const Result text = RunFlight({"--format", "text"});
+    ASSERT_EQ(csv.status, 0);
+    const auto records = ReadCsv(csv.out);
+    const auto texts = Lines(text.out);
+    const auto summary = Fields(csv.err);
+    ASSERT_EQ(records.size(), std::stoul(summary.at("points")) + 1);
+    ASSERT_EQ(texts.size(), records.size());  // the points and the summary line
+
+    EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg",
+                                                   "radius_m", "speed_m_s"}));
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end; (end = csv.out.find("\r\n", at)) != std::string::npos && rows.size() < 3; at = end + 2)
+        rows.push_back(csv.out.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
+                       "6578140.101203035,7784.319536677118");
+    EXPECT_EQ(rows[2], "128,6502823.021746489,992587.2646835211,-1174.5800951231572,7695.2566772190285,10000,"
+                       "6578140.824356661,7784.382681249912");
+
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const std::string& shown = texts[i - 1];
+        const auto a = shown.find(';'), b = shown.rfind(';');
+        std::string time;
+        sim::ConvertTimeToTime(Number(records[i][0]), '.', time);
+        ASSERT_EQ(time, shown.substr(0, a)) << "row " << i;
+        ASSERT_EQ(sim::NumberToText(Number(records[i][6]), '.'), shown.substr(a + 1, b - a - 1)) << "row " << i;
+        ASSERT_EQ(sim::NumberToText(Number(records[i][7]), '.'), shown.substr(b + 1)) << "row " << i;
+    }
+}
+
+TEST(FlightCsv, VariableModelMassFalls) {
+    const auto records = ReadCsv(RunFlight({"--format", "csv", "--model", "variable", "--radius-end", "6600000"}).out);
+    ASSERT_GT(records.size(), 2u);
+    EXPECT_EQ(records[1][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
+    EXPECT_LT(Number(records.back()[5]), Number(records[1][5]));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(FlightOutput, ReplacesTheFileOnSuccessKeepingItsMode) {
+    Folder dir;
+    WriteAll(dir / "flight.csv", "old\n");
+    chmod((dir / "flight.csv").c_str(), 0640);
+    const Result r = RunFlight({"--format", "csv", "--radius-end", "6600000", "--output", (dir / "flight.csv").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadAll(dir / "flight.csv").substr(0, 7), "time_s,");
+    EXPECT_EQ(fs::status(dir / "flight.csv").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"flight.csv"});
+    EXPECT_EQ(Fields(r.out).at("end"), "radius");  // the summary on stdout, the data in the file
+}
+
+struct Fault {
+    const char* what;
+    Launch launch;
+    int status;
+    const char* message;
+};
+
+TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
+    for (const char* format : {"csv", "text", "summary"}) {
+        Folder dir;
+        const std::string file = (dir / "flight.out").string();
+        const Fault faults[] = {
+            {"run error", {.args = {"--radius-bgn", "0"}}, 1, "run error"},
+            {"full disk", {.fileSizeLimit = 4096}, 6, "File too large"},
+            {"signal", {.args = {"--tetta", "90"}, .signalAfterMs = 300}, 1, "interrupted by signal 15"},
+        };
+        for (const Fault& f : faults) {
+            WriteAll(file, "older\n");
+            Launch launch = f.launch;
+            for (const char* a : {"--format", format, "--output", file.c_str()}) launch.args.push_back(a);
+            const Result r = RunFlight(launch);
+            const std::string what = std::string(f.what) + ", " + format;
+            if (f.status == 6 && std::string(format) == "summary") {
+                EXPECT_EQ(r.status, 0) << what;  // one line fits the limit
+                continue;
+            }
+            EXPECT_EQ(r.status, f.status) << what;
+            EXPECT_EQ(ReadAll(file), "older\n") << what;
+            EXPECT_EQ(dir.Names(), std::vector<std::string>{"flight.out"}) << what;
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << what << ": " << r.err;
+            EXPECT_NE(r.err.find(file + " left as it was"), std::string::npos) << what << ": " << r.err;
+        }
+    }
+}
+
+TEST(FlightOutput, StdoutIsCheckedToo) {
+    const Launch full{.args = {"--format", "csv"}, .stdoutPath = "/dev/full"};
+    const Result r = RunFlight(full);
+    EXPECT_EQ(r.status, 6);
+    EXPECT_NE(r.err.find("cannot write stdout"), std::string::npos) << r.err;
+    const Launch summary{.stdoutPath = "/dev/full"};
+    EXPECT_EQ(RunFlight(summary).status, 6);
+}
+
+TEST(FlightOutput, MissingFolderIsAWriteFailure) {
+    const Result r = RunFlight({"--output", "/nonexistent-folder/flight.csv"});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_NE(r.err.find("/nonexistent-folder/flight.csv"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+
+// Pixels close to a colour inside a rectangle of the picture.
+int CountColour(const QImage& image, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+TEST(FlightPlot, FourPanelsEachWithItsCurve) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QImage image(QString::fromStdString(file));
+    ASSERT_EQ(image.size(), QSize(charts::PictureWidth, charts::PictureHeight));
+
+    // The trajectory on the left, the three time charts stacked on the right.
+    const QRect trajectory(60, 40, 760, 900), radius(930, 40, 850, 260), speed(930, 370, 850, 260),
+        mass(930, 700, 850, 260);
+    struct Panel {
+        const char* name;
+        QRect area;
+        QColor colour;
+    };
+    const Panel panels[] = {{"trajectory", trajectory, charts::TrajectoryColour},
+                            {"radius", radius, charts::RadiusColour},
+                            {"speed", speed, charts::SpeedColour},
+                            {"mass", mass, charts::MassColour}};
+    for (const Panel& p : panels)
+        for (const Panel& q : panels) {
+            const int n = CountColour(image, p.area, q.colour);
+            if (&p == &q) EXPECT_GT(n, 500) << p.name;
+            else EXPECT_EQ(n, 0) << q.name << " in " << p.name;
+        }
+    EXPECT_GT(CountColour(image, trajectory, charts::OrbitColour), 1000);  // the two circles
+    EXPECT_EQ(CountColour(image, radius, charts::OrbitColour), 0);
+}
+
+TEST(FlightPlot, PdfToo) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.pdf").string(), "--radius-end", "7000000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir / "flight.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(FlightPlot, NoPictureAfterARunError) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.png").string(), "--radius-bgn", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+// The dynamic loader names every library it opens: a plain flight opens no Qt plugin.
+TEST(FlightPlot, AFlightWithoutPlotLoadsNoQtPlugin) {
+    ASSERT_EQ(setenv("LD_DEBUG", "files", 1), 0);
+    const Result plain = RunFlight({"--radius-end", "7000000"});
+    Folder dir;
+    const Result plotted = RunFlight({"--radius-end", "7000000", "--plot", (dir / "p.png").string()});
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plotted.status, 0);
+    EXPECT_EQ(plain.err.find("/plugins/"), std::string::npos);
+    EXPECT_NE(plotted.err.find("platforms/libqoffscreen.so"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(FlightSweep, RowsInGridOrderWhateverTheJobs) {
+    const Result one = RunFlight({"--sweep", "tetta=170:190:5", "--jobs", "1"});
+    const Result eight = RunFlight({"--sweep", "tetta=170:190:5", "--jobs", "8"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.err, "");  // no progress line off a terminal
+    const auto rows = ReadCsv(one.out);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"tetta", "end", "flight_s", "radius_m", "mass_kg", "propellant_kg",
+                                                "evaluations", "reference_s"}));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1][0], std::to_string(170 + 5 * i));
+
+    const auto single = Fields(RunFlight({"--tetta", "180"}).out);
+    const auto& row = rows[3];
+    EXPECT_EQ(row[1], single.at("end"));
+    EXPECT_EQ(sim::NumberToText(Number(row[2]), '.'), single.at("seconds"));
+    EXPECT_EQ(row[6], single.at("evaluations"));
+    EXPECT_EQ(sim::NumberToText(Number(row[7]), '.'), single.at("reference_seconds"));
+    EXPECT_EQ(row[4], "10000");
+    EXPECT_EQ(row[5], "0");
+    EXPECT_EQ(rows[1][7], "");  // Tetta 170: no reference
+}
+
+TEST(FlightSweep, FirstSweepIsTheOutermost) {
+    const Result r = RunFlight({"--sweep", "tetta=170:180:2", "--sweep", "accuracy=6:7:2", "--radius-end", "6700000",
+                          "--model", "variable"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ReadCsv(r.out);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::vector<std::pair<std::string, std::string>> grid{{"170", "6"}, {"170", "7"}, {"180", "6"}, {"180", "7"}};
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        EXPECT_EQ(rows[i + 1][0], grid[i].first);
+        EXPECT_EQ(rows[i + 1][1], grid[i].second);
+        EXPECT_GT(Number(rows[i + 1][6]), 0);  // propellant of the variable model
+    }
+    // Accuracy changes the flight, so the two rows of one Tetta differ.
+    EXPECT_NE(rows[1][7], rows[2][7]);
+}
+
+TEST(FlightSweep, OutputFileWrittenWhole) {
+    Folder dir;
+    WriteAll(dir / "grid.csv", "older\n");
+    const Result r = RunFlight({"--sweep", "tetta=0:180:3", "--radius-end", "6700000", "-o", (dir / "grid.csv").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadCsv(ReadAll(dir / "grid.csv")).size(), 4u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(FlightReference, ExampleFlightsCloseToEdelbaum) {
+    for (const char* model : {"constant", "variable"}) {
+        const auto f = Fields(RunFlight({"--model", model}).out);
+        EXPECT_LT(std::abs(Number(f.at("reference_error"))), 2e-4) << model;
+        EXPECT_GT(Number(f.at("reference_error")), 0) << model;  // the spiral is a little slower
+    }
+    const auto f = Fields(RunFlight(std::vector<std::string>{}).out);
+    EXPECT_NEAR(Number(f.at("reference_seconds")), 4711696, 1);
+}
+
+TEST(FlightReference, NotApplicableOffTangentialThrust) {
+    const auto f = Fields(RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"}).out);
+    EXPECT_EQ(f.at("reference_seconds"), "n/a");
+    EXPECT_EQ(f.at("reference_error"), "n/a");
+}
+
+}  // namespace

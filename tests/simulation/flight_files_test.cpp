@@ -1,0 +1,161 @@
+// The plain C++ pieces of the flight's files: CSV number texts, the safe file, the
+// analytic reference.
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "example_params.h"
+#include "flight_csv.h"
+#include "reference.h"
+#include "safe_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ShortestText, ReadsBackTheSameFloat64) {
+    const double values[] = {0.1, 1.0 / 3, 6578140.101203035, 7784.319536677118, 1e-300, 5e-324, -2.5,
+                             std::numeric_limits<double>::max(), 1e21, 123456789012345678.0, 0.0};
+    for (double value : values) {
+        const std::string text = sim::ShortestText(value);
+        double back = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+        ASSERT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << text;
+        EXPECT_EQ(back, value) << text;
+        EXPECT_EQ(text.find(','), std::string::npos) << text;
+    }
+    EXPECT_EQ(sim::ShortestText(64), "64");
+    EXPECT_EQ(sim::ShortestText(0.1), "0.1");
+}
+
+TEST(FlightCsvRow, ColumnsInHeaderOrderEndingInCrlf) {
+    sim::StateVector state{};
+    state[sim::Mass] = 9999.5;
+    state[sim::VelX] = -1.25;
+    state[sim::VelY] = 7000;
+    state[sim::PosX] = 6578140;
+    state[sim::PosY] = 0.5;
+    std::string row;
+    sim::AppendFlightCsvRow(row, 64, state, 6578140.25, 7000.125);
+    EXPECT_EQ(row, "64,6578140,0.5,-1.25,7000,9999.5,6578140.25,7000.125\r\n");
+    EXPECT_EQ(sim::FlightCsvHeader, "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n");
+}
+
+class SafeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "safe-file-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        target = dir / "out.txt";
+        std::ofstream(target) << "older";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    fs::path dir, target;
+};
+
+TEST_F(SafeFileTest, CommitReplacesTheTargetWhole) {
+    chmod(target.c_str(), 0604);
+    sim::SafeFile file;
+    ASSERT_TRUE(file.Open(target.string())) << file.Error();
+    const std::string big(200000, 'x');  // beyond one buffer
+    ASSERT_TRUE(file.Write(big));
+    EXPECT_EQ(ReadAll(target), "older");  // nothing shows before the commit
+    EXPECT_EQ(Entries(), 2u);
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(ReadAll(target), big);
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+}
+
+TEST_F(SafeFileTest, DiscardAndDestructionLeaveTheTarget) {
+    {
+        sim::SafeFile file;
+        ASSERT_TRUE(file.Open(target.string()));
+        file.Write("new");
+        file.Discard();
+    }
+    {
+        sim::SafeFile file;
+        ASSERT_TRUE(file.Open(target.string()));
+        file.Write("new");
+    }
+    EXPECT_EQ(ReadAll(target), "older");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(SafeFileTest, NewFileAndFailures) {
+    sim::SafeFile file;
+    ASSERT_TRUE(file.Open((dir / "new.txt").string()));
+    ASSERT_TRUE(file.Write("fresh"));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadAll(dir / "new.txt"), "fresh");
+
+    sim::SafeFile missing;
+    EXPECT_FALSE(missing.Open((dir / "no" / "such.txt").string()));
+    EXPECT_NE(missing.Error().find("no/such.txt"), std::string::npos) << missing.Error();
+    EXPECT_FALSE(missing.Write("x"));
+    EXPECT_FALSE(missing.Commit());
+}
+
+TEST_F(SafeFileTest, DevicesAreWrittenInPlace) {
+    sim::SafeFile null;
+    ASSERT_TRUE(null.Open("/dev/null"));
+    ASSERT_TRUE(null.Write("x"));
+    EXPECT_TRUE(null.Commit()) << null.Error();
+
+    sim::SafeFile full;
+    ASSERT_TRUE(full.Open("/dev/full"));
+    full.Write("x");
+    EXPECT_FALSE(full.Commit());
+    EXPECT_NE(full.Error().find("No space left"), std::string::npos) << full.Error();
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(EdelbaumReference, ExampleFlights) {
+    const sim::FlightParams constant = ExampleParams(true);
+    const sim::FlightParams variable = ExampleParams(false);
+    // dv = sqrt(mu/6578140) - sqrt(mu/42221790) = 4711.696 m/s
+    EXPECT_NEAR(*sim::EdelbaumSeconds(constant), 4711695.98, 0.01);
+    EXPECT_NEAR(*sim::EdelbaumSeconds(variable), 10000 * (1 - std::exp(-4711.69598433574 / 10000)) / 0.001, 1e-3);
+}
+
+TEST(EdelbaumReference, OnlyForTangentialThrustFromACircle) {
+    struct Case {
+        const char* what;
+        void (*change)(sim::FlightParams&);
+    };
+    const Case cases[] = {
+        {"Tetta 90", [](sim::FlightParams& fp) { fp.Tetta = sim::Pi / 2; }},
+        {"2 % too fast", [](sim::FlightParams& fp) { fp.VelY0 *= 1.02; }},
+        {"inwards", [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn / 2; }},
+        {"start radius 0", [](sim::FlightParams& fp) { fp.RadiusBgn = 0; }},
+        {"no thrust", [](sim::FlightParams& fp) { fp.Acceleration = 0; }},
+    };
+    for (const Case& c : cases) {
+        sim::FlightParams fp = ExampleParams(true);
+        c.change(fp);
+        EXPECT_FALSE(sim::EdelbaumSeconds(fp).has_value()) << c.what;
+    }
+    sim::FlightParams fp = ExampleParams(true);
+    fp.VelY0 *= 1.009;
+    EXPECT_TRUE(sim::EdelbaumSeconds(fp).has_value()) << "within 1 %";
+    sim::FlightParams noFlow = ExampleParams(false);
+    noFlow.MassFlow = 0;
+    EXPECT_FALSE(sim::EdelbaumSeconds(noFlow).has_value());
+}
+
+}  // namespace
