@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless speed of the flight model: one evaluation of the equations of motion, and the
 // two example flights as a whole with their cost per evaluation and their allocations.
 //   build/bench/flight-bench [--benchmark_filter=...]

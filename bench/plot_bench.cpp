@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders a year-long flight's picture (Tetta 90: 493101 output points) offscreen with
 // QCustomPlot, as veldarin-flight --plot draws it, and with Qt Charts when it is built
 // in, and prints the render times. The pictures go to the folder given (default /tmp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example flights run in the real window, against the same flight run by the core
 // without a window; beside them, for comparison, as many bare event-processing passes
 // as the run has evaluations (what the run would cost if every evaluation made one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veldarin-flight: one flight of the window's core, headless, or a grid of them.
 
 #include <cstdio>

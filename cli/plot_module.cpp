@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plotting module of veldarin-flight: the only place the program starts a
 // QApplication, on Qt's offscreen platform.
 #include <cstdio>

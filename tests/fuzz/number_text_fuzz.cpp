@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the number texts (number_text.h). Each input is read three ways:
 // as a text, with both decimal separators; its first 8 bytes as a float64 to write and
 // read back; and its bytes as the recipe of a decimal of at most 15 significant digits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the fuzz target once over every file named, or found in a folder named, without
 // libFuzzer: the committed corpus becomes an ordinary test under any compiler.
 #include <cstddef>

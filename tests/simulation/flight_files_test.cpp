@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain C++ pieces of the flight's files: CSV number texts, the safe file, the
 // analytic reference.
 #include <charconv>

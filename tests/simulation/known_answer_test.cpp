@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers known from outside the integrator: they hold for any correct scheme of this
 // order and tolerance, and fail when a coefficient or the step control goes wrong.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in a real window on an X server (Xvfb), driven as a person would: clicks
 // on the buttons, answers read off the screen's message boxes, the window closed by its
 // close button's message, sent by another client as a window manager would.

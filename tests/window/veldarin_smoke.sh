@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program itself on an X server, driven with real mouse and keys:
 #  1. it shows at its size with an empty plot, a click on Start starts a run (Tetta 0: a
 #     year-long flight), and closing the window during the run ends the program with

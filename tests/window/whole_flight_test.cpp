@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole example flight in the real window against the same flight without one.
 
 #include <QTest>

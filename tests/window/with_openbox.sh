@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command in a Russian session under the openbox window manager (inside
 # xvfb-run -a), as a user's desktop would have it.
 #   with_openbox.sh COMMAND [ARGUMENTS...]

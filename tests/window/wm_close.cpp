@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks a window to close the way a window manager's close button does, with a
 // WM_DELETE_WINDOW message; Xvfb has no window manager to do it.
 //   wm-close WINDOW-ID

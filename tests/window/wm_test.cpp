@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under a real window manager (openbox on Xvfb) in a Russian session,
 // driven with the real mouse and keyboard through xdotool.
 
