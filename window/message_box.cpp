@@ -58,8 +58,11 @@ public:
     }
 
 private:
-    // The box itself, or a window it opened: a file dialog's completer or its own questions.
+    // The box itself, a window it opened (a file dialog's questions), or a popup: only
+    // the box can have opened one (a file dialog's completer or menus), since nothing
+    // else takes input meanwhile.
     bool OwnedByBox(const QWidget* widget) const {
+        if (widget->window()->windowType() == Qt::Popup) return true;
         for (const QWidget* w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
             if (w == box_) return true;
         return false;
