@@ -18,6 +18,8 @@ namespace {
 constexpr double DaySeconds = 86400;
 // The margin above and below a curve, as the charts of veldarin-flight have it.
 constexpr double ValueMargin = 1.08;
+// Wheel steps are drawn unsmoothed, as drags are; the curves are smoothed once the wheel rests.
+constexpr int SmoothAfterMs = 150;
 
 }  // namespace
 
@@ -31,10 +33,17 @@ ChartWindow::ChartWindow(QWidget* parent, ui::SaveDialog& dialog) : QWidget(pare
     buttons->addWidget(saveButton_);
     layout_->addLayout(buttons);
     connect(saveButton_, &QPushButton::clicked, this, &ChartWindow::Save);
+    smooth_.setSingleShot(true);
+    smooth_.setInterval(SmoothAfterMs);
+    connect(&smooth_, &QTimer::timeout, this, [this] {
+        plot_->setNotAntialiasedElements(QCP::aeNone);
+        plot_->replot();
+    });
     resize(820, 680);
 }
 
 void ChartWindow::SetPoints(const RunPoints& points) {
+    smooth_.stop();
     delete plot_;
     charts_.clear();
     plot_ = new QCustomPlot(this);
@@ -58,6 +67,11 @@ void ChartWindow::SetPoints(const RunPoints& points) {
                 &ChartWindow::TimeChanged);
     }
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, &ChartWindow::ShowWholeFlight);
+    // Before the plot handles the step.
+    connect(plot_, &QCustomPlot::mouseWheel, this, [this] {
+        plot_->setNotAntialiasedElements(QCP::aeAll);
+        smooth_.start();
+    });
     plot_->replot();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -40,6 +41,7 @@ private:
     QCustomPlot* plot_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     std::vector<QCPAxisRect*> charts_;
+    QTimer smooth_;
     double endDays_ = 1;
     bool syncing_ = false;
 };

@@ -34,6 +34,7 @@ public:
     }
 
     std::size_t size() const { return size_; }
+    std::size_t BytesReserved() const { return chunks_.size() * ChunkPoints * sizeof(Point); }
     bool empty() const { return size_ == 0; }
     const Point& operator[](std::size_t i) const { return chunks_[i / ChunkPoints][i % ChunkPoints]; }
 
