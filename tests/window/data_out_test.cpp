@@ -125,6 +125,10 @@ protected:
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
             dialogs.push_back({dialog->windowTitle(), dialog->directory().absolutePath(), edit->text()});
+            if (onDialog) {
+                onDialog(dialog);
+                return;
+            }
             const QString text = typed.isEmpty() ? QString() : typed.takeFirst();
             if (text.isEmpty()) {
                 QTest::keyClick(edit, Qt::Key_Escape);
@@ -149,6 +153,7 @@ protected:
     QPointer<QFileDialog> answered;
     QStringList typed;
     QString filter;
+    std::function<void(QFileDialog*)> onDialog;  // instead of typing
     std::vector<DialogSeen> dialogs;
 };
 
@@ -346,6 +351,22 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     EXPECT_TRUE(dialogs[3].proposed.endsWith(".png"));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(Tree(tmp.path()), (QStringList{At("points.CSV"), At("points.csv")}));
+}
+
+TEST_F(DataOutTest, ClosingTheWindowWhileTheDialogIsOpenEndsTheProgramAndWritesNothing) {
+    ShortFlight();
+    Start();
+    QPointer<QFileDialog> open;
+    onDialog = [&](QFileDialog* dialog) {
+        open = dialog;
+        w->close();
+    };
+    RightClick(PointsItem);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(!open || !open->isVisible());
+    EXPECT_EQ(programEnds, std::vector<int>{0});
+    EXPECT_EQ(messages.size(), 1u);  // the end message only
+    EXPECT_EQ(Tree(tmp.path()), QStringList());
 }
 
 TEST_F(DataOutTest, ThePictureIsSavedAsPngAtItsDevicePixels) {
