@@ -60,7 +60,9 @@ void ChartWindow::SetPoints(const RunPoints& points) {
         return charts::FlightPoint{p.time, p.x, p.y, p.radius, p.speed, p.mass};
     });
     endDays_ = points.empty() ? 1 : points[points.size() - 1].time / DaySeconds;
+    wholeValues_.clear();
     for (QCPAxisRect* chart : charts_) {
+        wholeValues_.push_back(chart->axis(QCPAxis::atLeft)->range());
         chart->setRangeDrag(Qt::Horizontal);
         chart->setRangeZoom(Qt::Horizontal);
         connect(chart->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -88,8 +90,15 @@ void ChartWindow::TimeChanged(const QCPRange& asked) {
     if (range.size() >= endDays_) range = QCPRange(0, endDays_);
     else if (range.lower < 0) range = QCPRange(0, range.size());
     else if (range.upper > endDays_) range = QCPRange(endDays_ - range.size(), endDays_);
-    for (QCPAxisRect* chart : charts_) {
+    const bool whole = range == QCPRange(0, endDays_);
+    for (std::size_t i = 0; i < charts_.size(); ++i) {
+        QCPAxisRect* chart = charts_[i];
         chart->axis(QCPAxis::atBottom)->setRange(range);
+        // The whole flight as first shown.
+        if (whole) {
+            chart->axis(QCPAxis::atLeft)->setRange(wholeValues_[i]);
+            continue;
+        }
         if (chart->graphs().isEmpty()) continue;
         bool found = false;
         QCPRange values = chart->graphs().front()->getValueRange(found, QCP::sdBoth, range);

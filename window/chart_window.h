@@ -3,14 +3,12 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <qcustomplot.h>
 
 #include <vector>
 
 #include "file_save.h"
 
-class QCPAxisRect;
-class QCPRange;
-class QCustomPlot;
 class QPushButton;
 class QVBoxLayout;
 class RunPoints;
@@ -41,6 +39,7 @@ private:
     QCustomPlot* plot_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     std::vector<QCPAxisRect*> charts_;
+    std::vector<QCPRange> wholeValues_;  // each chart's value range over the whole flight
     QTimer smooth_;
     double endDays_ = 1;
     bool syncing_ = false;

@@ -41,7 +41,7 @@ wait_file() {
 
 # A right click in the middle of the picture, then the menu's item N with the keys.
 menu_item() {
-    xdotool mousemove $((X + 204)) $((Y + 392)) click 3
+    xdotool mousemove --window "$id" 204 392 click 3
     sleep 0.7
     [ "${2:-}" ] && import -window root "$2"
     local keys=()
@@ -61,10 +61,9 @@ save_as() {
 pid=$!
 wait_window 'Вельдарин'
 id=$found
-eval "$(xdotool getwindowgeometry --shell "$id")"
 xdotool windowfocus --sync "$id"
 # Start, frame (120, 1200) + button (120, 360) twips.
-xdotool mousemove $((X + 88)) $((Y + 105)) click 1
+xdotool mousemove --window "$id" 88 117 click 1
 wait_window 'Внимание!'
 xdotool windowfocus --sync "$found" key Return
 sleep 0.5

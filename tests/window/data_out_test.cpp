@@ -270,6 +270,8 @@ struct CsvCase {
     int lines;       // 0: not checked
 };
 
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
 class DataOutCsvTest : public DataOutTest, public ::testing::WithParamInterface<CsvCase> {};
 
 TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
@@ -391,6 +393,8 @@ struct FailCase {
     const char* reason;
 };
 
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
 class DataOutFailTest : public DataOutTest, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
@@ -487,6 +491,11 @@ protected:
         for (QCPAxisRect* chart : c.Charts()) ranges.push_back(chart->axis(QCPAxis::atBottom)->range());
         return ranges;
     }
+    std::vector<QCPRange> ValueRanges(const ChartWindow& c) const {
+        std::vector<QCPRange> ranges;
+        for (QCPAxisRect* chart : c.Charts()) ranges.push_back(chart->axis(QCPAxis::atLeft)->range());
+        return ranges;
+    }
     static void Send(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(to, &event);
@@ -524,6 +533,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     QCustomPlot* plot = charts->Plot();
     QCPAxisRect* speed = charts->Charts()[1];
     const QCPRange speedsBefore = speed->axis(QCPAxis::atLeft)->range();
+    const std::vector<QCPRange> valuesBefore = ValueRanges(*charts);
     const QPoint middle = speed->rect().center();
     Wheel(plot, middle, 3);
     const std::vector<QCPRange> zoomed = TimeRanges(*charts);
@@ -560,7 +570,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     Send(plot, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
-    EXPECT_EQ(speed->axis(QCPAxis::atLeft)->range(), speedsBefore);
+    EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
 
     // The charts keep their run when the next one starts.
     Start();
@@ -577,6 +587,8 @@ struct ChartFileCase {
     const char* file;
     QByteArray start;  // what the file begins with
 };
+
+void PrintTo(const ChartFileCase& c, std::ostream* os) { *os << c.name; }
 
 class ChartFileTest : public ChartTest, public ::testing::WithParamInterface<ChartFileCase> {};
 
