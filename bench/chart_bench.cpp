@@ -46,7 +46,7 @@ struct Steps {
     std::vector<double> ms;
     void Print(const char* what) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-5s %3zu steps: median %6.1f ms, slowest %6.1f ms\n", what, ms.size(), ms[ms.size() / 2],
+        std::printf("%-6s %3zu steps: median %6.1f ms, slowest %6.1f ms\n", what, ms.size(), ms[ms.size() / 2],
                     ms.back());
     }
 };
