@@ -36,6 +36,11 @@ QCPGraph* AddTimeGraph(QCustomPlot& plot, QCPAxisRect& rect, const QColor& colou
 
 std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
                                         const std::vector<FlightPoint>& points) {
+    return AddTimeCharts(plot, grid, points.size(), [&points](std::size_t i) { return points[i]; });
+}
+
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, std::size_t count,
+                                        const std::function<FlightPoint(std::size_t)>& point) {
     const QString time = QStringLiteral("time, days");
     auto* radius = NewAxisRect(plot, time, QStringLiteral("radius, km"));
     auto* speed = NewAxisRect(plot, time, QStringLiteral("speed, km/s"));
@@ -48,10 +53,10 @@ std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
         rects[row]->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     }
 
-    const auto n = static_cast<qsizetype>(points.size());
+    const auto n = static_cast<qsizetype>(count);
     QVector<double> days(n), radiusKm(n), speedKm(n), massKg(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const FlightPoint& p = points[static_cast<std::size_t>(i)];
+        const FlightPoint p = point(static_cast<std::size_t>(i));
         days[i] = p.time / DaySeconds;
         radiusKm[i] = p.radius / 1000;
         speedKm[i] = p.speed / 1000;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -13,8 +15,8 @@ class QCustomPlot;
 class QCPAxisRect;
 class QCPLayoutGrid;
 
-// The flight's pictures, drawn with QCustomPlot: the program's plot file now, the
-// window's charts later.
+// The flight's pictures, drawn with QCustomPlot: veldarin-flight's plot file and the
+// window's charts.
 namespace charts {
 
 // Each curve has its own colour, so a reader (and a test) can tell the panels apart.
@@ -28,6 +30,9 @@ inline const QColor OrbitColour{220, 0, 0};  // the start and target circles, re
 // speed km/s, mass kg. Their plot areas share one left margin and the time range.
 std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
                                         const std::vector<FlightPoint>& points);
+// The same from points kept elsewhere: point(i) for i below count.
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, std::size_t count,
+                                        const std::function<FlightPoint(std::size_t)>& point);
 
 // The trajectory as the window draws it, in km: the target and start circles, the axes
 // through the Earth's centre, the flight's path. Equal scales need the final size:

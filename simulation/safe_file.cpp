@@ -30,7 +30,10 @@ mode_t NewFileMode() {
 }  // namespace
 
 bool SafeFile::Fail(const std::string& what) {
-    if (error_.empty()) error_ = what + ": " + std::strerror(errno);
+    if (error_.empty()) {
+        errorCode_ = errno;
+        error_ = what + ": " + std::strerror(errorCode_);
+    }
     return false;
 }
 
@@ -38,6 +41,7 @@ bool SafeFile::OpenStdout() {
     Discard();
     path_ = "stdout";
     error_.clear();
+    errorCode_ = 0;
     buffer_.reserve(BufferBytes);
     fd_ = STDOUT_FILENO;
     keepOpen_ = true;
@@ -48,6 +52,7 @@ bool SafeFile::Open(const std::string& path) {
     Discard();
     path_ = path;
     error_.clear();
+    errorCode_ = 0;
     buffer_.reserve(BufferBytes);
 
     struct stat target {};

@@ -27,6 +27,8 @@ public:
     void Discard();  // closes and removes the temporary; the target stays as it was
 
     const std::string& Error() const { return error_; }
+    // errno of the first failure, 0 before one: for a reason in the user's language.
+    int ErrorCode() const { return errorCode_; }
 
 private:
     bool Fail(const std::string& what);
@@ -36,6 +38,7 @@ private:
     bool keepOpen_ = false;
     std::string buffer_;
     std::string error_;
+    int errorCode_ = 0;
     int fd_ = -1;
 };
 

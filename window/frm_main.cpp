@@ -2,6 +2,7 @@
 #include "frm_main.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMoveEvent>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data_out.h"
 #include "event_gate.h"
 #include "example_flight.h"
 #include "flight_run.h"
@@ -62,8 +64,11 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     PlaceOnScreen();
 
     CreateControls();
+    dataOut_ = std::make_unique<DataOut>(this, *Picture1, points_);
     Form_Load();
 }
+
+frmMain::~frmMain() = default;
 
 // Centres the frame, title bar included, on the screen's free area, but never lets its
 // top-left corner leave it: on a small screen the title bar and close button stay in reach.
@@ -246,6 +251,7 @@ void frmMain::btnStart_Click() {
                    QStringLiteral("Ошибки во введенных данных!"));
         return;
     }
+    points_.Clear();
     AllEnable();
     // Start is disabled now: Space should ask the Stop question, not fall on a result box.
     btnStop->setFocus();
@@ -322,6 +328,10 @@ void frmMain::GrafDraw(bool IsGraf, double XforDraw, double YforDraw) {
     }
 }
 
+void frmMain::OutputValues(double time, const sim::StateVector& state, double radius, double speed) {
+    points_.Add(time, state, radius, speed);
+}
+
 int frmMain::DiscretValue() { return sldDiscret->value(); }
 
 char frmMain::DecimalSeparator() { return separator_; }
@@ -367,10 +377,18 @@ void frmMain::closeEvent(QCloseEvent* event) {
     Form_Unload();
 }
 
+void frmMain::contextMenuEvent(QContextMenuEvent* event) {
+    // Never during a run, and only once a run has left points.
+    if (running_ || points_.empty() || !Picture1->geometry().contains(event->pos())) return;
+    event->accept();
+    dataOut_->ShowMenu(event->globalPos());
+}
+
 void frmMain::Form_Unload() {
     if (unloaded_) return;
     unloaded_ = true;
     ui::CloseMessageBoxes();
+    dataOut_->CloseCharts();
     // A run still on the stack ends the program when it has unwound, so that a window
     // closed while the run-error message is open still ends it as failed.
     if (!running_) ui::EndProgram(exitCode_);

@@ -5,14 +5,18 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "flight_params.h"
 #include "run_window.h"
 #include "picture_box.h"
+#include "run_points.h"
 #include "ui_controls.h"
 
+class DataOut;
 class QCloseEvent;
+class QContextMenuEvent;
 class QMoveEvent;
 
 // The program's one window. A run executes inside the Start click and reaches the
@@ -20,6 +24,7 @@ class QMoveEvent;
 class frmMain : public QWidget, public sim::RunWindow {
 public:
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
 
     sim::FlightParams fp;
 
@@ -63,6 +68,7 @@ public:
     char DecimalSeparator() override;
     void SetResultText(int index, std::string_view text) override;
     void GrafDraw(bool IsGraf, double XforDraw, double YforDraw) override;
+    void OutputValues(double time, const sim::StateVector& state, double radius, double speed) override;
     void SetStartCaption(std::string_view caption) override;
     void SetStartEnabled(bool enabled) override;
     void SetStopEnabled(bool enabled) override;
@@ -72,9 +78,14 @@ public:
 
     bool Running() const { return running_; }
     bool Unloaded() const { return unloaded_; }
+    // The points of the latest run, kept until the next run starts.
+    const RunPoints& Points() const { return points_; }
+    DataOut& Data() { return *dataOut_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Picture1 is disabled and ignores the mouse: a right click on it arrives here.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
@@ -94,4 +105,6 @@ private:
     int exitCode_ = 0;
     char separator_ = '.';
     std::int64_t shownAt_ = 0;  // gate::Now()
+    RunPoints points_;
+    std::unique_ptr<DataOut> dataOut_;
 };

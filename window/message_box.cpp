@@ -15,7 +15,7 @@ namespace ui {
 namespace {
 
 std::function<Answer(const Message&)> answerer;
-std::vector<QMessageBox*> openBoxes;
+std::vector<QDialog*> openBoxes;
 
 // The title font of a window manager against the window's own font, in per cent, and
 // the room its title bar's buttons take, in pixels.
@@ -44,7 +44,7 @@ public:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd: {
             const auto* widget = qobject_cast<const QWidget*>(target);
-            if (!widget || widget->window() == box_) return false;
+            if (!widget || OwnedByBox(widget)) return false;
             // A click on the blocked window makes it the active one, and the keys would go
             // nowhere: the box takes the keyboard back.
             if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
@@ -58,6 +58,16 @@ public:
     }
 
 private:
+    // The box itself, a window it opened (a file dialog's questions), or a popup: only
+    // the box can have opened one (a file dialog's completer or menus), since nothing
+    // else takes input meanwhile.
+    bool OwnedByBox(const QWidget* widget) const {
+        if (widget->window()->windowType() == Qt::Popup) return true;
+        for (const QWidget* w = widget->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+            if (w == box_) return true;
+        return false;
+    }
+
     QWidget* box_;
 };
 
@@ -82,27 +92,32 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
     // The program ends its lines with a bare CR, which Qt does not break on.
     QMessageBox box(qtIcon, title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), qtButtons, parent);
     if (buttons == Buttons::YesNo) box.setDefaultButton(QMessageBox::Yes);
-    box.setWindowModality(Qt::NonModal);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(WidthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());
 
-    InputBlocker blocker(&box);
-    QEventLoop loop;
-    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    openBoxes.push_back(&box);
-    box.show();
-    box.activateWindow();
-    loop.exec(QEventLoop::DialogExec);
-    std::erase(openBoxes, &box);
+    ExecDialog(box);
     if (buttons == Buttons::Ok) return Answer::Ok;
     return box.clickedButton() == box.button(QMessageBox::Yes) ? Answer::Yes : Answer::No;
+}
+
+int ExecDialog(QDialog& dialog) {
+    dialog.setWindowModality(Qt::NonModal);
+    InputBlocker blocker(&dialog);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    openBoxes.push_back(&dialog);
+    dialog.show();
+    dialog.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    std::erase(openBoxes, &dialog);
+    return dialog.result();
 }
 
 void SetAnswerer(std::function<Answer(const Message&)> a) { answerer = std::move(a); }
 
 void CloseMessageBoxes() {
-    for (QMessageBox* box : std::vector<QMessageBox*>(openBoxes)) box->done(0);
+    for (QDialog* box : std::vector<QDialog*>(openBoxes)) box->done(0);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // Modal message boxes that a test can answer.
@@ -26,7 +27,11 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
               Icon icon = Icon::None);
 // Replaces the boxes, for tests; an empty answerer brings the real boxes back.
 void SetAnswerer(std::function<Answer(const Message&)> answerer);
-// Closes every box that MsgBox has open; each returns No, or Ok.
+// Runs another dialog (a file dialog) modal in the same way, so that closing the window
+// still ends the program; returns the dialog's result.
+int ExecDialog(QDialog& dialog);
+// Closes every box that MsgBox has open, and every dialog of ExecDialog; each box returns
+// No, or Ok, each dialog Rejected.
 void CloseMessageBoxes();
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plain C++ pieces of the flight's files: CSV number texts, the safe file, the
 // analytic reference.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -104,10 +105,12 @@ TEST_F(SafeFileTest, NewFileAndFailures) {
     ASSERT_TRUE(file.Write("fresh"));
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(ReadAll(dir / "new.txt"), "fresh");
+    EXPECT_EQ(file.ErrorCode(), 0);
 
     sim::SafeFile missing;
     EXPECT_FALSE(missing.Open((dir / "no" / "such.txt").string()));
     EXPECT_NE(missing.Error().find("no/such.txt"), std::string::npos) << missing.Error();
+    EXPECT_EQ(missing.ErrorCode(), ENOENT);
     EXPECT_FALSE(missing.Write("x"));
     EXPECT_FALSE(missing.Commit());
 }
@@ -123,6 +126,7 @@ TEST_F(SafeFileTest, DevicesAreWrittenInPlace) {
     full.Write("x");
     EXPECT_FALSE(full.Commit());
     EXPECT_NE(full.Error().find("No space left"), std::string::npos) << full.Error();
+    EXPECT_EQ(full.ErrorCode(), ENOSPC);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 

@@ -64,19 +64,23 @@ protected:
 #include <QMessageBox>
 #include <QTimer>
 
-// Acts on the first real message box that shows, as a person at the screen would.
-inline void WhenBoxShows(std::function<void(QMessageBox*)> act) {
+// Acts on the first widget of its kind that shows as a window (a message box, a menu,
+// a file dialog), as a person at the screen would.
+template <class Widget>
+void WhenShows(std::function<void(Widget*)> act) {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (box && box->isVisible()) {
+            auto* widget = qobject_cast<Widget*>(top);
+            if (widget && widget->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
-                act(box);
+                act(widget);
                 return;
             }
         }
     });
     timer->start(5);
 }
+
+inline void WhenBoxShows(std::function<void(QMessageBox*)> act) { WhenShows<QMessageBox>(std::move(act)); }

@@ -1,0 +1,628 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run's data out of the window: the picture's context menu, the file dialog, safe
+// saving, the CSV against veldarin-flight's, and the chart window.
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "chart_window.h"
+#include "data_out.h"
+#include "flight_run.h"
+#include "recording_window.h"
+#include "run_points.h"
+#include "window_fixture.h"
+
+namespace {
+
+const QStringList MenuItems = {"Сохранить рисунок…", "Сохранить точки расчета (CSV)…", "Графики…"};
+const QString PictureItem = MenuItems[0], PointsItem = MenuItems[1], ChartsItem = MenuItems[2];
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every entry under a folder, so that a temporary left behind shows.
+QStringList Tree(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) entries << it.next();
+    entries.sort();
+    return entries;
+}
+
+}  // namespace
+
+class DataOutTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(tmp.isValid());
+        QObject::connect(&dialogPoll, &QTimer::timeout, [this] { AnswerDialog(); });
+        dialogPoll.start(5);
+    }
+    void TearDown() override {
+        dialogPoll.stop();
+        WindowTest::TearDown();
+    }
+
+    // A flight that reaches its target after nine output points.
+    void ShortFlight(const QString& target = "6578200") {
+        Type(13, target);
+        Type(12, target);
+    }
+    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
+    QString At(const QString& name) const { return tmp.filePath(name); }
+
+    // A right click at a point of target (the picture by default): the menu's items, and
+    // the item chosen with the keys, or Escape.
+    QStringList RightClick(const QString& choose = {}, QWidget* target = nullptr, QPoint at = {100, 100}) {
+        QStringList items;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            poll.stop();
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                items << a->text();
+                if (a->text() == choose) pick = a;
+            }
+            if (pick) {
+                menu->setActiveAction(pick);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QTest::keyClick(menu, Qt::Key_Escape);
+            }
+        });
+        poll.start(5);
+        QWidget* on = target ? target : w->Picture1;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+        QApplication::sendEvent(on, &event);
+        return items;
+    }
+
+    // What the person at the screen saw in each file dialog and typed into it: the
+    // next of typed (an empty text cancels), in the name filter of filter when given.
+    struct DialogSeen {
+        QString title, folder, proposed;
+    };
+    void AnswerDialog() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(top);
+            if (!dialog || !dialog->isVisible() || dialog == answered) continue;
+            answered = dialog;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            dialogs.push_back({dialog->windowTitle(), dialog->directory().absolutePath(), edit->text()});
+            if (onDialog) {
+                onDialog(dialog);
+                return;
+            }
+            const QString text = typed.isEmpty() ? QString() : typed.takeFirst();
+            if (text.isEmpty()) {
+                QTest::keyClick(edit, Qt::Key_Escape);
+                return;
+            }
+            if (!filter.isEmpty()) dialog->selectNameFilter(filter);
+            edit->setText(text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            return;
+        }
+    }
+
+    // The run's end message is answered OK, a question to replace a file with replace.
+    void AnswerReplace(ui::Answer replace) {
+        reply = [replace](const ui::Message& m) {
+            return m.buttons == ui::Buttons::YesNo ? replace : ui::Answer::Ok;
+        };
+    }
+
+    QTemporaryDir tmp;
+    QTimer dialogPoll;
+    QPointer<QFileDialog> answered;
+    QStringList typed;
+    QString filter;
+    std::function<void(QFileDialog*)> onDialog;  // instead of typing
+    std::vector<DialogSeen> dialogs;
+};
+
+TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoints) {
+    EXPECT_EQ(RightClick(), QStringList()) << "before the first run";
+
+    ShortFlight();
+    // Once the run has points of its own.
+    std::optional<QStringList> duringRun;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!w->Running() || w->Points().empty()) return;
+        during.stop();
+        duringRun = RightClick();
+    });
+    during.start(0);
+    Start();
+    ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+    EXPECT_EQ(duringRun, QStringList()) << "during the run";
+    EXPECT_EQ(RightClick(), MenuItems) << "finished";
+    EXPECT_EQ(RightClick({}, w.get(), w->btnStart->geometry().center() + w->frmControl->pos()), QStringList())
+        << "beside the picture";
+
+    Start();  // back to the set-up layout
+    ASSERT_TRUE(w->SSTabAccel->isVisible());
+    EXPECT_EQ(RightClick(), MenuItems) << "ready after the end";
+
+    // A bad input starts nothing and drops nothing.
+    Type(16, "x");
+    Start();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(w->Points().size(), 9u);
+    EXPECT_EQ(RightClick(), MenuItems) << "after a start with a bad input";
+    Type(16, "6578140");
+
+    // Stopped before its first point, a run leaves none, and the older ones are gone.
+    QTimer::singleShot(0, w.get(), [&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    Start();
+    ASSERT_TRUE(w->SSTabAccel->isVisible());
+    EXPECT_TRUE(w->Points().empty());
+    EXPECT_EQ(RightClick(), QStringList()) << "stopped before a point";
+
+    // Stopped after some points: ready, with the points.
+    ShortFlight("6600000");
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (w->Points().size() < 3) return;
+        stopper.stop();
+        QTest::mouseClick(w->btnStop, Qt::LeftButton);
+    });
+    stopper.start(0);
+    Start();
+    ASSERT_TRUE(w->SSTabAccel->isVisible());
+    EXPECT_GE(w->Points().size(), 3u);
+    EXPECT_EQ(RightClick(), MenuItems) << "stopped after points";
+    EXPECT_TRUE(programEnds.empty());
+}
+
+TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
+    ShortFlight("6600000");
+    Start();
+    Start();
+    Start();  // a second run: its points replace the first's
+
+    sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolTrue;
+    ASSERT_TRUE(sim::Read(fp, w->CurrentInputTexts(), w->sldAccurance->value(), '.'));
+    RecordingWindow core;
+    core.discret = w->sldDiscret->value();
+    sim::FlightRun(fp, core).MainCalculation();
+
+    const RunPoints& points = w->Points();
+    ASSERT_EQ(points.size(), core.points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const RecordingWindow::Point& c = core.points[i];
+        const RunPoints::Point& p = points[i];
+        const double kept[] = {p.time, p.x, p.y, p.vx, p.vy, p.mass, p.radius, p.speed};
+        const double ran[] = {c.flightTime, c.state[sim::PosX], c.state[sim::PosY], c.state[sim::VelX],
+                              c.state[sim::VelY], c.state[sim::Mass], c.radiusValue, c.speedValue};
+        ASSERT_EQ(std::memcmp(kept, ran, sizeof kept), 0) << "point " << i;
+    }
+}
+
+TEST(RunPointsTest, PointsSurviveChunkBoundariesAndClearKeepsOneChunk) {
+    RunPoints points;
+    sim::StateVector s{};
+    const std::size_t n = 2 * RunPoints::ChunkPoints + 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        s[sim::PosX] = static_cast<double>(i);
+        s[sim::Mass] = -static_cast<double>(i);
+        points.Add(static_cast<double>(i) * 64, s, 1.5 * static_cast<double>(i), 2);
+    }
+    ASSERT_EQ(points.size(), n);
+    const RunPoints::Point* first = &points[0];
+    for (std::size_t i : {std::size_t{0}, RunPoints::ChunkPoints - 1, RunPoints::ChunkPoints, n - 1}) {
+        EXPECT_EQ(points[i].time, static_cast<double>(i) * 64) << i;
+        EXPECT_EQ(points[i].x, static_cast<double>(i)) << i;
+        EXPECT_EQ(points[i].mass, -static_cast<double>(i)) << i;
+        EXPECT_EQ(points[i].radius, 1.5 * static_cast<double>(i)) << i;
+    }
+    points.Clear();
+    EXPECT_TRUE(points.empty());
+    points.Add(7, s, 8, 9);
+    EXPECT_EQ(&points[0], first);  // the first chunk again, not a new one
+    EXPECT_EQ(points[0].time, 7);
+}
+
+struct CsvCase {
+    const char* name;
+    QLocale locale;
+    bool constant;
+    QString target;  // empty: the example flight's
+    QStringList flightOptions;
+    int lines;       // 0: not checked
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
+class DataOutCsvTest : public DataOutTest, public ::testing::WithParamInterface<CsvCase> {};
+
+TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
+    const CsvCase& c = GetParam();
+    QLocale::setDefault(c.locale);
+    Open();
+    if (!c.constant) QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
+    if (!c.target.isEmpty()) ShortFlight(c.target);
+    Start();
+    ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+
+    typed = {At("window")};
+    RightClick(PointsItem);
+    ASSERT_EQ(messages.size(), 1u) << messages.back().prompt.toStdString();  // the end message only
+    const QByteArray window = ReadAll(At("window.csv"));
+
+    QProcess flight;
+    flight.start(QStringLiteral(VELDARIN_FLIGHT),
+                 QStringList{"--format", "csv", "--output", At("flight.csv")} + c.flightOptions);
+    ASSERT_TRUE(flight.waitForFinished(120'000));
+    ASSERT_EQ(flight.exitCode(), 0) << flight.readAllStandardError().toStdString();
+    const QByteArray cli = ReadAll(At("flight.csv"));
+
+    ASSERT_FALSE(cli.isEmpty());
+    EXPECT_TRUE(window == cli) << window.size() << " bytes against " << cli.size();
+    EXPECT_TRUE(window.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n"));
+    if (c.lines) {
+        EXPECT_EQ(window.count('\n'), c.lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, DataOutCsvTest,
+    ::testing::Values(CsvCase{"ExampleFlight", QLocale(QLocale::English, QLocale::UnitedStates), true, {}, {}, 73625},
+                      CsvCase{"CommaLocale", QLocale(QLocale::German, QLocale::Germany), true, "6578200,5",
+                              {"--radius-end", "6578200.5"}, 0},
+                      CsvCase{"VariableModelRussian", QLocale(QLocale::Russian, QLocale::Russia), false, "6600000",
+                              {"--model", "variable", "--radius-end", "6600000"}, 0}),
+    [](const ::testing::TestParamInfo<CsvCase>& param) { return std::string(param.param.name); });
+
+TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExtension) {
+    ShortFlight();
+    Start();
+
+    typed = {At("points")};
+    RightClick(PointsItem);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QString("Сохранить точки расчета"));
+    EXPECT_EQ(dialogs[0].folder, QDir::home().absolutePath());
+    EXPECT_TRUE(QRegularExpression("^veldarin-\\d{4}-\\d\\d-\\d\\d-\\d{4}\\.csv$").match(dialogs[0].proposed).hasMatch())
+        << dialogs[0].proposed.toStdString();
+    const QByteArray saved = ReadAll(At("points.csv"));
+    EXPECT_TRUE(saved.startsWith("time_s,"));
+    EXPECT_EQ(saved.count('\n'), 10);
+    EXPECT_EQ(Tree(tmp.path()), QStringList{At("points.csv")});
+
+    // The same name again: asked, and kept when the answer is No.
+    WriteAll(At("points.csv"), "older");
+    AnswerReplace(ui::Answer::No);
+    typed = {At("points")};
+    RightClick(PointsItem);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].folder, tmp.path());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].prompt, QString("Файл «points.csv» уже существует.\rЗаменить его?"));
+    EXPECT_EQ(messages[1].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(ReadAll(At("points.csv")), QByteArray("older"));
+
+    AnswerReplace(ui::Answer::Yes);
+    typed = {At("points.CSV")};  // a suffix in capitals is the suffix
+    RightClick(PointsItem);
+    EXPECT_EQ(ReadAll(At("points.CSV")).count('\n'), 10);
+
+    // Cancelled: nothing written, nothing said.
+    typed = {QString()};
+    RightClick(PictureItem);
+    ASSERT_EQ(dialogs.size(), 4u);
+    EXPECT_EQ(dialogs[3].title, QString("Сохранить рисунок"));
+    EXPECT_TRUE(dialogs[3].proposed.endsWith(".png"));
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(Tree(tmp.path()), (QStringList{At("points.CSV"), At("points.csv")}));
+}
+
+TEST_F(DataOutTest, ClosingTheWindowWhileTheDialogIsOpenEndsTheProgramAndWritesNothing) {
+    ShortFlight();
+    Start();
+    QPointer<QFileDialog> open;
+    onDialog = [&](QFileDialog* dialog) {
+        open = dialog;
+        w->close();
+    };
+    RightClick(PointsItem);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(!open || !open->isVisible());
+    EXPECT_EQ(programEnds, std::vector<int>{0});
+    EXPECT_EQ(messages.size(), 1u);  // the end message only
+    EXPECT_EQ(Tree(tmp.path()), QStringList());
+}
+
+TEST_F(DataOutTest, ThePictureIsSavedAsPngAtItsDevicePixels) {
+    ShortFlight("6600000");
+    Start();
+    typed = {At("picture")};
+    RightClick(PictureItem);
+    ASSERT_EQ(messages.size(), 1u);
+    const QImage saved(At("picture.png"));
+    const QImage shown = w->Picture1->Snapshot();
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), w->Picture1->contentsRect().size() * w->Picture1->devicePixelRatioF());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+}
+
+// Each way a save can fail, as root too: the reason in Russian, the older file as it
+// was, no temporary left.
+struct FailCase {
+    const char* name;
+    const char* typed;    // under the test's folder
+    const char* target;   // the file that would be written
+    const char* reason;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class DataOutFailTest : public DataOutTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
+    const FailCase& c = GetParam();
+    const std::string name = c.name;
+    QDir(tmp.path()).mkdir("locked");
+    QDir(tmp.path()).mkdir("folder.csv");
+    WriteAll(At("file"), "a file");
+    WriteAll(At("old.csv"), "older");
+    WriteAll(At("locked/old.csv"), "older");
+    ShortFlight("6600000");
+    Start();
+
+    AnswerReplace(ui::Answer::Yes);
+    typed = {At(c.typed)};
+    const QStringList before = Tree(tmp.path());
+
+    // Root may write anywhere: the file system is asked as nobody instead.
+    const bool noPermission = name == "NoPermission";
+    if (noPermission) {
+        ASSERT_TRUE(QFile::setPermissions(At("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                            QFile::ExeOther));
+        if (geteuid() == 0) setfsuid(65534);
+    }
+    rlimit oldLimit{};
+    void (*oldHandler)(int) = SIG_DFL;
+    const bool tooLarge = name == "TooLarge";
+    if (tooLarge) {
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit small = oldLimit;
+        small.rlim_cur = 300;
+        setrlimit(RLIMIT_FSIZE, &small);
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    RightClick(PointsItem);
+    if (tooLarge) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    if (noPermission) {
+        if (geteuid() == 0) setfsuid(0);
+        QFile::setPermissions(At("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    ASSERT_FALSE(messages.empty());
+    const ui::Message& m = messages.back();
+    EXPECT_EQ(m.title, QString("Ошибка записи"));
+    EXPECT_EQ(m.prompt, QString("Файл «%1» не записан.\r%2").arg(At(c.target), QString::fromUtf8(c.reason)));
+    EXPECT_EQ(m.icon, ui::Icon::Critical);
+    EXPECT_EQ(ReadAll(At("old.csv")), QByteArray("older"));
+    EXPECT_EQ(ReadAll(At("locked/old.csv")), QByteArray("older"));
+    EXPECT_EQ(Tree(tmp.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DataOutFailTest,
+    ::testing::Values(FailCase{"NoFolder", "missing/points", "missing/points.csv", "Такой папки нет."},
+                      FailCase{"FolderIsAFile", "file/points", "file/points.csv", "Такой папки нет."},
+                      FailCase{"NameOfAFolder", "folder", "folder.csv", "Под этим именем уже есть папка."},
+                      FailCase{"NoPermission", "locked/old", "locked/old.csv",
+                               "Нет прав на запись в эту папку или в этот файл."},
+                      FailCase{"TooLarge", "old", "old.csv", "Файл больше, чем позволено записать."}),
+    [](const ::testing::TestParamInfo<FailCase>& param) { return std::string(param.param.name); });
+
+TEST(WriteErrorReason, EveryKnownErrnoHasItsSentenceAndOthersTheirCode) {
+    const std::pair<int, const char*> cases[] = {
+        {EACCES, "Нет прав на запись в эту папку или в этот файл."},
+        {EPERM, "Нет прав на запись в эту папку или в этот файл."},
+        {ENOSPC, "На диске не осталось места."},
+        {EDQUOT, "Исчерпана дисковая квота."},
+        {EROFS, "Диск доступен только для чтения."},
+        {ENOENT, "Такой папки нет."},
+        {ENOTDIR, "Такой папки нет."},
+        {EFBIG, "Файл больше, чем позволено записать."},
+        {EISDIR, "Под этим именем уже есть папка."},
+        {EIO, "Системная ошибка с кодом 5."},
+    };
+    for (const auto& [code, text] : cases) EXPECT_EQ(ui::WriteErrorReason(code), QString::fromUtf8(text)) << code;
+}
+
+class ChartTest : public DataOutTest {
+protected:
+    ChartWindow* OpenCharts() {
+        Start();  // the example flight
+        RightClick(ChartsItem);
+        ChartWindow* charts = w->Data().Charts();
+        if (charts) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(charts));
+        }
+        return charts;
+    }
+    std::vector<QCPRange> TimeRanges(const ChartWindow& c) const {
+        std::vector<QCPRange> ranges;
+        for (QCPAxisRect* chart : c.Charts()) ranges.push_back(chart->axis(QCPAxis::atBottom)->range());
+        return ranges;
+    }
+    std::vector<QCPRange> ValueRanges(const ChartWindow& c) const {
+        std::vector<QCPRange> ranges;
+        for (QCPAxisRect* chart : c.Charts()) ranges.push_back(chart->axis(QCPAxis::atLeft)->range());
+        return ranges;
+    }
+    static void Send(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    }
+    static void Wheel(QWidget* to, QPoint at, int steps) {
+        QWheelEvent event(at, to->mapToGlobal(at), {}, QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(to, &event);
+    }
+};
+
+TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
+    ChartWindow* charts = OpenCharts();
+    ASSERT_NE(charts, nullptr);
+    EXPECT_EQ(charts->windowTitle(), QString("Графики"));
+    EXPECT_TRUE(charts->isWindow());
+    EXPECT_EQ(charts->windowModality(), Qt::NonModal);
+    EXPECT_EQ(charts->SaveButton()->text(), QString("Сохранить…"));
+    charts->resize(1000, 900);
+    EXPECT_EQ(charts->size(), QSize(1000, 900));
+
+    ASSERT_EQ(charts->Charts().size(), 3u);
+    const QStringList labels = {"radius, km", "speed, km/s", "mass, kg"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCPAxisRect* chart = charts->Charts()[i];
+        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), labels[static_cast<int>(i)]);
+        EXPECT_EQ(chart->axis(QCPAxis::atBottom)->label(), QString("time, days"));
+        ASSERT_EQ(chart->graphs().size(), 1);
+        EXPECT_EQ(chart->graphs().front()->dataCount(), 73624);
+    }
+    const double endDays = 4711936.0 / 86400;
+    const QCPRange whole(0, endDays);
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+
+    QCustomPlot* plot = charts->Plot();
+    QCPAxisRect* speed = charts->Charts()[1];
+    const QCPRange speedsBefore = speed->axis(QCPAxis::atLeft)->range();
+    const std::vector<QCPRange> valuesBefore = ValueRanges(*charts);
+    const QPoint middle = speed->rect().center();
+    Wheel(plot, middle, 3);
+    const std::vector<QCPRange> zoomed = TimeRanges(*charts);
+    EXPECT_EQ(zoomed, std::vector<QCPRange>(3, zoomed[0]));
+    EXPECT_LT(zoomed[0].size(), 0.7 * endDays);
+    EXPECT_TRUE(zoomed[0].contains(speed->axis(QCPAxis::atBottom)->pixelToCoord(middle.x())));
+    // The values follow the time shown: every speed in view is inside, within a narrower range.
+    const QCPRange speeds = speed->axis(QCPAxis::atLeft)->range();
+    EXPECT_LT(speeds.size(), speedsBefore.size());
+    bool found = false;
+    const QCPRange inView = speed->graphs().front()->getValueRange(found, QCP::sdBoth, zoomed[0]);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(speeds.contains(inView.lower) && speeds.contains(inView.upper));
+
+    // A drag to the left shows later times, and never beyond the flight.
+    Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseMove, middle - QPoint(60, 0), Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle - QPoint(60, 0), Qt::NoButton);
+    const std::vector<QCPRange> panned = TimeRanges(*charts);
+    EXPECT_EQ(panned, std::vector<QCPRange>(3, panned[0]));
+    EXPECT_GT(panned[0].lower, zoomed[0].lower);
+    EXPECT_NEAR(panned[0].size(), zoomed[0].size(), 1e-9 * endDays);
+    Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseMove, middle - QPoint(5000, 0), Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle - QPoint(5000, 0), Qt::NoButton);
+    EXPECT_DOUBLE_EQ(TimeRanges(*charts)[2].upper, endDays);
+
+    // Zoomed out far beyond the flight: the whole flight; a double click brings it back too.
+    Wheel(plot, middle, -30);
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    Wheel(plot, middle, 5);
+    Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    Send(plot, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
+
+    // The charts keep their run when the next one starts.
+    Start();
+    ShortFlight();
+    Start();
+    EXPECT_EQ(w->Points().size(), 9u);
+    EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
+}
+
+struct ChartFileCase {
+    const char* name;
+    const char* typed;
+    QString filter;  // empty: the dialog's first
+    const char* file;
+    QByteArray start;  // what the file begins with
+};
+
+void PrintTo(const ChartFileCase& c, std::ostream* os) { *os << c.name; }
+
+class ChartFileTest : public ChartTest, public ::testing::WithParamInterface<ChartFileCase> {};
+
+TEST_P(ChartFileTest, TheChartsAreSavedInTheFormatOfTheirName) {
+    const ChartFileCase& c = GetParam();
+    ChartWindow* charts = OpenCharts();
+    ASSERT_NE(charts, nullptr);
+    typed = {At(c.typed)};
+    filter = c.filter;
+    QTest::mouseClick(charts->SaveButton(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QString("Сохранить графики"));
+    EXPECT_TRUE(dialogs[0].proposed.startsWith("veldarin-charts-") && dialogs[0].proposed.endsWith(".png"));
+    EXPECT_EQ(messages.size(), 1u);  // the end message only
+    const QByteArray bytes = ReadAll(At(c.file));
+    EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(64).toStdString();
+    EXPECT_EQ(Tree(tmp.path()), QStringList{At(c.file)});
+    if (QByteArray(c.name) == "Png") {
+        EXPECT_EQ(QImage(At(c.file)).size(), charts->Plot()->size() * charts->devicePixelRatioF());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ChartFileTest,
+    ::testing::Values(ChartFileCase{"Png", "charts", {}, "charts.png", "\x89PNG\r\n"},
+                      ChartFileCase{"Svg", "charts.svg", {}, "charts.svg", "<?xml"},
+                      ChartFileCase{"PdfByFilter", "charts", "PDF (*.pdf)", "charts.pdf", "%PDF-"}),
+    [](const ::testing::TestParamInfo<ChartFileCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ChartTest, ClosingTheMainWindowClosesTheChartsAndEndsTheProgram) {
+    ChartWindow* charts = OpenCharts();
+    ASSERT_NE(charts, nullptr);
+    ASSERT_TRUE(charts->isVisible());
+    w->close();
+    EXPECT_FALSE(charts->isVisible());
+    EXPECT_EQ(programEnds, std::vector<int>{0});
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "file_save.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <cerrno>
+
+#include "message_box.h"
+#include "safe_file.h"
+
+namespace ui {
+
+namespace {
+
+struct Reason {
+    int code;
+    const char* text;
+};
+
+constexpr Reason Reasons[] = {
+    {EACCES, "Нет прав на запись в эту папку или в этот файл."},
+    {EPERM, "Нет прав на запись в эту папку или в этот файл."},
+    {ENOSPC, "На диске не осталось места."},
+    {EDQUOT, "Исчерпана дисковая квота."},
+    {EROFS, "Диск доступен только для чтения."},
+    {ENOENT, "Такой папки нет."},
+    {ENOTDIR, "Такой папки нет."},
+    {EFBIG, "Файл больше, чем позволено записать."},
+    {EISDIR, "Под этим именем уже есть папка."},
+};
+
+bool HasSuffix(const QString& path, const QString& suffix) {
+    return path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QString WriteErrorReason(int code) {
+    for (const Reason& r : Reasons)
+        if (r.code == code) return QString::fromUtf8(r.text);
+    return QStringLiteral("Системная ошибка с кодом %1.").arg(code);
+}
+
+SaveDialog::Choice SaveDialog::Ask(QWidget* parent, const QString& title, const QString& stem,
+                                   const std::vector<FileKind>& kinds) {
+    QFileDialog dialog(parent, title, folder_.isEmpty() ? QDir::homePath() : folder_);
+    // Qt's own dialog, run like the message boxes; replacing is asked below, once the
+    // suffix is known.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const FileKind& k : kinds) filters << k.filter;
+    dialog.setNameFilters(filters);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    dialog.selectFile(stem + now + QLatin1Char('.') + kinds.front().suffix);
+    if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+
+    Choice choice;
+    choice.path = dialog.selectedFiles().front();
+    folder_ = QFileInfo(choice.path).absolutePath();
+    choice.kind = static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
+    bool named = false;
+    for (std::size_t i = 0; i < kinds.size() && !named; ++i)
+        if (HasSuffix(choice.path, kinds[i].suffix)) {
+            choice.kind = i;
+            named = true;
+        }
+    if (!named) choice.path += QLatin1Char('.') + kinds[choice.kind].suffix;
+
+    if (QFileInfo(choice.path).isFile() &&
+        MsgBox(parent,
+               QStringLiteral("Файл «%1» уже существует.").arg(QFileInfo(choice.path).fileName()) + QChar(13) +
+                   QStringLiteral("Заменить его?"),
+               QStringLiteral("Сохранение"), Buttons::YesNo, Icon::Question) != Answer::Yes)
+        return {};
+    return choice;
+}
+
+bool SaveFile(QWidget* parent, const QString& path, const std::function<bool(sim::SafeFile&)>& write) {
+    sim::SafeFile file;
+    if (file.Open(QFile::encodeName(path).toStdString()) && write(file) && file.Commit()) return true;
+    const QString reason = file.ErrorCode() != 0 ? WriteErrorReason(file.ErrorCode())
+                                                 : QStringLiteral("Не удалось подготовить данные для записи.");
+    file.Discard();
+    MsgBox(parent, QStringLiteral("Файл «%1» не записан.").arg(path) + QChar(13) + reason,
+           QStringLiteral("Ошибка записи"), Buttons::Ok, Icon::Critical);
+    return false;
+}
+
+}  // namespace ui
