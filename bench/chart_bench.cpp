@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "chart_window.h"
+#include "example_params.h"
 #include "flight_run.h"
 #include "headless_window.h"
 #include "input_boxes.h"
@@ -78,11 +79,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
 
-    sim::InputTexts texts = sim::ExampleInputTexts('.');
-    texts[sim::TettaConst] = "90";
-    sim::FlightParams fp;
-    fp.ConstAccelMode = sim::BoolTrue;
-    sim::Read(fp, texts, sim::example::AccuracySlider, '.');
+    sim::FlightParams fp = YearLongParams();
     Store window(sim::example::DiscretSlider);
     const double before = Resident();
     sim::FlightRun(fp, window).MainCalculation();

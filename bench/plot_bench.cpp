@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "example_params.h"
 #include "flight_charts.h"
 #include "flight_run.h"
 #include "headless_window.h"
@@ -89,11 +90,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
 
-    sim::InputTexts texts = sim::ExampleInputTexts('.');
-    texts[sim::TettaConst] = "90";
-    sim::FlightParams fp;
-    fp.ConstAccelMode = sim::BoolTrue;
-    sim::Read(fp, texts, sim::example::AccuracySlider, '.');
+    sim::FlightParams fp = YearLongParams();
     Recorder window(sim::example::DiscretSlider);
     sim::FlightRun run(fp, window);
     auto start = Clock::now();

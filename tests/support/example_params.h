@@ -10,3 +10,14 @@ inline sim::FlightParams ExampleParams(bool constant, int accuracy = sim::exampl
     sim::Read(fp, sim::ExampleInputTexts('.'), accuracy, '.');
     return fp;
 }
+
+// The example constant flight with its thrust outward (Tetta 90): it never reaches the
+// target and runs the whole year, about 493 000 output points.
+inline sim::FlightParams YearLongParams() {
+    sim::InputTexts texts = sim::ExampleInputTexts('.');
+    texts[sim::TettaConst] = "90";
+    sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolTrue;
+    sim::Read(fp, texts, sim::example::AccuracySlider, '.');
+    return fp;
+}

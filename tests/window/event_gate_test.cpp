@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "event_gate.h"
@@ -78,60 +79,61 @@ TEST_F(EventGateTest, AnEventPostedDuringAPassIsDeliveredAtTheNextEvaluation) {
     }
 }
 
-TEST_F(EventGateTest, AnEventPostedFromAnotherThreadIsDeliveredByTheFirstEvaluationAfterThePost) {
-    Receiver r;
-    constexpr int Posts = 200;
+namespace {
+
+// Another thread posts `posts` pings, pacing each with `pace(i)`; the evaluations run
+// meanwhile. Returns how many evaluations left a ping undelivered that was posted before
+// they began.
+int LateEvaluations(Receiver& r, int posts, const std::function<void(int)>& pace) {
     std::atomic<int> posted{0};
     std::thread poster([&] {
-        for (int i = 0; i < Posts; ++i) {
+        for (int i = 0; i < posts; ++i) {
+            pace(i);
             QCoreApplication::postEvent(&r, new QEvent(Ping));
             posted.store(i + 1, std::memory_order_release);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(20);
     int late = 0;
-    while (r.received < Posts && Clock::now() < giveUp) {
+    while (r.received < posts && Clock::now() < giveUp) {
         const int before = posted.load(std::memory_order_acquire);
         Evaluation();
         if (r.received < before) ++late;
     }
     poster.join();
+    return late;
+}
+
+}  // namespace
+
+TEST_F(EventGateTest, AnEventPostedFromAnotherThreadIsDeliveredByTheFirstEvaluationAfterThePost) {
+    Receiver r;
+    constexpr int Posts = 200;
+    const int late = LateEvaluations(r, Posts, [](int i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
     EXPECT_EQ(late, 0) << "evaluations that left an earlier post undelivered";
     EXPECT_EQ(r.received, Posts);
 }
 
-// Qt fires a precise timer once its interval has passed since it was started; the
-// gate must let the first evaluation after that through.
 // A post that lands while a pass finds nothing to do must still wake the next evaluation:
 // each post follows the delivery of the one before it by a few microseconds, where the
 // pass after a delivery runs.
 TEST_F(EventGateTest, PostsRacingAnEmptyPassAreNotLost) {
     Receiver r;
     constexpr int Posts = 3000;
-    std::atomic<int> posted{0};
-    std::thread poster([&] {
-        for (int i = 0; i < Posts; ++i) {
-            while (r.received.load() < i) std::this_thread::yield();
-            const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(37 * (i % 97));
-            while (Clock::now() < until) {
-            }
-            QCoreApplication::postEvent(&r, new QEvent(Ping));
-            posted.store(i + 1, std::memory_order_release);
+    const int late = LateEvaluations(r, Posts, [&r](int i) {
+        while (r.received.load() < i) std::this_thread::yield();
+        const Clock::time_point until = Clock::now() + std::chrono::nanoseconds(37 * (i % 97));
+        while (Clock::now() < until) {
         }
     });
-    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(20);
-    int late = 0;
-    while (r.received < Posts && Clock::now() < giveUp) {
-        const int before = posted.load(std::memory_order_acquire);
-        Evaluation();
-        if (r.received < before) ++late;
-    }
-    poster.join();
     EXPECT_EQ(late, 0) << "evaluations that left an earlier post undelivered";
     EXPECT_EQ(r.received, Posts);
 }
 
+// Qt fires a precise timer once its interval has passed since it was started; the
+// gate must let the first evaluation after that through.
 TEST_F(EventGateTest, ATimerFiresWhenDueAndNotLate) {
     for (const int intervalMs : {5, 20, 27, 33, 41}) {
         SCOPED_TRACE(intervalMs);
