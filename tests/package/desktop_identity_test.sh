@@ -6,6 +6,9 @@
 # the name Qt is given, which Wayland uses as the app id. Run inside xvfb-run -a.
 #   desktop_identity_test.sh VELDARIN DESKTOP-ENTRY
 set -uo pipefail
+# xdotool matches titles with the C library's regular expressions: the Cyrillic ones need a
+# UTF-8 locale, whatever the session has.
+export LC_ALL=C.UTF-8
 bin=$1 entry=$2
 id=$(basename "$entry" .desktop)
 pid=

@@ -9,6 +9,9 @@
 #     closing the message or the window instead of OK does.
 #   veldarin_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR     (run inside xvfb-run -a)
 set -uo pipefail
+# xdotool matches titles with the C library's regular expressions: the Cyrillic ones need a
+# UTF-8 locale, whatever the session has.
+export LC_ALL=C.UTF-8
 bin=$1 wmclose=$2 shots=$3
 mkdir -p "$shots"
 pid=
