@@ -2,6 +2,9 @@
 #include "sweep.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <thread>
 
 #include <sched.h>
@@ -75,9 +78,30 @@ std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyCont
     return results;
 }
 
+const std::vector<ResultColumn> ResultColumns = {
+    {"end", ColumnKind::End, nullptr},
+    {"flight_s", ColumnKind::Number, [](const FlightResult& r) { return r.flightTime; }},
+    {"radius_m", ColumnKind::Number, [](const FlightResult& r) { return r.radius; }},
+    {"mass_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass; }},
+    {"propellant_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass0 - r.mass; }},
+    {"evaluations", ColumnKind::Count,
+     [](const FlightResult& r) { return static_cast<double>(r.counts.evaluations); }},
+    {"reference_s", ColumnKind::Number,
+     [](const FlightResult& r) { return r.reference.value_or(std::numeric_limits<double>::quiet_NaN()); }},
+};
+
+std::string ColumnName(const FlightOption& option) {
+    std::string name = option.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 void AppendSweepHeader(std::string& out, const Grid& grid) {
-    for (const Sweep& s : grid.sweeps) out += std::string(s.option->name) + ',';
-    out += "end,flight_s,radius_m,mass_kg,propellant_kg,evaluations,reference_s\r\n";
+    for (const Sweep& s : grid.sweeps) out += ColumnName(*s.option) + ',';
+    for (const ResultColumn& column : ResultColumns) {
+        out += column.name;
+        out += &column == &ResultColumns.back() ? "\r\n" : ",";
+    }
 }
 
 void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& r) {
@@ -85,14 +109,16 @@ void AppendSweepRow(std::string& out, const std::vector<double>& values, const F
         sim::AppendShortest(out, value);
         out += ',';
     }
-    out += EndName(r.end);
-    for (double value : {r.flightTime, r.radius, r.mass, r.mass0 - r.mass}) {
-        out += ',';
-        sim::AppendShortest(out, value);
+    for (const ResultColumn& column : ResultColumns) {
+        if (column.kind == ColumnKind::End) {
+            out += EndName(r.end);
+        } else {
+            const double value = column.value(r);
+            if (column.kind == ColumnKind::Count) out += std::to_string(static_cast<std::uint64_t>(value));
+            else if (!std::isnan(value)) sim::AppendShortest(out, value);
+        }
+        out += &column == &ResultColumns.back() ? "\r\n" : ",";
     }
-    out += ',' + std::to_string(r.counts.evaluations) + ',';
-    if (r.reference) sim::AppendShortest(out, *r.reference);
-    out += "\r\n";
 }
 
 }  // namespace study

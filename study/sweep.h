@@ -40,6 +40,19 @@ std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyCont
 
 unsigned CoreCount();
 
+// The columns of a sweep's row after the swept values, in order. A column's value is
+// NaN where the flight has none (the row leaves it empty).
+enum class ColumnKind { End, Number, Count };
+struct ResultColumn {
+    const char* name;
+    ColumnKind kind;
+    double (*value)(const FlightResult&);  // Number and Count
+};
+extern const std::vector<ResultColumn> ResultColumns;
+
+// A swept option's column: its name with '_' for '-', as the result columns are named.
+std::string ColumnName(const FlightOption& option);
+
 // The sweep's CSV: the swept options, then the result of each flight.
 void AppendSweepHeader(std::string& out, const Grid& grid);
 void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& result);
