@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -278,43 +279,72 @@ TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST(FlightCsv, StrictRfc4180RowPerPointMatchingTheTextFormat) {
+TEST(FlightCsv, StrictRfc4180StartRowPerPointAndTheCrossing) {
     const Result csv = RunFlight({"--format", "csv"});
     const Result text = RunFlight({"--format", "text"});
     ASSERT_EQ(csv.status, 0);
     const auto records = ReadCsv(csv.out);
     const auto texts = Lines(text.out);
     const auto summary = Fields(csv.err);
-    ASSERT_EQ(records.size(), std::stoul(summary.at("points")) + 1);
-    ASSERT_EQ(texts.size(), records.size());  // the points and the summary line
+    const std::size_t points = std::stoul(summary.at("points"));
+    ASSERT_EQ(records.size(), points + 3);  // the header, the start, the points, the crossing
+    ASSERT_EQ(texts.size(), points + 1);    // the points and the summary line
 
-    EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg",
-                                                   "radius_m", "speed_m_s"}));
+    EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m",
+                                                   "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg"}));
     std::vector<std::string> rows;
     for (std::size_t at = 0, end; (end = csv.out.find("\r\n", at)) != std::string::npos && rows.size() < 3; at = end + 2)
         rows.push_back(csv.out.substr(at, end - at));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1], "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
-                       "6578140.101203035,7784.319536677118");
-    EXPECT_EQ(rows[2], "128,6502823.021746489,992587.2646835211,-1174.5800951231572,7695.2566772190285,10000,"
-                       "6578140.824356661,7784.382681249912");
+    EXPECT_EQ(rows[1].substr(0, 57), "0,6578140,0,0,7784.255659,10000,6578140,7784.255659,65781");
+    EXPECT_EQ(rows[2].substr(0, 115), "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
+                                      "6578140.1033703,7784.319536677118,");
 
     for (std::size_t i = 1; i < records.size(); ++i) {
-        const std::string& shown = texts[i - 1];
+        ASSERT_EQ(records[i].size(), 12u) << "row " << i;
+        // The radius of the row's own state, not the one the window shows.
+        ASSERT_EQ(Number(records[i][6]), std::hypot(Number(records[i][1]), Number(records[i][2]))) << "row " << i;
+        ASSERT_EQ(Number(records[i][10]), 0.001 * Number(records[i][0])) << "row " << i;  // dv = a t
+        if (i == 1 || i == records.size() - 1) continue;
+        const std::string& shown = texts[i - 2];
         const auto a = shown.find(';'), b = shown.rfind(';');
         std::string time;
         sim::ConvertTimeToTime(Number(records[i][0]), '.', time);
         ASSERT_EQ(time, shown.substr(0, a)) << "row " << i;
-        ASSERT_EQ(sim::NumberToText(Number(records[i][6]), '.'), shown.substr(a + 1, b - a - 1)) << "row " << i;
         ASSERT_EQ(sim::NumberToText(Number(records[i][7]), '.'), shown.substr(b + 1)) << "row " << i;
     }
+    const auto& last = records.back();
+    EXPECT_EQ(sim::NumberToText(Number(last[0]), '.'), summary.at("target_s"));
+    EXPECT_LT(Number(last[0]), Number(records[records.size() - 2][0]));
+    EXPECT_GT(Number(last[6]), 42221790);
+    EXPECT_LT(Number(last[6]), 42221790 + 1e-3);
+    EXPECT_EQ(sim::NumberToText(Number(last[8]), '.'), summary.at("a_m"));
 }
 
 TEST(FlightCsv, VariableModelMassFalls) {
     const auto records = ReadCsv(RunFlight({"--format", "csv", "--model", "variable", "--radius-end", "6600000"}).out);
-    ASSERT_GT(records.size(), 2u);
-    EXPECT_EQ(records[1][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
-    EXPECT_LT(Number(records.back()[5]), Number(records[1][5]));
+    ASSERT_GT(records.size(), 3u);
+    EXPECT_EQ(records[1][5], "10000");
+    EXPECT_EQ(records[2][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
+    EXPECT_LT(Number(records.back()[5]), Number(records[2][5]));
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const double mass = Number(records[i][5]);
+        ASSERT_EQ(Number(records[i][11]), 10000 - mass) << "row " << i;
+        ASSERT_DOUBLE_EQ(Number(records[i][10]), 10000 * std::log(10000 / mass)) << "row " << i;
+    }
+}
+
+TEST(FlightCsv, DashIsStandardOutput) {
+    const Result dash = RunFlight({"--format", "csv", "--radius-end", "6600000", "-o", "-"});
+    const Result plain = RunFlight({"--format", "csv", "--radius-end", "6600000"});
+    EXPECT_EQ(dash.status, 0);
+    EXPECT_EQ(dash.out, plain.out);
+    EXPECT_EQ(dash.err, plain.err);  // the summary on stderr, as with CSV on stdout
+    const Result text = RunFlight({"--format", "text", "--output=-", "--radius-end", "6600000"});
+    EXPECT_EQ(text.out, RunFlight({"--format", "text", "--radius-end", "6600000"}).out);
+    const Result sweep = RunFlight({"--sweep", "tetta=175:180:2", "--radius-end", "6600000", "-o", "-"});
+    EXPECT_EQ(sweep.status, 0);
+    EXPECT_EQ(ReadCsv(sweep.out).size(), 3u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -466,7 +496,8 @@ TEST(FlightSweep, RowsInGridOrderWhateverTheJobs) {
     const auto rows = ReadCsv(one.out);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"tetta", "end", "flight_s", "radius_m", "mass_kg", "propellant_kg",
-                                                "evaluations", "reference_s"}));
+                                                "evaluations", "reference_s", "target_s", "fuel_s", "min_radius_m",
+                                                "a_m", "e", "dv_m_s"}));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1][0], std::to_string(170 + 5 * i));
 
     const auto single = Fields(RunFlight({"--tetta", "180"}).out);
