@@ -72,17 +72,18 @@ RunEnd FlightRun::Fly() {
 
 bool FlightRun::NoteStep() {
     const double r = RadiusOf(StateNow);
+    if (surfaceRadius_ > 0 && r < surfaceRadius_) {
+        // The flight ends inside this step: its smallest radius is the crossing's.
+        surfaceStep_ = ThisStep();
+        surfaceEndRadius_ = r;
+        return true;
+    }
     events_.minRadius = std::min(events_.minRadius, r);
     if (r > fp_.RadiusEnd && !targetStep_ && !events_.target) {
         targetStep_ = ThisStep();
         targetEndRadius_ = r;
     }
     if (FuelBound > StateNow[Mass] && !fuelStep_) fuelStep_ = ThisStep();
-    if (surfaceRadius_ > 0 && r < surfaceRadius_) {
-        surfaceStep_ = ThisStep();
-        surfaceEndRadius_ = r;
-        return true;
-    }
     return false;
 }
 
@@ -120,7 +121,10 @@ RunEnd FlightRun::FindCrossings(RunEnd end) {
     refining_ = false;
 
     TimeNow = endTime;
-    if (end == RunEnd::Surface && events_.surface) TimeNow = events_.surface->time;
+    if (end == RunEnd::Surface && events_.surface) {
+        TimeNow = events_.surface->time;
+        events_.minRadius = std::min(events_.minRadius, RadiusOf(events_.surface->state));
+    }
     // Out of fuel after a run error: no output point told it.
     if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
     return end;

@@ -180,6 +180,11 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
 
 // ---------------------------------------------------------------------------------------
 
+// The mass reaches zero inside the first output interval of 1024 s.
+const std::vector<std::string> FuelOutBetweenPoints = {"--model", "variable", "--m0",      "1000", "--dmdt",
+                                                       "1",       "--ve",     "3000",      "--discret", "10",
+                                                       "--radius-end", "1e9"};
+
 struct StatusCase {
     const char* what;
     std::vector<std::string> args;
@@ -190,6 +195,8 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
     const StatusCase cases[] = {
         {"example flight", {}, 0},
         {"small fuel", {"--model", "variable", "--ve", "1000", "--dmdt", "0.01"}, 3},
+        {"fuel out between output points", FuelOutBetweenPoints, 3},
+        {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -213,6 +220,52 @@ TEST(FlightCli, EndNamesAndSummaryFollowTheRun) {
     const Result fault = RunFlight({"--radius-bgn", "0"});
     EXPECT_EQ(Fields(fault.out).at("end"), "fault");
     EXPECT_NE(fault.err.find("run error"), std::string::npos) << fault.err;
+
+    const Result fuelOut = RunFlight(FuelOutBetweenPoints);
+    const auto emptied = Fields(fuelOut.out);
+    EXPECT_EQ(emptied.at("end"), "fuel");
+    EXPECT_EQ(emptied.at("points"), "0");
+    EXPECT_EQ(emptied.at("seconds"), emptied.at("fuel_s"));
+    EXPECT_NEAR(Number(emptied.at("fuel_s")), 900, 1e-9);
+    EXPECT_EQ(emptied.at("propellant_kg"), "900");
+    EXPECT_EQ(fuelOut.err, "");
+
+    const auto surface = Fields(RunFlight({"--tetta", "0", "--surface-radius", "6378137"}).out);
+    EXPECT_EQ(surface.at("end"), "surface");
+    EXPECT_NEAR(Number(surface.at("min_radius_m")), 6378137, 1e-4);
+    // Off by default: the same flight spirals on through the Earth.
+    const auto through = Fields(RunFlight({"--tetta", "0", "--max-evaluations", "200000"}).out);
+    EXPECT_EQ(through.at("end"), "stopped");
+    EXPECT_LT(Number(through.at("min_radius_m")), 6378137);
+}
+
+TEST(FlightCli, SummaryGivesTheCrossingAndTheEndsOrbit) {
+    const auto f = Fields(RunFlight(std::vector<std::string>{}).out);
+    const double target = Number(f.at("target_s")), seconds = Number(f.at("seconds"));
+    EXPECT_LT(target, seconds);
+    EXPECT_GT(target, seconds - 64);
+    EXPECT_EQ(f.at("fuel_s"), "n/a");
+    EXPECT_EQ(f.at("min_radius_m"), "6578140");
+    // A spiral ends on a nearly circular orbit around the target radius.
+    EXPECT_NEAR(Number(f.at("a_m")) / 42221790, 1, 1e-3);
+    EXPECT_LT(Number(f.at("e")), 0.02);
+    EXPECT_NEAR(Number(f.at("dv_m_s")), 0.001 * target, 1e-6);
+    EXPECT_EQ(f.at("propellant_kg"), "0");
+
+    const auto v = Fields(RunFlight({"--model", "variable"}).out);
+    const double burnt = Number(v.at("propellant_kg"));
+    EXPECT_NEAR(burnt, 0.001 * Number(v.at("target_s")), 1e-6);
+    EXPECT_NEAR(Number(v.at("dv_m_s")), 10000 * std::log(10000 / (10000 - burnt)), 1e-6);
+}
+
+TEST(FlightCsv, ASurfaceEndsTheRowsAtItsCrossing) {
+    const Result r = RunFlight({"--tetta", "0", "--surface-radius", "6378137", "--format", "csv"});
+    EXPECT_EQ(r.status, 7);
+    const auto records = ReadCsv(r.out);
+    ASSERT_GT(records.size(), 3u);
+    EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), Fields(r.err).at("seconds"));
+    EXPECT_NEAR(Number(records.back()[6]), 6378137, 1e-4);
+    EXPECT_GT(Number(records[records.size() - 2][6]), 6378137);
 }
 
 TEST(FlightCli, HelpAndVersionGoToStdout) {
@@ -253,6 +306,8 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--quiet"}, "--quiet goes with --format text"},
         {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
+        {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
+        {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
         {{"--acceleration", "1e305"}, "the thrust is beyond the float64 range"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--sweep", "tetta=1:2"}, "--sweep 'tetta=1:2' is not NAME=FROM:TO:COUNT"},
