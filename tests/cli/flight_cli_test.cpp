@@ -272,7 +272,9 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
     const Result help = RunFlight({"--help"});
     EXPECT_EQ(help.err, "");
     for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
-                             "sqrt(mu/r0) - sqrt(mu/r1)"})
+                             "sqrt(mu/r0) - sqrt(mu/r1)", "--surface-radius M", "  7  the radius fell below",
+                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "target_s=S fuel_s=S min_radius_m=M",
+                             "- is standard output"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const Result version = RunFlight({"--version"});
     EXPECT_EQ(version.out, "veldarin-flight 1.0\n");
@@ -283,6 +285,8 @@ TEST(FlightCli, ManPageIsTheHelp) {
     EXPECT_NE(page.find(".SS \"Exit status:\""), std::string::npos);
     EXPECT_NE(page.find("the output could not be written"), std::string::npos);
     EXPECT_NE(page.find("max\\-evaluations"), std::string::npos);
+    EXPECT_NE(page.find("surface\\-radius"), std::string::npos);
+    EXPECT_NE(page.find("min_radius_m"), std::string::npos);
 }
 
 struct UsageCase {
@@ -625,6 +629,29 @@ TEST(FlightReference, NotApplicableOffTangentialThrust) {
     const auto f = Fields(RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"}).out);
     EXPECT_EQ(f.at("reference_seconds"), "n/a");
     EXPECT_EQ(f.at("reference_error"), "n/a");
+}
+
+// Where the spiral does not hold: thrust against gravity, too few revolutions, a start
+// off the circle.
+TEST(FlightReference, NotApplicableOutsideASlowSpiral) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--acceleration", "0.1"},
+        {"--acceleration", "0.003"},
+        {"--model", "variable", "--ve", "4000", "--dmdt", "0.0025"},
+        {"--radius-end", "6578150"},
+        {"--v", "100"},
+        {"--v", "7600"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c;
+        args.insert(args.end(), {"--max-evaluations", "20000"});
+        const auto f = Fields(RunFlight(args).out);
+        EXPECT_EQ(f.at("reference_seconds"), "n/a") << c[1];
+    }
+    EXPECT_NE(Fields(RunFlight({"--acceleration", "0.002", "--max-evaluations", "20000"}).out).at("reference_seconds"),
+              "n/a");
+    const Result help = RunFlight({"--help"});
+    EXPECT_NE(help.out.find("at most 1 % of\n  the gravity at the target radius"), std::string::npos);
 }
 
 }  // namespace

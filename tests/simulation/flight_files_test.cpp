@@ -190,6 +190,10 @@ TEST(EdelbaumReference, OnlyForTangentialThrustFromACircle) {
     const Case cases[] = {
         {"Tetta 90", [](sim::FlightParams& fp) { fp.Tetta = sim::Pi / 2; }},
         {"2 % too fast", [](sim::FlightParams& fp) { fp.VelY0 *= 1.02; }},
+        {"2 % too slow", [](sim::FlightParams& fp) { fp.VelY0 *= 0.98; }},
+        {"far below circular", [](sim::FlightParams& fp) { fp.VelY0 = 100; }},
+        {"no start speed", [](sim::FlightParams& fp) { fp.VelY0 = 0; }},
+        {"moving the other way", [](sim::FlightParams& fp) { fp.VelY0 = -fp.VelY0; }},
         {"inwards", [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn / 2; }},
         {"start radius 0", [](sim::FlightParams& fp) { fp.RadiusBgn = 0; }},
         {"no thrust", [](sim::FlightParams& fp) { fp.Acceleration = 0; }},
@@ -202,9 +206,48 @@ TEST(EdelbaumReference, OnlyForTangentialThrustFromACircle) {
     sim::FlightParams fp = ExampleParams(true);
     fp.VelY0 *= 1.009;
     EXPECT_TRUE(sim::EdelbaumSeconds(fp).has_value()) << "within 1 %";
+    fp.VelY0 = ExampleParams(true).VelY0 * 0.991;
+    EXPECT_TRUE(sim::EdelbaumSeconds(fp).has_value()) << "within 1 % below";
     sim::FlightParams noFlow = ExampleParams(false);
     noFlow.MassFlow = 0;
     EXPECT_FALSE(sim::EdelbaumSeconds(noFlow).has_value());
+}
+
+// Thrust small against gravity over the whole flight, and many revolutions.
+TEST(EdelbaumReference, OnlyForASlowSpiral) {
+    struct Case {
+        const char* what;
+        bool constant;
+        void (*change)(sim::FlightParams&);
+        bool applies;
+    };
+    const double gravityAtTarget = sim::EarthMu / (42221790.0 * 42221790.0);  // 0.2236 m/s^2
+    const Case cases[] = {
+        {"the example, constant", true, [](sim::FlightParams&) {}, true},
+        {"the example, mass flow", false, [](sim::FlightParams&) {}, true},
+        {"0.1 m/s^2", true, [](sim::FlightParams& fp) { fp.Acceleration = 0.1; }, false},
+        {"just below 1 % of gravity", true,
+         [](sim::FlightParams& fp) { fp.Acceleration = 0.0099 * sim::EarthMu / (42221790.0 * 42221790.0); }, true},
+        {"just above 1 % of gravity", true,
+         [](sim::FlightParams& fp) { fp.Acceleration = 0.0101 * sim::EarthMu / (42221790.0 * 42221790.0); }, false},
+        // 0.001 m/s^2 at the start, 3.3 times that at the end mass.
+        {"a mass flow burning most of the mass", false,
+         [](sim::FlightParams& fp) {
+             fp.ExhaustVel = 4000;
+             fp.MassFlow = 0.0025;
+             fp.Thrust = 10;
+         },
+         false},
+        {"a 10 m hop", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 10; }, false},
+        {"a hop of 10 revolutions", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 100000; }, false},
+        {"a hop of 30 revolutions", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 300000; }, true},
+    };
+    for (const Case& c : cases) {
+        sim::FlightParams fp = ExampleParams(c.constant);
+        c.change(fp);
+        EXPECT_EQ(sim::EdelbaumSeconds(fp).has_value(), c.applies) << c.what;
+    }
+    EXPECT_NEAR(gravityAtTarget, 0.2236, 1e-4);
 }
 
 }  // namespace
