@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 
@@ -163,12 +164,16 @@ Crossing FlightRun::FindRadius(const StepStart& from, double endRadius, double b
     double b = from.step, fb = beyond(endRadius);
     if (!(fa <= 0)) return {from.time, from.state};  // already past at the step's start
     std::optional<Crossing> found;
+    // Finer than the step's start time can tell apart is no finer.
+    const double resolution = std::max(CrossingResolution * std::fabs(from.step),
+                                       4 * std::numeric_limits<double>::epsilon() * std::fabs(from.time));
     int side = 0;
-    for (int i = 0; i < CrossingIterations && std::fabs(b - a) > CrossingResolution * std::fabs(from.step); ++i) {
+    for (int i = 0; i < CrossingIterations && std::fabs(b - a) > resolution; ++i) {
         double s = b - fb * (b - a) / (fb - fa);
         if (!(std::min(a, b) < s && s < std::max(a, b))) s = a + (b - a) / 2;
         const Crossing at = LandAt(from, s);
         const double fs = beyond(RadiusOf(at.state));
+        if (fs == 0) return at;  // on the bound, to the last bit of the radius
         if (fs > 0) {
             b = s, fb = fs, found = at;
             if (side > 0) fa /= 2;

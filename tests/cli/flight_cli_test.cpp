@@ -376,8 +376,7 @@ TEST(FlightCsv, StrictRfc4180StartRowPerPointAndTheCrossing) {
     const auto& last = records.back();
     EXPECT_EQ(sim::NumberToText(Number(last[0]), '.'), summary.at("target_s"));
     EXPECT_LT(Number(last[0]), Number(records[records.size() - 2][0]));
-    EXPECT_GT(Number(last[6]), 42221790);
-    EXPECT_LT(Number(last[6]), 42221790 + 1e-3);
+    EXPECT_NEAR(Number(last[6]), 42221790, 1e-6);  // on the target radius
     EXPECT_EQ(sim::NumberToText(Number(last[8]), '.'), summary.at("a_m"));
 }
 
