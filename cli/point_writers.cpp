@@ -60,7 +60,7 @@ void WriteEndRow(const Options& o, const sim::FlightParams& fp, const study::Fli
                  sim::SafeFile& out) {
     if (o.format != Format::Csv || !result.endsOnCrossing) return;
     std::string row;
-    sim::AppendFlightCsvRow(row, fp, result.final.time, result.final.state);
+    sim::AppendFlightCsvRow(row, fp, result.endState.time, result.endState.state);
     out.Write(row);
 }
 

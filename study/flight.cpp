@@ -57,10 +57,10 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.events = run.Events();
     const sim::Crossing* crossing = sim::EndCrossing(result.end, result.events);
     result.endsOnCrossing = crossing != nullptr;
-    result.final = crossing ? *crossing : watcher.havePoint ? watcher.last : sim::Crossing{0, sim::StartState(params)};
-    result.orbit = sim::Osculating(result.final.state);
-    result.deltaV = sim::DeltaV(params, result.final.time, result.final.state[sim::Mass]);
-    result.propellant = sim::PropellantUsed(params, result.final.state[sim::Mass]);
+    result.endState = crossing ? *crossing : watcher.havePoint ? watcher.last : sim::Crossing{0, sim::StartState(params)};
+    result.orbit = sim::Osculating(result.endState.state);
+    result.deltaV = sim::DeltaV(params, result.endState.time, result.endState.state[sim::Mass]);
+    result.propellant = sim::PropellantUsed(params, result.endState.state[sim::Mass]);
     return result;
 }
 

@@ -26,7 +26,7 @@ struct FlightResult {
     sim::RunEvents events;            // the crossings passed and the smallest radius
     // The flight's end: the crossing it ended on, else the last output point (the start
     // before one), with its orbit, its velocity change and its propellant used.
-    sim::Crossing final;
+    sim::Crossing endState;
     bool endsOnCrossing = false;
     sim::OrbitElements orbit;
     double deltaV = 0;      // m/s
