@@ -61,8 +61,9 @@ RunEnd FlightRun::Fly() {
         return RunEnd::Stopped;
     } catch (const RunFault&) {
         // A mass run out between output points is out of fuel, whatever the arithmetic
-        // of the nearly empty craft did next.
-        if (fp_.MassFlow > 0 && (fuelStep_ || FuelBound > StateNow[Mass])) {
+        // of the nearly empty craft did next. The mass falls with time, so one below the
+        // bound at the failed evaluation was below it since the fuel crossing.
+        if (fp_.MassFlow > 0 && FuelBound > StateNow[Mass]) {
             if (!fuelStep_) fuelStep_ = ThisStep();
             fuelAfterFault_ = true;
             return RunEnd::OutOfFuel;
