@@ -393,6 +393,26 @@ TEST(FlightCsv, VariableModelMassFalls) {
     }
 }
 
+// A coast on an ellipse from its periapsis: every row's osculating orbit is that ellipse.
+TEST(FlightCsv, ACoastKeepsItsOrbitInEveryRow) {
+    const double rp = 6578140, e = 0.2, mu = 3.986e14;
+    const double v = std::sqrt(mu * (1 + e) / rp);
+    const Result r = RunFlight({"--format", "csv", "--acceleration", "0", "--v", sim::NumberToText(v, '.'), "--discret",
+                                "4", "--max-evaluations", "60000"});
+    EXPECT_EQ(r.status, 5);
+    const auto records = ReadCsv(r.out);
+    ASSERT_GT(records.size(), 500u);  // more than one revolution of 6900 s
+    double farthest = 0;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        ASSERT_NEAR(Number(records[i][8]) / (rp / (1 - e)), 1, 1e-7) << "row " << i;
+        ASSERT_NEAR(Number(records[i][9]), e, 1e-7) << "row " << i;
+        ASSERT_EQ(records[i][10], "0") << "row " << i;
+        ASSERT_EQ(records[i][11], "0") << "row " << i;
+        farthest = std::max(farthest, Number(records[i][6]));
+    }
+    EXPECT_NEAR(farthest / (rp * (1 + e) / (1 - e)), 1, 1e-4);  // the apoapsis
+}
+
 TEST(FlightCsv, DashIsStandardOutput) {
     const Result dash = RunFlight({"--format", "csv", "--radius-end", "6600000", "-o", "-"});
     const Result plain = RunFlight({"--format", "csv", "--radius-end", "6600000"});
