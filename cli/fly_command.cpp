@@ -34,8 +34,8 @@ ExitStatus FlyOne(const Options& o) {
             if (write) write(time, state, radius, speed);
             points.push_back({time, state[sim::PosX], state[sim::PosY], radius, speed, state[sim::Mass]});
         };
-    const study::FlightResult result =
-        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);
+    const study::FlightResult result = study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius},
+                                                  sink, CrossingWriter(o, fp, out));
 
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.
@@ -68,7 +68,6 @@ ExitStatus FlyOne(const Options& o) {
             "operation)" + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
-    WriteEndRow(o, fp, result, out);
     if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
 
     if (!o.plot.empty()) {

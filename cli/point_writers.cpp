@@ -31,11 +31,12 @@ struct CsvRows {
     sim::SafeFile& out;
     std::string row;
 
-    void operator()(double t, const sim::StateVector& state, double, double) {
+    void operator()(double t, const sim::StateVector& state) {
         row.clear();
         sim::AppendFlightCsvRow(row, fp, t, state);
         out.Write(row);
     }
+    void operator()(double t, const sim::StateVector& state, double, double) { (*this)(t, state); }
 };
 
 }  // namespace
@@ -56,12 +57,9 @@ study::PointSink PointWriter(const Options& o, const sim::FlightParams& fp, sim:
     return {};
 }
 
-void WriteEndRow(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                 sim::SafeFile& out) {
-    if (o.format != Format::Csv || !result.endsOnCrossing) return;
-    std::string row;
-    sim::AppendFlightCsvRow(row, fp, result.endState.time, result.endState.state);
-    out.Write(row);
+study::CrossingSink CrossingWriter(const Options& o, const sim::FlightParams& fp, sim::SafeFile& out) {
+    if (o.format != Format::Csv) return {};
+    return CsvRows{fp, out, {}};
 }
 
 }  // namespace cli

@@ -11,8 +11,7 @@ namespace cli {
 // the window shows them, CSV rows, or nothing (the summary). The CSV's header and start
 // row are written here too.
 study::PointSink PointWriter(const Options& o, const sim::FlightParams& fp, sim::SafeFile& out);
-// After the flight: the CSV's row of the crossing the flight ended on, if any.
-void WriteEndRow(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                 sim::SafeFile& out);
+// The CSV's rows of the crossings between output points; nothing for the other formats.
+study::CrossingSink CrossingWriter(const Options& o, const sim::FlightParams& fp, sim::SafeFile& out);
 
 }  // namespace cli

@@ -35,7 +35,7 @@ constexpr int MaxLandingAttempts = 1000;
 
 }  // namespace
 
-RunEnd FlightRun::MainCalculation() { return FindCrossings(Fly()); }
+RunEnd FlightRun::MainCalculation() { return KeepCrossings(Fly()); }
 
 RunEnd FlightRun::Fly() {
     try {
@@ -64,7 +64,7 @@ RunEnd FlightRun::Fly() {
         // of the nearly empty craft did next. The mass falls with time, so one below the
         // bound at the failed evaluation was below it since the fuel crossing.
         if (fp_.MassFlow > 0 && FuelBound > StateNow[Mass]) {
-            if (!fuelStep_) fuelStep_ = ThisStep();
+            if (!noted_[Fuel]) Find(Fuel, [from = ThisStep()](FlightRun& r) { return r.FindFuel(from); });
             fuelAfterFault_ = true;
             return RunEnd::OutOfFuel;
         }
@@ -76,16 +76,16 @@ bool FlightRun::NoteStep() {
     const double r = RadiusOf(StateNow);
     if (surfaceRadius_ > 0 && r < surfaceRadius_) {
         // The flight ends inside this step: its smallest radius is the crossing's.
-        surfaceStep_ = ThisStep();
-        surfaceEndRadius_ = r;
+        Find(Surface, [from = ThisStep(), r](FlightRun& run) {
+            return run.FindRadius(from, r, run.surfaceRadius_, false);
+        });
         return true;
     }
     events_.minRadius = std::min(events_.minRadius, r);
-    if (r > fp_.RadiusEnd && !targetStep_ && !events_.target) {
-        targetStep_ = ThisStep();
-        targetEndRadius_ = r;
-    }
-    if (FuelBound > StateNow[Mass] && !fuelStep_) fuelStep_ = ThisStep();
+    if (r > fp_.RadiusEnd && !noted_[Target])
+        Find(Target, [from = ThisStep(), r](FlightRun& run) { return run.FindRadius(from, r, run.fp_.RadiusEnd, true); });
+    if (FuelBound > StateNow[Mass] && !noted_[Fuel])
+        Find(Fuel, [from = ThisStep()](FlightRun& run) { return run.FindFuel(from); });
     return false;
 }
 
@@ -93,43 +93,56 @@ FlightRun::StepStart FlightRun::ThisStep() const {
     return {StepBgnTime, StepTaken, PolarBgn, StateBgn, DerivBgn};
 }
 
-RunEnd FlightRun::FindCrossings(RunEnd end) {
-    const double endTime = TimeNow;
-    const std::uint64_t evaluations = counts_.evaluations;
-    refining_ = true;
+template <class How>
+void FlightRun::Find(Bound bound, How how) {
+    noted_[bound] = true;
+    FlightRun copy(*this);
+    copy.refining_ = true;
+    copy.counts_.evaluations = 0;
     // A crossing that cannot be stepped to again is left unknown.
-    auto find = [&](auto&& how) -> std::optional<Crossing> {
-        try {
-            return how();
-        } catch (const RunFault&) {
-            return std::nullopt;
-        }
-    };
-    auto passed = [&](const std::optional<Crossing>& c, RunEnd its) {
-        return c && (end == its || (Direction > 0 ? c->time <= endTime : c->time >= endTime));
-    };
-    if (targetStep_) {
-        events_.target = find([&] { return FindRadius(*targetStep_, targetEndRadius_, fp_.RadiusEnd, true); });
-        if (!passed(events_.target, RunEnd::TargetRadius)) events_.target.reset();
+    try {
+        found_[bound] = how(copy);
+    } catch (const RunFault&) {
     }
-    if (fuelStep_) {
-        events_.fuel = find([&] { return FindFuel(*fuelStep_); });
-        if (!passed(events_.fuel, RunEnd::OutOfFuel)) events_.fuel.reset();
-    }
-    if (surfaceStep_)
-        events_.surface = find([&] { return FindRadius(*surfaceStep_, surfaceEndRadius_, surfaceRadius_, false); });
-    events_.evaluations = counts_.evaluations - evaluations;
-    counts_.evaluations = evaluations;
-    refining_ = false;
+    events_.evaluations += copy.counts_.evaluations;
+}
 
-    TimeNow = endTime;
+RunEnd FlightRun::KeepCrossings(RunEnd end) {
+    const double endTime = TimeNow;
+    auto passed = [&](Bound bound, RunEnd its) {
+        const std::optional<Crossing>& c = found_[bound];
+        return c && (end == its || (Direction > 0 ? c->time <= endTime : c->time >= endTime)) ? c : std::nullopt;
+    };
+    events_.target = passed(Target, RunEnd::TargetRadius);
+    events_.fuel = passed(Fuel, RunEnd::OutOfFuel);
+    events_.surface = found_[Surface];
+
     if (end == RunEnd::Surface && events_.surface) {
         TimeNow = events_.surface->time;
         events_.minRadius = std::min(events_.minRadius, RadiusOf(events_.surface->state));
     }
     // Out of fuel after a run error: no output point told it.
     if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
+    TellCrossings({events_.target, events_.fuel, events_.surface},
+                  Direction * std::numeric_limits<double>::infinity());
     return end;
+}
+
+void FlightRun::TellCrossings(const std::array<std::optional<Crossing>, BoundCount>& crossings, double until) {
+    for (;;) {
+        int next = -1;
+        for (int i = 0; i < BoundCount; ++i) {
+            const std::optional<Crossing>& c = crossings[i];
+            if (told_[i] || !c || Direction * (c->time - until) > 0) continue;
+            if (next < 0 || Direction * (c->time - crossings[next]->time) < 0) next = i;
+        }
+        if (next < 0) return;
+        told_[next] = true;
+        const Crossing& c = *crossings[next];
+        if (c.time == until || c.time == toldTime_) continue;
+        observer_.CrossingPoint(c.time, c.state);
+        toldTime_ = c.time;
+    }
 }
 
 Crossing FlightRun::LandAt(const StepStart& from, double offset) {
@@ -201,6 +214,11 @@ std::optional<RunEnd> FlightRun::EndTest() const {
 }
 
 void FlightRun::SetUp() {
+    events_ = RunEvents{};
+    found_ = {};
+    noted_ = told_ = {};
+    toldTime_ = 0;
+    fuelAfterFault_ = false;
     StateNow = StateBgn = DerivNow = DerivBgn = IncA = IncB = OutValues = StateVector{};
     TimeNow = 0;
     TimeLimit = DaySeconds * TimeLimitDays;  // 31558464 s
@@ -212,13 +230,15 @@ void FlightRun::SetUp() {
     SinTetta = Checked(std::sin(fp_.Tetta));
     CosTetta = Checked(std::cos(fp_.Tetta));
 
-    events_ = RunEvents{};
-    targetStep_.reset(), fuelStep_.reset(), surfaceStep_.reset();
-    fuelAfterFault_ = false;
     FuelBound = Checked(fp_.Mass0 * 0.1);
     events_.minRadius = RadiusOf(StateNow);
-    if (events_.minRadius > fp_.RadiusEnd) events_.target = Crossing{0, StateNow};
-    if (surfaceRadius_ > 0 && events_.minRadius < surfaceRadius_) events_.surface = Crossing{0, StateNow};
+    // Beyond a bound at the start: the crossing is the start.
+    auto atStart = [&](Bound bound) {
+        found_[bound] = Crossing{0, StateNow};
+        noted_[bound] = true;
+    };
+    if (events_.minRadius > fp_.RadiusEnd) atStart(Target);
+    if (surfaceRadius_ > 0 && events_.minRadius < surfaceRadius_) atStart(Surface);
 }
 
 void FlightRun::MersonStep() {
@@ -323,10 +343,12 @@ void FlightRun::EvalDerivs() {
 }
 
 void FlightRun::OutputPoint() {
+    TellCrossings(found_, TimeNow);
     ++counts_.points;
     OutValues[2] = Radius;
     OutValues[3] = Checked(std::sqrt(StateNow[VelX] * StateNow[VelX] + StateNow[VelY] * StateNow[VelY]));
     observer_.OutputPoint(TimeNow, StateNow, OutValues[2], OutValues[3]);
+    toldTime_ = TimeNow;
 }
 
 }  // namespace sim

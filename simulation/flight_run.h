@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -75,6 +76,7 @@ private:
         double polarAngle = 0;
         StateVector state{}, deriv{};
     };
+    enum Bound { Target, Fuel, Surface, BoundCount };  // the crossings, by their index
 
     RunEnd Fly();
     void SetUp();
@@ -83,12 +85,20 @@ private:
     // After every accepted step: notes the first step past each bound; true at the surface.
     bool NoteStep();
     StepStart ThisStep() const;
+    // Finds the crossing of a noted step at once, on a copy of the run, so that the run's
+    // own state and counts go on untouched.
+    template <class How>
+    void Find(Bound bound, How how);
     // The state `offset` s after the start of a noted step, stepped there again.
     Crossing LandAt(const StepStart& from, double offset);
     // The first moment the radius passes `bound` (upwards when `outward`) inside the step.
     Crossing FindRadius(const StepStart& from, double endRadius, double bound, bool outward);
     Crossing FindFuel(const StepStart& from);
-    RunEnd FindCrossings(RunEnd end);
+    RunEnd KeepCrossings(RunEnd end);
+    // Tells the observer, in time order, the crossings of `crossings` up to `until` not told
+    // yet. One at the time of a row the observer has or is about to get (the start, an
+    // output point) is that row and is not told apart.
+    void TellCrossings(const std::array<std::optional<Crossing>, BoundCount>& crossings, double until);
     void EvalDerivs();
     void OutputPoint();
     std::optional<RunEnd> EndTest() const;  // fuel, then radius, then time
@@ -99,10 +109,11 @@ private:
     const double surfaceRadius_;
     RunCounts counts_;
     RunEvents events_;
-    std::optional<StepStart> targetStep_, fuelStep_, surfaceStep_;
-    double targetEndRadius_ = 0, surfaceEndRadius_ = 0;
+    std::array<std::optional<Crossing>, BoundCount> found_;
+    std::array<bool, BoundCount> noted_{}, told_{};
+    double toldTime_ = 0;  // s, of the latest row the observer has: the start, a point, a crossing
     double FuelBound = 0;     // kg, a tenth of the start mass
-    bool refining_ = false;   // stepping again after the run: no polls
+    bool refining_ = false;   // stepping again on a copy: no polls
     bool fuelAfterFault_ = false;
 
     StateVector StateNow{};

@@ -20,6 +20,10 @@ public:
     // Every output point, before its end tests: the flight time (s), the accepted state,
     // the radius of the latest evaluation (m, the fifth stage's) and the speed (m/s).
     virtual void OutputPoint(double time, const StateVector& state, double radius, double speed) = 0;
+    // Every crossing the flight passes between output points (the target radius, the fuel
+    // bound, the surface radius), before the output point after it, or at the end when none
+    // follows: its time (s) and state. What the run's events keep, nothing else.
+    virtual void CrossingPoint(double /*time*/, const StateVector& /*state*/) {}
     // Once in every evaluation, after its arithmetic: true ends the run at once, as a
     // confirmed stop does.
     virtual bool Poll() = 0;

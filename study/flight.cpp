@@ -10,12 +10,15 @@ namespace study {
 
 namespace {
 
-// Keeps the last point's radius and mass, hands every point on, and stops the run on
-// the evaluation limit or the stop flag.
+// Keeps the last point's radius and mass, hands every point and crossing on, and stops
+// the run on the evaluation limit or the stop flag.
 class Watcher final : public sim::RunObserver {
 public:
-    Watcher(const FlyControl& control, const PointSink& sink)
-        : stop_(control.stop), sink_(sink), limit_(control.maxEvaluations ? control.maxEvaluations : UINT64_MAX) {}
+    Watcher(const FlyControl& control, const PointSink& sink, const CrossingSink& crossings)
+        : stop_(control.stop),
+          sink_(sink),
+          crossings_(crossings),
+          limit_(control.maxEvaluations ? control.maxEvaluations : UINT64_MAX) {}
 
     bool havePoint = false;
     bool interrupted = false;
@@ -28,6 +31,9 @@ public:
         last = {time, state};
         if (sink_) sink_(time, state, radius, speed);
     }
+    void CrossingPoint(double time, const sim::StateVector& state) override {
+        if (crossings_) crossings_(time, state);
+    }
     bool Poll() override {
         if (stop_ && stop_->load(std::memory_order_relaxed) != 0) interrupted = true;
         return interrupted || ++evaluations_ >= limit_;
@@ -36,14 +42,16 @@ public:
 private:
     const std::atomic<int>* stop_;
     const PointSink& sink_;
+    const CrossingSink& crossings_;
     const std::uint64_t limit_;
     std::uint64_t evaluations_ = 0;
 };
 
 }  // namespace
 
-FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink) {
-    Watcher watcher(control, sink);
+FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink,
+                 const CrossingSink& crossings) {
+    Watcher watcher(control, sink, crossings);
     sim::FlightRun run(params, discret, watcher, control.surfaceRadius);
     FlightResult result;
     result.end = run.MainCalculation();

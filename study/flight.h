@@ -35,6 +35,9 @@ struct FlightResult {
 
 // Every output point: the flight time (s), the accepted state, the radius (m), the speed (m/s).
 using PointSink = std::function<void(double time, const sim::StateVector& state, double radius, double speed)>;
+// Every crossing the run's events keep that lies between output points, in time order
+// with them: the time (s) and the state.
+using CrossingSink = std::function<void(double time, const sim::StateVector& state)>;
 
 struct FlyControl {
     std::uint64_t maxEvaluations = 0;         // stop after this many; 0: no limit
@@ -43,7 +46,8 @@ struct FlyControl {
 };
 
 // Flies the flight of params (made by MakeParams) with the output slider `discret`.
-FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink);
+FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink,
+                 const CrossingSink& crossings = {});
 
 const char* EndName(sim::RunEnd end);
 

@@ -51,22 +51,11 @@ void DataOut::SavePoints() {
         std::string row;
         sim::AppendFlightCsvStart(row, fp);
         file.Write(row);
-        sim::StateVector state{};
-        points_.ForEach([&](const RunPoints::Point& p) {
-            state[sim::PosX] = p.x;
-            state[sim::PosY] = p.y;
-            state[sim::VelX] = p.vx;
-            state[sim::VelY] = p.vy;
-            state[sim::Mass] = p.mass;
+        points_.ForEachState([&](double time, const sim::StateVector& state) {
             row.clear();
-            sim::AppendFlightCsvRow(row, fp, p.time, state);
+            sim::AppendFlightCsvRow(row, fp, time, state);
             file.Write(row);
         });
-        if (const auto& end = points_.End()) {
-            row.clear();
-            sim::AppendFlightCsvRow(row, fp, end->time, end->state);
-            file.Write(row);
-        }
         // A failed write is kept by the file and reported by its commit.
         return true;
     });

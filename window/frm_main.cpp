@@ -269,7 +269,6 @@ void frmMain::btnStart_Click() {
     textsPending_ = false;
     sim::FlightRun run(fp, sldDiscret->value(), *this);
     const sim::RunEnd end = run.MainCalculation();
-    points_.SetEnd(sim::EndCrossing(end, run.Events()));
     if (!unloaded_) EndRun(end);
     running_ = false;
     if (unloaded_) {
@@ -342,6 +341,8 @@ void frmMain::OutputPoint(double time, const sim::StateVector& state, double rad
     latest_ = {time, radius, speed};
     textsPending_ = true;
 }
+
+void frmMain::CrossingPoint(double time, const sim::StateVector& state) { points_.AddCrossing(time, state); }
 
 void frmMain::EndRun(sim::RunEnd end) {
     switch (end) {

@@ -75,8 +75,10 @@ public:
     void ShowEndMessage(sim::RunEnd end);
     void Unload();
 
-    // The run's observer: every output point's numbers, and the events at every evaluation.
+    // The run's observer: every output point's numbers, the crossings between them, and
+    // the events at every evaluation.
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override;
+    void CrossingPoint(double time, const sim::StateVector& state) override;
     bool Poll() override;
 
     bool Running() const { return running_; }

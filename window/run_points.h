@@ -3,14 +3,13 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "flight_params.h"
 #include "flight_run.h"
 
-// The numbers of every output point of the latest run, kept as the run makes them so
-// that a finished flight can be saved or charted. Storage grows a chunk at a time:
+// The numbers of every output point of the latest run, and the crossings between them,
+// kept as the run makes them so that a finished flight can be saved or charted. Storage grows a chunk at a time:
 // adding a point allocates once per chunk and never moves the points already kept.
 class RunPoints {
 public:
@@ -29,19 +28,22 @@ public:
             Point{time, s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], s[sim::Mass], radius, speed};
         ++size_;
     }
+    // A crossing between output points, after the points added so far.
+    void AddCrossing(double time, const sim::StateVector& s) { crossings_.push_back({size_, {time, s}}); }
     // Forgets the points but keeps the first chunk for the next run of the flight fp.
     void Clear(const sim::FlightParams& fp = {}) {
         if (chunks_.size() > 1) chunks_.resize(1);
         size_ = 0;
         flight_ = fp;
-        end_.reset();
-    }
-    // The crossing the run ended on between output points, if it ended on one.
-    void SetEnd(const sim::Crossing* end) {
-        if (end) end_ = *end;
+        crossings_.clear();
     }
     const sim::FlightParams& Flight() const { return flight_; }
-    const std::optional<sim::Crossing>& End() const { return end_; }
+
+    struct PlacedCrossing {
+        std::size_t before;  // the index of the output point after it; size() when none
+        sim::Crossing crossing;
+    };
+    const std::vector<PlacedCrossing>& Crossings() const { return crossings_; }
 
     std::size_t size() const { return size_; }
     std::size_t BytesReserved() const { return chunks_.size() * ChunkPoints * sizeof(Point); }
@@ -52,10 +54,28 @@ public:
     void ForEach(F&& f) const {
         for (std::size_t i = 0; i < size_; ++i) f((*this)[i]);
     }
+    // Every output point's state and every crossing, in time order: f(time, state).
+    template <class F>
+    void ForEachState(F&& f) const {
+        sim::StateVector state{};
+        auto crossing = crossings_.begin();
+        for (std::size_t i = 0; i <= size_; ++i) {
+            for (; crossing != crossings_.end() && crossing->before == i; ++crossing)
+                f(crossing->crossing.time, crossing->crossing.state);
+            if (i == size_) break;
+            const Point& p = (*this)[i];
+            state[sim::PosX] = p.x;
+            state[sim::PosY] = p.y;
+            state[sim::VelX] = p.vx;
+            state[sim::VelY] = p.vy;
+            state[sim::Mass] = p.mass;
+            f(p.time, state);
+        }
+    }
 
 private:
     std::vector<std::unique_ptr<Point[]>> chunks_;
     std::size_t size_ = 0;
     sim::FlightParams flight_;
-    std::optional<sim::Crossing> end_;
+    std::vector<PlacedCrossing> crossings_;
 };

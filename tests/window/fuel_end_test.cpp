@@ -30,9 +30,10 @@ TEST_F(FuelEndTest, AMassRunOutBetweenOutputPointsShowsTheFuelMessageAndKeepsThe
 
     // No output point came before the mass ran out; the end is the fuel bound at 900 s.
     EXPECT_TRUE(w->Points().empty());
-    ASSERT_TRUE(w->Points().End());
-    EXPECT_NEAR(w->Points().End()->time, 900, 1e-9);
-    EXPECT_NEAR(w->Points().End()->state[sim::Mass], 100, 1e-9);
+    ASSERT_EQ(w->Points().Crossings().size(), 1u);
+    const sim::Crossing& end = w->Points().Crossings()[0].crossing;
+    EXPECT_NEAR(end.time, 900, 1e-9);
+    EXPECT_NEAR(end.state[sim::Mass], 100, 1e-9);
 }
 
 }  // namespace
