@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -353,31 +355,89 @@ TEST(FlightCsv, StrictRfc4180StartRowPerPointAndTheCrossing) {
     EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m",
                                                    "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg"}));
     std::vector<std::string> rows;
-    for (std::size_t at = 0, end; (end = csv.out.find("\r\n", at)) != std::string::npos && rows.size() < 3; at = end + 2)
+    for (std::size_t at = 0, end; (end = csv.out.find("\r\n", at)) != std::string::npos; at = end + 2)
         rows.push_back(csv.out.substr(at, end - at));
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), records.size());
     EXPECT_EQ(rows[1].substr(0, 57), "0,6578140,0,0,7784.255659,10000,6578140,7784.255659,65781");
     EXPECT_EQ(rows[2].substr(0, 115), "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
                                       "6578140.1033703,7784.319536677118,");
+    // The crossing between the last two output points, on the target radius.
+    const std::size_t crossing = records.size() - 2;
+    EXPECT_EQ(rows[crossing],
+              "4711874.694435774,-30300049.762298737,-29403852.387167234,2120.065049846537,-2224.2931258412987,10000,"
+              "42221790,3072.809093524304,42228646.18818259,0.008978766485155835,4711.8746944357745,0");
 
     for (std::size_t i = 1; i < records.size(); ++i) {
         ASSERT_EQ(records[i].size(), 12u) << "row " << i;
         // The radius of the row's own state, not the one the window shows.
         ASSERT_EQ(Number(records[i][6]), std::hypot(Number(records[i][1]), Number(records[i][2]))) << "row " << i;
         ASSERT_EQ(Number(records[i][10]), 0.001 * Number(records[i][0])) << "row " << i;  // dv = a t
-        if (i == 1 || i == records.size() - 1) continue;
-        const std::string& shown = texts[i - 2];
+        if (i > 1) {
+            ASSERT_LT(Number(records[i - 1][0]), Number(records[i][0])) << "row " << i;
+        }
+        if (i == 1 || i == crossing) continue;
+        const std::string& shown = texts[i < crossing ? i - 2 : i - 3];
         const auto a = shown.find(';'), b = shown.rfind(';');
         std::string time;
         sim::ConvertTimeToTime(Number(records[i][0]), '.', time);
         ASSERT_EQ(time, shown.substr(0, a)) << "row " << i;
         ASSERT_EQ(sim::NumberToText(Number(records[i][7]), '.'), shown.substr(b + 1)) << "row " << i;
     }
-    const auto& last = records.back();
-    EXPECT_EQ(sim::NumberToText(Number(last[0]), '.'), summary.at("target_s"));
-    EXPECT_LT(Number(last[0]), Number(records[records.size() - 2][0]));
-    EXPECT_NEAR(Number(last[6]), 42221790, 1e-6);  // on the target radius
-    EXPECT_EQ(sim::NumberToText(Number(last[8]), '.'), summary.at("a_m"));
+    const auto& at = records[crossing];
+    EXPECT_EQ(sim::NumberToText(Number(at[0]), '.'), summary.at("target_s"));
+    EXPECT_EQ(sim::NumberToText(Number(at[8]), '.'), summary.at("a_m"));
+    EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), summary.at("seconds"));
+}
+
+struct RowOrderCase {
+    std::vector<std::string> args;
+    const char* end;
+    const char* crossing;  // the summary's field of the crossing row; nullptr: none apart
+};
+
+// Whatever the end, the rows' times increase: the start, the output points, and the
+// crossing the flight ends on between the output points around it; the last row is the
+// flight's end, an output point or the crossing itself when none came after it.
+TEST(FlightCsv, RowsAreInTimeOrderWithTheCrossingBetweenItsOutputPoints) {
+    const std::vector<std::string> fuel{"--model", "variable", "--m0", "1000", "--ve", "3000", "--radius-end", "1e9"};
+    auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+        args.insert(args.end(), more);
+        return args;
+    };
+    const RowOrderCase cases[] = {
+        {{}, "radius", "target_s"},
+        {{"--model", "variable"}, "radius", "target_s"},
+        {{"--radius-end", "6700000", "--discret", "0"}, "radius", "target_s"},
+        {{"--model", "variable", "--radius-end", "6700000", "--discret", "0"}, "radius", "target_s"},
+        {with(fuel, {"--dmdt", "0.7", "--discret", "0"}), "fuel", "fuel_s"},
+        {with(fuel, {"--dmdt", "0.7", "--discret", "6"}), "fuel", "fuel_s"},
+        // The mass runs out before the first output point: the start and the crossing.
+        {with(fuel, {"--dmdt", "1", "--discret", "10"}), "fuel", "fuel_s"},
+        // The bound at 900 s, an output time: that point is the crossing's row.
+        {with(fuel, {"--dmdt", "1", "--discret", "2"}), "fuel", nullptr},
+        {{"--tetta", "0", "--surface-radius", "6378137"}, "surface", "seconds"},
+        {{"--tetta", "0", "--surface-radius", "6500000", "--discret", "0"}, "surface", "seconds"},
+    };
+    for (const RowOrderCase& c : cases) {
+        std::string name;
+        for (const std::string& arg : c.args) name += arg + " ";
+        const Result r = RunFlight(with(c.args, {"--format", "csv"}));
+        const auto records = ReadCsv(r.out);
+        const auto summary = Fields(r.err);
+        ASSERT_EQ(summary.at("end"), c.end) << name;
+        ASSERT_EQ(records.size(), std::stoul(summary.at("points")) + (c.crossing ? 3 : 2)) << name;
+        for (std::size_t i = 2; i < records.size(); ++i)
+            ASSERT_LT(Number(records[i - 1][0]), Number(records[i][0])) << name << "row " << i;
+        EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), summary.at("seconds")) << name;
+        if (!c.crossing) continue;
+        std::size_t found = 0;
+        for (std::size_t i = 1; i < records.size(); ++i)
+            if (sim::NumberToText(Number(records[i][0]), '.') == summary.at(c.crossing)) found = i;
+        ASSERT_NE(found, 0u) << name;
+        EXPECT_EQ(found, std::string(c.end) == "surface" ? records.size() - 1 : std::max<std::size_t>(2, records.size() - 2))
+            << name;
+        EXPECT_EQ(sim::NumberToText(Number(records[found][8]), '.'), summary.at("a_m")) << name;
+    }
 }
 
 TEST(FlightCsv, VariableModelMassFalls) {
