@@ -46,9 +46,10 @@ Output:
                                radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg,
                                each value the shortest text that reads back
                                the same float64; the first row is the start
-                               at time 0, then every output point, then, for
-                               a flight that ended on a crossing (target
-                               radius, fuel bound, surface), a last row at it
+                               at time 0, then every output point and, in
+                               time order among them, a row at each crossing
+                               the summary names (target_s, fuel_s, the
+                               surface) that falls between two of them
       --quiet                  with --format text: the summary line only
   -o, --output FILE            write the output to FILE, which is replaced only
                                when the flight and the writing succeeded;

@@ -14,7 +14,7 @@ void AppendShortest(std::string& out, double value);
 std::string ShortestText(double value);
 
 // RFC 4180: comma separated, CRLF at the end of every row. The start state at time 0,
-// then one row per output point, then the crossing the flight ended on, if it ended on one.
+// then one row per output point and per crossing between them, in time order.
 inline constexpr std::string_view FlightCsvHeader =
     "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n";
 // One row from the time (s) and a state of the flight of fp: the state, its radius and

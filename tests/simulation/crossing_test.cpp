@@ -19,6 +19,7 @@ struct Flown {
     sim::RunCounts counts;
     double flightTime = 0;
     std::vector<RecordingObserver::Point> points;
+    std::vector<RecordingObserver::Told> crossings;
 };
 
 Flown Fly(const sim::FlightParams& fp, int discret, double surfaceRadius = 0, std::size_t stopAfterPoints = 0) {
@@ -32,7 +33,22 @@ Flown Fly(const sim::FlightParams& fp, int discret, double surfaceRadius = 0, st
     f.counts = run.Counts();
     f.flightTime = run.FlightTime();
     f.points = std::move(window.points);
+    f.crossings = std::move(window.crossings);
     return f;
+}
+
+// The observer was told exactly this crossing, once, between the output points around it.
+void ExpectToldInOrder(const Flown& f, const sim::Crossing& c) {
+    ASSERT_EQ(f.crossings.size(), 1u);
+    const RecordingObserver::Told& told = f.crossings[0];
+    EXPECT_EQ(told.time, c.time);
+    EXPECT_EQ(told.state, c.state);
+    if (told.afterPoints > 0) {
+        EXPECT_LT(f.points[told.afterPoints - 1].flightTime, c.time);
+    }
+    if (told.afterPoints < f.points.size()) {
+        EXPECT_GT(f.points[told.afterPoints].flightTime, c.time);
+    }
 }
 
 double RadiusOf(const sim::StateVector& s) { return std::hypot(s[sim::PosX], s[sim::PosY]); }
@@ -56,6 +72,8 @@ TEST(Crossing, TargetTimeIsTheSameWhateverTheOutputInterval) {
             // Inside the last output interval, before its end.
             EXPECT_LE(c.time, f.flightTime) << discret;
             EXPECT_GT(c.time, f.flightTime - std::ldexp(1.0, discret)) << discret;
+            ExpectToldInOrder(f, c);
+            EXPECT_EQ(f.crossings[0].afterPoints, f.points.size() - 1) << "before the last point";
             crossings.push_back(c.time);
             ends.push_back(f.flightTime);
         }
@@ -86,6 +104,7 @@ TEST(Crossing, APassageTheOutputPointsSkipCounts) {
     const double kepler = (E - e * std::sin(E)) / std::sqrt(sim::EarthMu / (a * a * a));
     EXPECT_NEAR(f.events.target->time, kepler, 1e-3);
     EXPECT_NEAR(RadiusOf(f.events.target->state), fp.RadiusEnd, 1e-5);
+    ExpectToldInOrder(f, *f.events.target);
 }
 
 TEST(Crossing, FuelBoundAtTheTimeTheMassFlowGivesIt) {
@@ -101,6 +120,7 @@ TEST(Crossing, FuelBoundAtTheTimeTheMassFlowGivesIt) {
         EXPECT_NEAR(f.events.fuel->state[sim::Mass], 1000, 1e-9) << discret;
         EXPECT_EQ(f.flightTime, f.points.back().flightTime) << "ended at an output point, as ever";
         EXPECT_FALSE(f.events.target);
+        ExpectToldInOrder(f, *f.events.fuel);
     }
 }
 
@@ -120,6 +140,7 @@ TEST(Crossing, AMassRunOutBetweenOutputPointsIsOutOfFuel) {
     EXPECT_NEAR(f.events.fuel->time, 900, 1e-9);
     EXPECT_EQ(f.flightTime, f.events.fuel->time);
     EXPECT_NEAR(f.events.fuel->state[sim::Mass], 100, 1e-9);
+    ExpectToldInOrder(f, *f.events.fuel);
 
     // A run error with fuel left stays a run error.
     fp.MassFlow = 0.01;
@@ -139,6 +160,7 @@ TEST(Crossing, SurfaceRadiusEndsAnInwardSpiralWhereItPassesIt) {
     EXPECT_NEAR(f.events.minRadius, surface, 1e-4);
     ASSERT_FALSE(f.points.empty());
     EXPECT_GT(f.events.surface->time, f.points.back().flightTime);
+    ExpectToldInOrder(f, *f.events.surface);
 
     // Before it, the flight is the flight without a surface.
     const Flown free = Fly(fp, 6, 0, f.points.size());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 #include "time_text.h"
 
 // Watches a run as the window would: each output point with the result texts the
-// window shows for it, and a hook that acts inside the events of every evaluation.
+// window shows for it, the crossings between them, and a hook that acts inside the
+// events of every evaluation.
 struct RecordingObserver : sim::RunObserver {
     struct Point {
         std::string time, radius, speed;  // the result texts
@@ -23,7 +25,14 @@ struct RecordingObserver : sim::RunObserver {
     char separator = '.';
     bool keepTexts = true;
     std::function<bool()> onEvents;  // runs at every evaluation; true stops the run
+    struct Told {
+        std::size_t afterPoints;  // how many output points came before it
+        double time;
+        sim::StateVector state;
+    };
+
     std::vector<Point> points;
+    std::vector<Told> crossings;
     long long eventPasses = 0;
 
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
@@ -40,6 +49,9 @@ struct RecordingObserver : sim::RunObserver {
         p.speedValue = speed;
         p.state = state;
         points.push_back(std::move(p));
+    }
+    void CrossingPoint(double time, const sim::StateVector& state) override {
+        crossings.push_back({points.size(), time, state});
     }
     bool Poll() override {
         ++eventPasses;
