@@ -49,7 +49,7 @@ Output:
                                at time 0, then every output point and, in
                                time order among them, a row at each crossing
                                the summary names (target_s, fuel_s, the
-                               surface) that falls between two of them
+                               surface)
       --quiet                  with --format text: the summary line only
   -o, --output FILE            write the output to FILE, which is replaced only
                                when the flight and the writing succeeded;
