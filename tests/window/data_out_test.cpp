@@ -261,6 +261,29 @@ TEST(RunPointsTest, PointsSurviveChunkBoundariesAndClearKeepsOneChunk) {
     EXPECT_EQ(points[0].time, 7);
 }
 
+TEST(RunPointsTest, EachCrossingComesBetweenThePointsAroundIt) {
+    RunPoints points;
+    sim::StateVector s{};
+    auto at = [&](double time) {
+        s[sim::Mass] = time;
+        return s;
+    };
+    points.AddCrossing(0.5, at(0.5));  // before the first point: the mass ran out
+    points.Add(1, at(1), 0, 0);
+    points.Add(2, at(2), 0, 0);
+    points.AddCrossing(2.5, at(2.5));
+    points.Add(3, at(3), 0, 0);
+    points.AddCrossing(3.5, at(3.5));  // after the last: the surface
+    std::vector<double> times;
+    points.ForEachState([&](double time, const sim::StateVector& state) {
+        EXPECT_EQ(state[sim::Mass], time);
+        times.push_back(time);
+    });
+    EXPECT_EQ(times, (std::vector<double>{0.5, 1, 2, 2.5, 3, 3.5}));
+    points.Clear();
+    EXPECT_TRUE(points.Crossings().empty());
+}
+
 struct CsvCase {
     const char* name;
     QLocale locale;
