@@ -9,6 +9,7 @@
 #include "flight_csv.h"
 #include "safe_file.h"
 #include "signals.h"
+#include "sweep_files.h"
 
 namespace cli {
 
@@ -32,17 +33,20 @@ void ShowProgress(std::size_t done, std::size_t total, Clock::time_point start) 
 
 std::string Where(const study::Grid& grid, std::size_t index) {
     std::string where;
+    const std::vector<const study::FlightOption*> columns = grid.Columns();
     for (std::size_t k = 0; const double value : grid.Values(index))
-        where += (where.empty() ? "" : ", ") + std::string(grid.sweeps[k++].option->name) + "=" +
-                 sim::ShortestText(value);
+        where += (where.empty() ? "" : ", ") + std::string(columns[k++]->name) + "=" + sim::ShortestText(value);
     return where;
 }
+
+std::string Flights(std::size_t n) { return std::to_string(n) + (n == 1 ? " flight" : " flights"); }
 
 }  // namespace
 
 ExitStatus RunSweep(const Options& o) {
-    const study::Grid grid{o.flight, o.sweeps};
+    const study::Grid grid{o.flight, o.sweeps, o.cases};
     const std::size_t total = grid.size();
+    const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
 
     // A thrust beyond the float64 range is bad input, found before any flight.
     for (std::size_t i = 0; i < total; ++i) {
@@ -50,55 +54,142 @@ ExitStatus RunSweep(const Options& o) {
         sim::FlightParams fp;
         grid.Flight(i, spec);
         if (!study::MakeParams(spec, fp)) {
-            Say("--sweep: the thrust is beyond the float64 range at " + Where(grid, i));
+            Say(std::string(what) + ": the thrust is beyond the float64 range at " + Where(grid, i));
             return ExitStatus::Usage;
         }
     }
 
+    // This process's share of the grid; rows[k] is the row of indices[k], empty until flown.
+    const std::vector<std::size_t> indices = ShareIndices(total, o.shard, o.shards);
+    const SweepIdentity identity = IdentityOf(o, grid);
+    const std::string journalPath = o.output.empty() ? "" : o.output + ".journal";
+    std::vector<std::string> rows(indices.size());
+    std::uint64_t journalBytes = 0;
+    if (o.resume) {
+        JournalRows found;
+        if (std::string error = ReadJournal(journalPath, identity, grid, o.shard, o.shards, found); !error.empty()) {
+            Say("--resume: " + error);
+            return ExitStatus::Usage;
+        }
+        rows = std::move(found.rows);
+        journalBytes = found.wholeBytes;
+    } else if (!journalPath.empty() && ::access(journalPath.c_str(), F_OK) == 0) {
+        Say(journalPath + " holds the rows of an earlier run: add --resume to continue it, or delete it to start again");
+        return ExitStatus::Usage;
+    }
+
+    // With a journal the output is written only at the end, so that a killed run leaves
+    // no temporary beside it; the journal, in the same folder, is the early check.
     sim::SafeFile out;
-    if (!(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
+    if (journalPath.empty() && !out.OpenStdout()) {
         Say(out.Error());
         return ExitStatus::Write;
     }
+    const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
+    Journal journal;
+    if (!journalPath.empty() && !(o.resume ? journal.Continue(journalPath, journalBytes)
+                                           : journal.Create(journalPath, RowsHead(RowsKind::Journal, identity, grid)))) {
+        Say(journal.Error() + untouched);
+        return ExitStatus::Write;
+    }
 
-    std::atomic<std::size_t> done{0};
-    std::vector<study::FlightResult> results;
+    std::vector<std::size_t> toFly;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (rows[k].empty()) toFly.push_back(indices[k]);
+    const std::size_t share = indices.size();
+    std::atomic<std::size_t> done{share - toFly.size()};
+    bool journalFailed = false;
+    std::string line;
+    auto finished = [&](std::size_t index, const study::FlightResult& result) {
+        if (result.interrupted) return true;
+        std::string& row = rows[index / o.shards];
+        study::AppendSweepRow(row, grid.Values(index), result);
+        done.fetch_add(1);
+        if (journalPath.empty()) return true;
+        line.clear();
+        AppendIndexedRow(line, index, row);
+        journalFailed = !journal.Append(line);
+        return !journalFailed;
+    };
+
     const auto start = Clock::now();
     {
         std::jthread progress;
         if (isatty(STDERR_FILENO))
             progress = std::jthread([&](std::stop_token stop) {
-                while (!stop.stop_requested() && done.load() < total && Interrupted() == 0) {
-                    ShowProgress(done.load(), total, start);
+                while (!stop.stop_requested() && done.load() < share && Interrupted() == 0) {
+                    ShowProgress(done.load(), share, start);
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 }
             });
-        results = study::FlyGrid(grid, o.jobs, {o.maxEvaluations, &Interruption()}, done);
+        study::FlyFlights(grid, toFly, o.jobs, {o.maxEvaluations, &Interruption()}, finished);
         if (progress.joinable()) {
             progress.request_stop();
             progress.join();
-            ShowProgress(done.load(), total, start);
+            ShowProgress(done.load(), share, start);
             std::fputc('\n', stderr);
         }
     }
-    const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
+    // Where the rows flown so far are, and how to go on from them.
+    auto kept = [&] {
+        const std::size_t n = done.load();
+        return "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " kept in " + journalPath +
+               ": the same command with --resume flies the other " + std::to_string(share - n);
+    };
+    if (journalFailed) {
+        out.Discard();
+        Say(journal.Error() + kept() + untouched);
+        return ExitStatus::Write;
+    }
     if (const int signal = Interrupted()) {
         out.Discard();
+        const bool synced = journalPath.empty() || journal.Sync();
         Say("interrupted by signal " + std::to_string(signal) + " after " + std::to_string(done.load()) + " of " +
-            std::to_string(total) + " flights" + untouched);
+            Flights(share) + (journalPath.empty() ? "" : synced ? kept() : "; " + journal.Error()) + untouched);
         return ExitStatus::RunError;
     }
 
-    std::string text;
-    study::AppendSweepHeader(text, grid);
-    for (std::size_t i = 0; i < total; ++i) {
-        study::AppendSweepRow(text, grid.Values(i), results[i]);
+    if (!journalPath.empty() && !out.Open(o.output)) {
+        Say(out.Error() + kept() + untouched);
+        return ExitStatus::Write;
+    }
+    std::string text = o.sharded ? RowsHead(RowsKind::Part, identity, grid) : std::string();
+    if (!o.sharded) study::AppendSweepHeader(text, grid);
+    for (std::size_t k = 0; k < share; ++k) {
+        if (o.sharded) AppendIndexedRow(text, indices[k], rows[k]);
+        else text += rows[k];
         if (text.size() > (1 << 16)) {
             out.Write(text);
             text.clear();
         }
     }
     if (!out.Write(text) || !out.Commit()) {
+        Say(out.Error() + (journalPath.empty() ? "" : kept()) + untouched);
+        return ExitStatus::Write;
+    }
+    journal.Remove();
+    return ExitStatus::Success;
+}
+
+ExitStatus MergeParts(const Options& o) {
+    sim::SafeFile out;
+    if (!(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
+        Say(out.Error());
+        return ExitStatus::Write;
+    }
+    const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
+    const std::string error = cli::MergeParts(o.mergeParts, out, Interruption());
+    if (const int signal = Interrupted()) {
+        out.Discard();
+        Say("interrupted by signal " + std::to_string(signal) + untouched);
+        return ExitStatus::RunError;
+    }
+    if (!error.empty()) {
+        out.Discard();
+        Say("--merge: " + error + untouched);
+        return ExitStatus::Usage;
+    }
+    if (!out.Commit()) {
         Say(out.Error() + untouched);
         return ExitStatus::Write;
     }
