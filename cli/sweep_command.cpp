@@ -65,7 +65,10 @@ ExitStatus RunSweep(const Options& o) {
     const std::string journalPath = o.output.empty() ? "" : o.output + ".journal";
     std::vector<std::string> rows(indices.size());
     std::uint64_t journalBytes = 0;
-    if (o.resume) {
+    // --resume without a journal has nothing to go on from: every flight is still to fly,
+    // so that a job script can always give it.
+    const bool resume = o.resume && ::access(journalPath.c_str(), F_OK) == 0;
+    if (resume) {
         JournalRows found;
         if (std::string error = ReadJournal(journalPath, identity, grid, o.shard, o.shards, found); !error.empty()) {
             Say("--resume: " + error);
@@ -73,7 +76,7 @@ ExitStatus RunSweep(const Options& o) {
         }
         rows = std::move(found.rows);
         journalBytes = found.wholeBytes;
-    } else if (!journalPath.empty() && ::access(journalPath.c_str(), F_OK) == 0) {
+    } else if (!o.resume && !journalPath.empty() && ::access(journalPath.c_str(), F_OK) == 0) {
         Say(journalPath + " holds the rows of an earlier run: add --resume to continue it, or delete it to start again");
         return ExitStatus::Usage;
     }
@@ -87,7 +90,7 @@ ExitStatus RunSweep(const Options& o) {
     }
     const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
     Journal journal;
-    if (!journalPath.empty() && !(o.resume ? journal.Continue(journalPath, journalBytes)
+    if (!journalPath.empty() && !(resume ? journal.Continue(journalPath, journalBytes)
                                            : journal.Create(journalPath, RowsHead(RowsKind::Journal, identity, grid)))) {
         Say(journal.Error() + untouched);
         return ExitStatus::Write;

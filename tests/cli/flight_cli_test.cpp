@@ -669,8 +669,6 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"a head damaged", StudySweep, edited("# flights=", "# flight="), "--resume: JOURNAL is damaged in its head"},
         {"not a journal", StudySweep, [](std::string& j) { j = "tetta,end\r\n"; },
          "--resume: JOURNAL is not a journal of a veldarin-flight sweep"},
-        {"no journal", StudySweep, [](std::string& j) { j.clear(); },
-         "--resume: there is no journal JOURNAL to resume"},
     };
     Folder dir;
     const fs::path journal = dir / "grid.csv.journal";
@@ -680,13 +678,12 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         SCOPED_TRACE(c.what);
         std::string text = kept;
         if (c.edit) c.edit(text);
-        if (text.empty()) fs::remove(journal);
-        else WriteAll(journal, text);
+        WriteAll(journal, text);
         const Result r = RunFlight(With(c.args, {"-o", (dir / "grid.csv").string(), "--resume"}));
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("veldarin-flight: " + Replaced(c.message, "JOURNAL", journal.string()), 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(text.empty() ? "" : ReadAll(journal), text);
+        EXPECT_EQ(ReadAll(journal), text);
         EXPECT_FALSE(fs::exists(dir / "grid.csv"));
     }
     // Nor does a new run start over a journal.
@@ -695,6 +692,13 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
     EXPECT_EQ(fresh.status, 2);
     EXPECT_NE(fresh.err.find("add --resume to continue it"), std::string::npos) << fresh.err;
     EXPECT_EQ(ReadAll(journal), kept);
+    // Without a journal --resume has every flight to fly, as a job script that always
+    // gives it expects.
+    fs::remove(journal);
+    const Result all = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(ReadCsv(ReadAll(dir / "grid.csv")).size(), 25u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
 }
 
 // ---------------------------------------------------------------------------------------
