@@ -59,11 +59,11 @@ ExitStatus RunSweep(const Options& o) {
         }
     }
 
-    // This process's share of the grid; rows[k] is the row of indices[k], empty until flown.
+    // This process's share of the grid; rows holds the row of indices[k] at k once flown.
     const std::vector<std::size_t> indices = ShareIndices(total, o.shard, o.shards);
     const SweepIdentity identity = IdentityOf(o, grid);
     const std::string journalPath = o.output.empty() ? "" : o.output + ".journal";
-    std::vector<std::string> rows(indices.size());
+    ShareRows rows(indices.size());
     std::uint64_t journalBytes = 0;
     // --resume without a journal has nothing to go on from: every flight is still to fly,
     // so that a job script can always give it.
@@ -98,15 +98,16 @@ ExitStatus RunSweep(const Options& o) {
 
     std::vector<std::size_t> toFly;
     for (std::size_t k = 0; k < indices.size(); ++k)
-        if (rows[k].empty()) toFly.push_back(indices[k]);
+        if (!rows.Has(k)) toFly.push_back(indices[k]);
     const std::size_t share = indices.size();
     std::atomic<std::size_t> done{share - toFly.size()};
     bool journalFailed = false;
-    std::string line;
+    std::string row, line;
     auto finished = [&](std::size_t index, const study::FlightResult& result) {
         if (result.interrupted) return true;
-        std::string& row = rows[index / o.shards];
+        row.clear();
         study::AppendSweepRow(row, grid.Values(index), result);
+        rows.Set(index / o.shards, row);
         done.fetch_add(1);
         if (journalPath.empty()) return true;
         line.clear();
@@ -159,8 +160,8 @@ ExitStatus RunSweep(const Options& o) {
     std::string text = o.sharded ? RowsHead(RowsKind::Part, identity, grid) : std::string();
     if (!o.sharded) study::AppendSweepHeader(text, grid);
     for (std::size_t k = 0; k < share; ++k) {
-        if (o.sharded) AppendIndexedRow(text, indices[k], rows[k]);
-        else text += rows[k];
+        if (o.sharded) AppendIndexedRow(text, indices[k], rows.Row(k));
+        else text += rows.Row(k);
         if (text.size() > (1 << 16)) {
             out.Write(text);
             text.clear();

@@ -50,7 +50,10 @@ void Hash(std::uint64_t& hash, const void* bytes, std::size_t size) {
 std::string CasesText(const study::Cases& cases) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     std::string names;
-    for (const study::FlightOption* option : cases.options) names += (names.empty() ? "" : ",") + std::string(option->name);
+    for (const study::FlightOption* option : cases.options) {
+        if (!names.empty()) names += ',';
+        names += option->name;
+    }
     Hash(hash, names.data(), names.size());
     for (const double value : cases.values) Hash(hash, &value, sizeof value);
     char hex[17];
@@ -216,14 +219,19 @@ SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
                                                                       : spec.discret;
         id.options += std::string(option.name) + "=" + ValueText(option, value) + " ";
     }
-    id.options += "max-evaluations=" + (o.maxEvaluations ? std::to_string(o.maxEvaluations) : std::string("none"));
+    id.options += "max-evaluations=";
+    id.options += o.maxEvaluations ? std::to_string(o.maxEvaluations) : "none";
     if (!grid.cases.options.empty()) {
         id.grid = CasesText(grid.cases);
     } else {
-        for (const study::Sweep& s : grid.sweeps)
-            id.grid += (id.grid.empty() ? "" : " ") + std::string(s.option->name) + "=" +
-                       sim::ShortestText(s.values.front()) + ":" + sim::ShortestText(s.values.back()) + ":" +
+        // A sweep's values follow from its ends and count.
+        for (const study::Sweep& s : grid.sweeps) {
+            if (!id.grid.empty()) id.grid += ' ';
+            id.grid += s.option->name;
+            id.grid += '=';
+            id.grid += sim::ShortestText(s.values.front()) + ":" + sim::ShortestText(s.values.back()) + ":" +
                        std::to_string(s.values.size());
+        }
     }
     id.flights = std::to_string(grid.size());
     id.share = std::to_string(o.shard) + "/" + std::to_string(o.shards);
@@ -353,7 +361,7 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
     const std::size_t total = grid.size();
     const std::size_t share = total > shard ? (total - shard + shards - 1) / shards : 0;
     const std::size_t commas = grid.Columns().size() + study::ResultColumns.size() - 1;
-    found.rows.assign(share, {});
+    found.rows = ShareRows(share);
     found.kept = 0;
     std::string values;
     for (std::string_view line; lines(line);) {
@@ -363,8 +371,7 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
         if (comma == std::string_view::npos || !ReadIndex(line.substr(0, comma), index))
             return at + "no flight number";
         if (index >= total || index % shards != shard) return at + "flight " + std::to_string(index) + " is not of this sweep";
-        std::string& row = found.rows[index / shards];
-        if (!row.empty()) return at + "flight " + std::to_string(index) + " a second time";
+        if (found.rows.Has(index / shards)) return at + "flight " + std::to_string(index) + " a second time";
         const std::string_view rest = line.substr(comma + 1);
         values.clear();
         for (const double value : grid.Values(index)) {
@@ -373,8 +380,8 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
         }
         if (rest.empty() || rest.back() != '\r' || Commas(rest) != commas || rest.substr(0, values.size()) != values)
             return at + "not the row of flight " + std::to_string(index);
-        row.assign(rest);
-        row += '\n';
+        // The line's own "\r\n" ends the row.
+        found.rows.Set(index / shards, std::string_view(rest.data(), rest.size() + 1));
         ++found.kept;
     }
     // A torn last line is a row being written when the process ended: flown again.

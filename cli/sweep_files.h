@@ -69,10 +69,37 @@ private:
     std::jthread syncer_;
 };
 
+// The rows of a share by their place in it, in blocks of text that never move: a
+// million rows of a sweep take their bytes and 12 more each.
+class ShareRows {
+public:
+    explicit ShareRows(std::size_t count = 0) : start_(count, 0), size_(count, 0) {}
+    std::size_t size() const { return size_.size(); }
+    bool Has(std::size_t k) const { return size_[k] != 0; }
+    void Set(std::size_t k, std::string_view row) {
+        if (blocks_.empty() || blocks_.back().size() + row.size() > BlockBytes) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(BlockBytes);
+        }
+        start_[k] = (blocks_.size() - 1) * BlockBytes + blocks_.back().size();
+        size_[k] = static_cast<std::uint32_t>(row.size());
+        blocks_.back() += row;
+    }
+    std::string_view Row(std::size_t k) const {
+        return std::string_view(blocks_[start_[k] / BlockBytes]).substr(start_[k] % BlockBytes, size_[k]);
+    }
+
+private:
+    static constexpr std::size_t BlockBytes = 1 << 20;  // far above any row
+    std::vector<std::string> blocks_;
+    std::vector<std::uint64_t> start_;  // block * BlockBytes + offset
+    std::vector<std::uint32_t> size_;
+};
+
 // What --resume found in a journal: the rows by their place in the share, how many,
 // and how many bytes of the file are whole lines.
 struct JournalRows {
-    std::vector<std::string> rows;  // empty where the journal has no row
+    ShareRows rows;
     std::size_t kept = 0;
     std::uint64_t wholeBytes = 0;
 };
