@@ -661,6 +661,25 @@ TEST(FlightJournal, InterruptKeepsTheFinishedRowsAndSaysHowToGoOn) {
     }
 }
 
+// A disk that fills up part way through a row: the sweep stops, says what it kept, and
+// the torn row is flown again on --resume.
+TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    const std::string output = (dir / "grid.csv").string();
+    const Result r = RunFlight(Launch{.args = With(StudySweep, {"-o", output}), .fileSizeLimit = 1200});
+    EXPECT_EQ(r.status, 6);
+    const std::size_t kept = JournalRows(dir / "grid.csv.journal");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 24u);
+    EXPECT_EQ(r.err.rfind("veldarin-flight: cannot write " + output + ".journal: File too large; ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--resume flies the other"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv.journal").size(), 1200u);  // the last row torn
+    const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+}
+
 struct Refusal {
     const char* what;
     std::vector<std::string> args;                  // in place of the sweep's
