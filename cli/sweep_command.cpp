@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "commands.h"
@@ -62,7 +63,10 @@ ExitStatus RunSweep(const Options& o) {
     // This process's share of the grid; rows holds the row of indices[k] at k once flown.
     const std::vector<std::size_t> indices = ShareIndices(total, o.shard, o.shards);
     const SweepIdentity identity = IdentityOf(o, grid);
-    const std::string journalPath = o.output.empty() ? "" : o.output + ".journal";
+    // A device or a pipe is written in place and has no folder of its own for a journal.
+    struct stat target {};
+    const bool device = !o.output.empty() && ::stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    const std::string journalPath = o.output.empty() || device ? "" : o.output + ".journal";
     ShareRows rows(indices.size());
     std::uint64_t journalBytes = 0;
     // --resume without a journal has nothing to go on from: every flight is still to fly,
@@ -84,7 +88,7 @@ ExitStatus RunSweep(const Options& o) {
     // With a journal the output is written only at the end, so that a killed run leaves
     // no temporary beside it; the journal, in the same folder, is the early check.
     sim::SafeFile out;
-    if (journalPath.empty() && !out.OpenStdout()) {
+    if (journalPath.empty() && !(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
         Say(out.Error());
         return ExitStatus::Write;
     }

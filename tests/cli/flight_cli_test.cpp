@@ -678,6 +678,11 @@ TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
     const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+
+    // A device is written in place, with no journal beside it.
+    const Result full = RunFlight({"--sweep", "tetta=170:180:2", "--radius-end", "6600000", "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 6);
+    EXPECT_FALSE(fs::exists("/dev/full.journal"));
 }
 
 struct Refusal {
