@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "flight_csv.h"
@@ -269,10 +270,28 @@ bool Journal::Fail(const std::string& what) {
 
 bool Journal::Create(const std::string& path, std::string_view head) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+    // The head goes to the disk under another name first, so that a journal is never
+    // seen without its whole head, even when the process is killed making it.
+    std::string temporary = path + ".XXXXXX";
+    fd_ = ::mkostemp(temporary.data(), O_APPEND | O_CLOEXEC);
     if (fd_ < 0) return Fail("cannot create the journal " + path);
-    // The head on the disk, and the file in its folder, before any row counts on them.
-    if (!Append(head) || ::fdatasync(fd_) != 0 || !SyncFolderOf(path)) return Fail("cannot write " + path);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool written = ::fchmod(fd_, 0666 & ~mask) == 0 && Append(head) && ::fdatasync(fd_) == 0;
+    // Renamed, so that the temporary is gone the moment the journal is there.
+    bool placed = false;
+    if (written) {
+        const bool free = ::access(path.c_str(), F_OK) != 0;
+        if (!free) errno = EEXIST;
+        placed = free && ::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!placed || !SyncFolderOf(path)) {
+        Fail(written ? "cannot create the journal " + path : "cannot write " + path);
+        ::unlink(temporary.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     StartSyncing();
     return true;
 }
