@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <fcntl.h>
@@ -127,32 +125,6 @@ std::string ReadHead(NextLine& next, RowsKind kind, SweepIdentity& identity, std
     return {};
 }
 
-// Lines of a text in memory, counting their bytes; a last line without its '\n' is torn.
-class TextLines {
-public:
-    explicit TextLines(std::string_view text) : text_(text) {}
-    bool operator()(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        const std::size_t end = text_.find('\n', pos_);
-        if (end == std::string_view::npos) {
-            torn_ = true;
-            return false;
-        }
-        line = text_.substr(pos_, end - pos_);
-        pos_ = end + 1;
-        ++number_;
-        return true;
-    }
-    std::size_t Position() const { return pos_; }
-    std::size_t Number() const { return number_; }
-    bool Torn() const { return torn_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0, number_ = 0;
-    bool torn_ = false;
-};
-
 // The lines of a file read as it goes, each without its '\n'.
 class FileLines {
 public:
@@ -168,10 +140,13 @@ public:
         if (n <= 0 || buffer_[n - 1] != '\n') return false;
         line = std::string_view(buffer_, static_cast<std::size_t>(n - 1));
         ++number_;
+        position_ += static_cast<std::uint64_t>(n);
         return true;
     }
     bool AtEnd() { return std::fgetc(file_.get()) == EOF; }
     std::size_t Number() const { return number_; }
+    // The bytes of the whole lines read so far.
+    std::uint64_t Position() const { return position_; }
 
 private:
     struct Closer {
@@ -181,6 +156,7 @@ private:
     char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t number_ = 0;
+    std::uint64_t position_ = 0;
 };
 
 std::size_t Commas(std::string_view text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')); }
@@ -362,12 +338,8 @@ void Journal::Remove() {
 
 std::string ReadJournal(const std::string& path, const SweepIdentity& identity, const study::Grid& grid,
                         unsigned shard, unsigned shards, JournalRows& found) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "there is no journal " + path + " to resume";
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return "cannot read " + path;
-
-    TextLines lines(text);
+    FileLines lines(path);
+    if (!lines.Opened()) return "cannot read " + path + ": " + std::strerror(errno);
     SweepIdentity journal;
     std::string csvHeader, expectedHeader;
     if (std::string error = ReadHead(lines, RowsKind::Journal, journal, csvHeader); !error.empty())
@@ -403,6 +375,7 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
         found.rows.Set(index / shards, std::string_view(rest.data(), rest.size() + 1));
         ++found.kept;
     }
+    if (lines.Failed()) return "cannot read " + path + ": " + std::strerror(errno);
     // A torn last line is a row being written when the process ended: flown again.
     found.wholeBytes = lines.Position();
     return {};
