@@ -623,6 +623,9 @@ TEST(FlightJournal, TornLastLineDroppedAndAWholeJournalWrittenOut) {
     ASSERT_EQ(SignalledAfterRows(dir, StudySweep, SIGKILL, 5).status, 128 + SIGKILL);
     const std::size_t rows = JournalRows(dir / "grid.csv.journal");
     std::ofstream(dir / "grid.csv.journal", std::ios::binary | std::ios::app) << "23,190,rad";
+    // The resumed run cuts the torn line off before it appends: killed again, its journal
+    // still resumes.
+    ASSERT_EQ(SignalledAfterRows(dir, With(StudySweep, {"--resume"}), SIGKILL, rows + 3).status, 128 + SIGKILL);
     Result r = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
