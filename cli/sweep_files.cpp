@@ -347,7 +347,8 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
     if (std::string mismatch = Mismatch(journal, identity); !mismatch.empty()) return path + " is " + mismatch;
     if (journal.share != identity.share) return path + " is of --shard " + journal.share + ", not " + identity.share;
     study::AppendSweepHeader(expectedHeader, grid);
-    if (csvHeader != expectedHeader) return path + " is damaged in its head";
+    // A build of the same version with other result columns.
+    if (csvHeader != expectedHeader) return path + " is of a veldarin-flight with other columns";
 
     const std::size_t total = grid.size();
     const std::size_t share = total > shard ? (total - shard + shards - 1) / shards : 0;
@@ -407,7 +408,7 @@ std::string MergeParts(const std::vector<std::string>& parts, sim::SafeFile& out
             if (part.shards != first.shards)
                 return name + " is a share of " + std::to_string(part.shards) + ", " + *first.name + " of " +
                        std::to_string(first.shards);
-            if (header != csvHeader) return name + " is damaged in its head";
+            if (header != csvHeader) return name + " is of a veldarin-flight with other columns than " + *first.name;
         }
         csvHeader = header;
         opened.push_back(std::move(part));

@@ -722,6 +722,8 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"a row of another flight", StudySweep, edited("\n0,170,", "\n0,171,"),
          "--resume: JOURNAL is damaged at line "},
         {"a head damaged", StudySweep, edited("# flights=", "# flight="), "--resume: JOURNAL is damaged in its head"},
+        {"other columns", StudySweep, edited(",reference_s\r\n", ",reference_s,new_s\r\n"),
+         "--resume: JOURNAL is of a veldarin-flight with other columns"},
         {"not a journal", StudySweep, [](std::string& j) { j = "tetta,end\r\n"; },
          "--resume: JOURNAL is not a journal of a veldarin-flight sweep"},
     };
