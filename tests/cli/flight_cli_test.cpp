@@ -273,6 +273,15 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--sweep", "accuracy=0:11:2"}, "--sweep 'accuracy=0:11:2': --accuracy takes a whole number from 0 to 10"},
         {{"--sweep", "tetta=1:2:2", "--sweep", "tetta=3:4:2"}, "--sweep tetta is given twice"},
         {{"--jobs", "4"}, "--jobs goes with --sweep"},
+        {{"--resume"}, "--resume goes with --sweep"},
+        {{"--shard", "1/2"}, "--shard goes with --sweep"},
+        {{"--sweep", "tetta=1:2:2", "--shard", "2/2"}, "--shard takes K/N, a whole number K from 0 to N-1, not '2/2'"},
+        {{"--sweep", "tetta=1:2:2", "--shard", "1"}, "--shard takes K/N, a whole number K from 0 to N-1, not '1'"},
+        {{"--sweep", "tetta=1:2:2", "--resume"}, "--resume needs the --output whose journal it continues"},
+        {{"--merge"}, "--merge takes the part files to merge"},
+        {{"--merge", "a.csv", "--sweep", "tetta=1:2:2"}, "--merge takes no --sweep"},
+        {{"--merge", "a.csv", "--tetta", "3"}, "--merge takes no flight options, not --tetta"},
+        {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
     };
     for (const UsageCase& c : cases) {
         const Result r = RunFlight(c.args);
