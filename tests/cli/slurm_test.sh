@@ -14,6 +14,8 @@ fail() { echo "sweep_slurm: $*" >&2; exit 1; }
 source "$repo/tests/support/slurm_cluster.sh"
 work=$(mktemp -d) || fail "no temporary folder"
 trap 'slurm_cluster_stop; rm -rf "$work"' EXIT
+# CTest's timeout ends the test with a signal: the daemons are stopped then too.
+trap 'exit 1' INT TERM HUP
 source "$repo/tests/cli/sweep_cases.sh"
 # munged, as the user munge, reaches its socket below this folder.
 chmod 755 "$work"
