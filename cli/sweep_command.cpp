@@ -42,6 +42,54 @@ std::string Where(const study::Grid& grid, std::size_t index) {
 
 std::string Flights(std::size_t n) { return std::to_string(n) + (n == 1 ? " flight" : " flights"); }
 
+// On a terminal, the flights done, the time elapsed and the time remaining on stderr,
+// for as long as it lives.
+class Progress {
+public:
+    Progress(const std::atomic<std::size_t>& done, std::size_t total) : done_(done), total_(total) {
+        if (!isatty(STDERR_FILENO)) return;
+        thread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested() && done_.load() < total_ && Interrupted() == 0) {
+                ShowProgress(done_.load(), total_, start_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~Progress() {
+        if (!thread_.joinable()) return;
+        thread_.request_stop();
+        thread_.join();
+        ShowProgress(done_.load(), total_, start_);
+        std::fputc('\n', stderr);
+    }
+
+private:
+    const std::atomic<std::size_t>& done_;
+    const std::size_t total_;
+    const Clock::time_point start_ = Clock::now();
+    std::jthread thread_;
+};
+
+std::string SweepHeader(const study::Grid& grid) {
+    std::string header;
+    study::AppendSweepHeader(header, grid);
+    return header;
+}
+
+// The head, then every row in grid order; a part's each after its index.
+bool WriteRows(std::string text, bool indexed, const std::vector<std::size_t>& indices, const ShareRows& rows,
+               sim::SafeFile& out) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (indexed) AppendIndexedRow(text, indices[k], rows.Row(k));
+        else text += rows.Row(k);
+        if (text.size() > (1 << 16)) {
+            out.Write(text);
+            text.clear();
+        }
+    }
+    return out.Write(text) && out.Commit();
+}
+
 }  // namespace
 
 ExitStatus RunSweep(const Options& o) {
@@ -120,23 +168,9 @@ ExitStatus RunSweep(const Options& o) {
         return !journalFailed;
     };
 
-    const auto start = Clock::now();
     {
-        std::jthread progress;
-        if (isatty(STDERR_FILENO))
-            progress = std::jthread([&](std::stop_token stop) {
-                while (!stop.stop_requested() && done.load() < share && Interrupted() == 0) {
-                    ShowProgress(done.load(), share, start);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-            });
+        const Progress progress(done, share);
         study::FlyFlights(grid, toFly, o.jobs, {o.maxEvaluations, &Interruption()}, finished);
-        if (progress.joinable()) {
-            progress.request_stop();
-            progress.join();
-            ShowProgress(done.load(), share, start);
-            std::fputc('\n', stderr);
-        }
     }
     // Where the rows flown so far are, and how to go on from them.
     auto kept = [&] {
@@ -161,17 +195,8 @@ ExitStatus RunSweep(const Options& o) {
         Say(out.Error() + kept() + untouched);
         return ExitStatus::Write;
     }
-    std::string text = o.sharded ? RowsHead(RowsKind::Part, identity, grid) : std::string();
-    if (!o.sharded) study::AppendSweepHeader(text, grid);
-    for (std::size_t k = 0; k < share; ++k) {
-        if (o.sharded) AppendIndexedRow(text, indices[k], rows.Row(k));
-        else text += rows.Row(k);
-        if (text.size() > (1 << 16)) {
-            out.Write(text);
-            text.clear();
-        }
-    }
-    if (!out.Write(text) || !out.Commit()) {
+    if (!WriteRows(o.sharded ? RowsHead(RowsKind::Part, identity, grid) : SweepHeader(grid), o.sharded, indices, rows,
+                   out)) {
         Say(out.Error() + (journalPath.empty() ? "" : kept()) + untouched);
         return ExitStatus::Write;
     }
