@@ -819,7 +819,7 @@ TEST(FlightShards, MergeRefusesPartsThatAreNotEveryShareOfOneSweepOnce) {
             if (std::find(gone.begin(), gone.end(), k) == gone.end()) kept.push_back(parts[k]);
         return kept;
     };
-    // Part 3 holds flights 3, 10 and 17; its line of flight 10 is line 10.
+    // Share 3 holds flights 3, 10 and 17; the line of flight 10 is line 10 of its file.
     auto damaged = [&](const std::string& name, const std::function<void(std::string&)>& edit) {
         std::string text = ReadAll(parts[3]);
         edit(text);
