@@ -27,8 +27,7 @@ shards || fail "a shard failed"
 compare_merged "$work/merged.csv"
 
 # Shard 3 as a killed run leaves it: a journal of some of its rows, no part.
-"$flight" "${shard_sweep[@]}" --shard 3/$shard_count -o "$work/full-3.csv" || fail "shard 3 failed"
-head -n 11 "$work/full-3.csv" | sed '1s/.*/# veldarin-flight sweep journal/' >"$parts/part-3.csv.journal"
+journal_cut_short 3 "$parts/part-3.csv"
 rm "$parts/part-3.csv" "$work/merged.csv"
 shards || fail "a shard failed on the second run"
 [ ! -e "$parts/part-3.csv.journal" ] || fail "the resumed shard left its journal"

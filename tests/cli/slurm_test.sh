@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The job script scripts/slurm-sweep.sh on a one-machine Slurm cluster of the test's own
 # (tests/support/slurm_cluster.sh): a sweep in seven shards as a job array, merged by a
-# job that depends on the array, as the script's first lines tell a user to; the merge
-# compared byte for byte with the same sweep flown here.
+# job that depends on the array, as the script's first lines tell a user to, one task
+# going on from a journal; the merge compared byte for byte with the same sweep flown here.
 #   slurm_test.sh VELDARIN-FLIGHT REPOSITORY
 # A machine that cannot run the cluster (not root, no munge) fails the test, saying why.
 set -uo pipefail
@@ -34,6 +34,9 @@ submit() { (cd "$work" && timeout 300 sbatch "$@"); }
 started=$SECONDS
 parts=$work/parts
 mkdir -p "$parts"
+# Task 3 runs again after a time limit: its journal holds three of its rows, which the
+# script's --resume keeps.
+journal_cut_short 3 "$parts/part-3.csv"
 array=$(VELDARIN_FLIGHT=$flight PARTS=$parts submit --parsable --array=0-$((shard_count - 1)) \
             --output="$parts/%A_%a.log" "$repo/scripts/slurm-sweep.sh" "${shard_sweep[@]}") ||
     fail "the array of shards was not submitted"
@@ -41,4 +44,5 @@ submit --quiet --wait --dependency=afterok:"$array" --kill-on-invalid-dep=yes --
     --wrap "'$flight' --merge '$parts'/part-*.csv -o '$work/merged.csv'" ||
     fail "the shards or their merge failed: $(cat "$parts"/*.log)"
 compare_merged "$work/merged.csv"
+[ ! -e "$parts/part-3.csv.journal" ] || fail "the resumed task left its journal"
 echo "sweep_slurm: $shard_count shards and their merge in $((SECONDS - started)) s"

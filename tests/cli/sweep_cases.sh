@@ -15,3 +15,10 @@ compare_merged() {
     [ -f "$1" ] || fail "no merged output $1"
     cmp "$work/sweep.csv" "$1" || fail "the merged shards differ from the sweep run here"
 }
+
+# journal_cut_short K PART: PART's journal as a shard K killed after three rows leaves it.
+journal_cut_short() {
+    "$flight" "${shard_sweep[@]}" --shard "$1/$shard_count" -o "$work/whole-share.csv" || fail "shard $1 failed here"
+    head -n 11 "$work/whole-share.csv" | sed '1s/.*/# veldarin-flight sweep journal/' >"$2.journal"
+    rm "$work/whole-share.csv"
+}
