@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
     }
 
     cli::CatchInterrupts();
-    return cli::Code(parsed.options.sweeps.empty() ? cli::FlyOne(parsed.options) : cli::RunSweep(parsed.options));
+    const cli::Options& o = parsed.options;
+    return cli::Code(o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o));
 }
