@@ -21,16 +21,14 @@
 #include "chart_window.h"
 #include "example_params.h"
 #include "flight_run.h"
-#include "headless_window.h"
-#include "input_boxes.h"
+#include "recording_window.h"
 #include "run_points.h"
 
 namespace {
 
-struct Store : HeadlessWindow {
-    using HeadlessWindow::HeadlessWindow;
+struct Store : SilentObserver {
     RunPoints points;
-    void OutputValues(double t, const sim::StateVector& s, double r, double v) override { points.Add(t, s, r, v); }
+    void OutputPoint(double t, const sim::StateVector& s, double r, double v) override { points.Add(t, s, r, v); }
 };
 
 // Resident memory of the process, in bytes.
@@ -80,9 +78,9 @@ int main(int argc, char** argv) {
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
 
     sim::FlightParams fp = YearLongParams();
-    Store window(sim::example::DiscretSlider);
+    Store window;
     const double before = Resident();
-    sim::FlightRun(fp, window).MainCalculation();
+    sim::FlightRun(fp, sim::example::DiscretSlider, window).MainCalculation();
     const RunPoints& points = window.points;
     std::printf("store: %zu points, %.1f MB reserved (%zu-byte points), resident %.1f MB more than before the run\n",
                 points.size(), static_cast<double>(points.BytesReserved()) / 1e6, sizeof(RunPoints::Point),

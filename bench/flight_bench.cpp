@@ -14,7 +14,7 @@
 
 #include "example_params.h"
 #include "flight_run.h"
-#include "headless_window.h"
+#include "recording_window.h"
 #include "flight_run_probe.h"
 
 namespace {
@@ -36,8 +36,8 @@ namespace {
 
 void EvalDerivs(benchmark::State& state) {
     sim::FlightParams fp = ExampleParams(true);
-    HeadlessWindow window(sim::example::DiscretSlider);
-    sim::FlightRun run(fp, window);
+    SilentObserver window;
+    sim::FlightRun run(fp, sim::example::DiscretSlider, window);
     sim::FlightRunProbe probe{run};
     probe.SetUp();
     // Positions around the orbit, so the trigonometry sees changing arguments.
@@ -63,8 +63,8 @@ void ExampleFlight(benchmark::State& state) {
     long long runAllocations = 0;
     for (auto _ : state) {
         sim::FlightParams fp = ExampleParams(constant);
-        HeadlessWindow window(sim::example::DiscretSlider);
-        sim::FlightRun run(fp, window);
+        SilentObserver window;
+        sim::FlightRun run(fp, sim::example::DiscretSlider, window);
         const long long before = allocations;
         run.MainCalculation();
         runAllocations = allocations - before;
@@ -76,8 +76,7 @@ void ExampleFlight(benchmark::State& state) {
     state.counters["per_eval"] = benchmark::Counter(static_cast<double>(evaluations),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
-    // The texts keep their capacity and the window keeps its own, so a run allocates a
-    // fixed handful at its start and nothing per step or per point.
+    // A run allocates nothing: not at its start, not per step, not per point.
     state.counters["allocations"] = static_cast<double>(runAllocations);
 }
 BENCHMARK(ExampleFlight)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);

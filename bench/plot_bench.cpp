@@ -15,8 +15,7 @@
 #include "example_params.h"
 #include "flight_charts.h"
 #include "flight_run.h"
-#include "headless_window.h"
-#include "input_boxes.h"
+#include "recording_window.h"
 
 #ifdef VELDARIN_QTCHARTS
 #include <QChart>
@@ -31,10 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Recorder : HeadlessWindow {
-    using HeadlessWindow::HeadlessWindow;
+struct Recorder : SilentObserver {
     std::vector<charts::FlightPoint> points;
-    void OutputValues(double t, const sim::StateVector& s, double r, double v) override {
+    void OutputPoint(double t, const sim::StateVector& s, double r, double v) override {
         points.push_back({t, s[sim::PosX], s[sim::PosY], r, v, s[sim::Mass]});
     }
 };
@@ -91,8 +89,8 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
 
     sim::FlightParams fp = YearLongParams();
-    Recorder window(sim::example::DiscretSlider);
-    sim::FlightRun run(fp, window);
+    Recorder window;
+    sim::FlightRun run(fp, sim::example::DiscretSlider, window);
     auto start = Clock::now();
     run.MainCalculation();
     std::printf("flight: %zu points in %.2f s\n", window.points.size(), Seconds(start));

@@ -37,7 +37,7 @@
 #include "event_gate.h"
 #include "flight_run.h"
 #include "frm_main.h"
-#include "headless_window.h"
+#include "recording_window.h"
 #include "message_box.h"
 
 namespace {
@@ -46,13 +46,13 @@ namespace {
 // the longest an event can wait before the run looks for it.
 class TimedWindow : public frmMain {
 public:
-    bool ProcessEvents() override {
+    bool Poll() override {
         if (track_) {
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0) longestGapNs = std::max(longestGapNs, now - last_);
             last_ = now;
         }
-        return frmMain::ProcessEvents();
+        return frmMain::Poll();
     }
     void StartTracking() {
         track_ = true;
@@ -93,9 +93,10 @@ double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElaps
 sim::RunCounts Headless(frmMain& w, int model, double& seconds) {
     sim::FlightParams fp;
     fp.ConstAccelMode = model == 0 ? sim::BoolTrue : sim::BoolFalse;
-    sim::Read(fp, w.CurrentInputTexts(), w.sldAccurance->value(), ui::DecimalSeparator());
-    HeadlessWindow headless(w.sldDiscret->value());
-    sim::FlightRun run(fp, headless);
+    sim::Read(fp, *ui::InputsFromTexts(w.CurrentInputTexts(), model == 0, w.sldAccurance->value(),
+                                       ui::DecimalSeparator()));
+    SilentObserver headless;
+    sim::FlightRun run(fp, w.sldDiscret->value(), headless);
     QElapsedTimer t;
     t.start();
     run.MainCalculation();

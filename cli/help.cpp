@@ -72,7 +72,8 @@ Sweeps:
                                the grid is the product, the first sweep the
                                outermost
   -j, --jobs N                 flights at a time (default: one per core)
-  A sweep writes CSV: the swept options, end, flight_s, radius_m, mass_kg,
+  A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
+  radius-end), end, flight_s, radius_m, mass_kg,
   propellant_kg, evaluations, reference_s (empty where n/a), one row per flight
   in grid order, the same for any --jobs. On a terminal, stderr shows the
   flights done, the time elapsed and the time remaining. The status is 0 when

@@ -7,7 +7,6 @@
 
 #include <dlfcn.h>
 
-#include "input_boxes.h"
 #include "number_text.h"
 
 namespace cli {
@@ -15,17 +14,15 @@ namespace cli {
 namespace {
 
 std::string Inputs(const Options& o) {
-    const sim::ThrustPage page = o.flight.constant ? sim::ThrustPage::Const : sim::ThrustPage::Var;
     std::string parts;
-    for (const sim::InputBoxRow& row : sim::InputBoxes) {
-        if (row.page != page) continue;
-        const auto value = sim::TextToNumber(o.flight.texts[row.box], '.');
-        parts += std::string(row.option) + " " + sim::NumberToText(value.value_or(0), '.') + ", ";
-    }
-    return parts + "accuracy " + std::to_string(o.flight.accuracy) + ", discret " + std::to_string(o.flight.discret);
+    for (const study::FlightOption& option : study::FlightOptions)
+        if (option.kind == study::OptionKind::Number && option.UsedIn(o.flight.constant))
+            parts += std::string(option.name) + " " + sim::NumberToText(o.flight.inputs.*option.number, '.') + ", ";
+    return parts + "accuracy " + std::to_string(o.flight.inputs.Accuracy) + ", discret " +
+           std::to_string(o.flight.discret);
 }
 
-std::string Ending(const FlightResult& r) {
+std::string Ending(const study::FlightResult& r) {
     char days[64];
     std::snprintf(days, sizeof days, "%.2f days", r.flightTime / 86400);
     switch (r.end) {
@@ -34,8 +31,7 @@ std::string Ending(const FlightResult& r) {
     case sim::RunEnd::TimeLimit: return std::string("time limit reached after ") + days;
     case sim::RunEnd::Stopped:
         return "stopped after " + std::to_string(r.counts.evaluations) + " evaluations, " + days;
-    case sim::RunEnd::Fault:
-    case sim::RunEnd::Unloaded: break;
+    case sim::RunEnd::Fault: break;
     }
     return std::string("run error after ") + days;
 }
@@ -51,7 +47,7 @@ std::filesystem::path ModulePath() {
 
 }  // namespace
 
-bool DrawFlight(const Options& o, const sim::FlightParams& fp, const FlightResult& result,
+bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
                 std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error) {
     const std::string path = ModulePath().string();
     // Never closed: Qt keeps threads and statics until the process ends.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "flight_params.h"
+
 namespace sim {
 
 // The example flight the window opens with: a circular orbit of 6578140 m (circular
@@ -16,6 +18,9 @@ constexpr double ExhaustVel = 10000;      // m/s
 constexpr double Mass0 = 10000;           // kg
 constexpr int AccuracySlider = 8;
 constexpr int DiscretSlider = 6;
+
+constexpr FlightInputs Inputs{RadiusBgn, V, Acceleration, MassFlow, ExhaustVel, Mass0, Tetta, RadiusEnd,
+                              AccuracySlider};
 }  // namespace example
 
 }  // namespace sim

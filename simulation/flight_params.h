@@ -3,13 +3,14 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-
-#include "input_boxes.h"
 
 namespace sim {
 
-// Window variables keep Booleans as 16-bit integers, True = -1.
+// Bit for bit, the flight figures follow an independent implementation of the same model,
+// which the pinned counts come from: keep its habits below (Booleans as 16-bit -1,
+// components numbered 1..5, the 15-digit pi) even where C++ would write them otherwise.
+
+// Booleans as 16-bit integers, True = -1.
 using Boolean = std::int16_t;
 constexpr Boolean BoolTrue = -1;
 constexpr Boolean BoolFalse = 0;
@@ -19,11 +20,23 @@ constexpr double TwoPi = 2 * Pi;             // 6.28318530717958
 constexpr double EarthMu = 3.986e14;         // m^3/s^2, exact in float64
 constexpr double ConstModelMass = 10000;     // kg, the constant model's fixed mass
 
-// Flight parameters and the variables the window's procedures share. Members in
-// their declared order; all zero when the window is created.
+// A flight's inputs by quantity, as numbers: what the window's boxes and the command
+// line's options hold.
+struct FlightInputs {
+    double RadiusBgn = 0;     // m
+    double V = 0;             // m/s, along +y
+    double Acceleration = 0;  // m/s^2, constant model
+    double MassFlow = 0;      // kg/s, mass-flow model
+    double ExhaustVel = 0;    // m/s, mass-flow model
+    double Mass0 = 0;         // kg, mass-flow model
+    double Tetta = 0;         // degrees
+    double RadiusEnd = 0;     // m
+    int Accuracy = 0;         // slider position; tolerance 10^-Accuracy
+};
+
+// The numbers of one flight, as Read makes them. All zero until then.
 struct FlightParams {
     Boolean ConstAccelMode = BoolFalse;
-    double GravAccel = 0;      // m/s^2 at the latest evaluation
     double RadiusBgn = 0;      // m
     double PosY0 = 0;          // m, always 0
     double RadiusEnd = 0;      // m
@@ -34,14 +47,8 @@ struct FlightParams {
     double ExhaustVel = 0;     // m/s
     double Tetta = 0;          // rad
     double Acceleration = 0;   // m/s^2
-    double Counter = 0;        // loop counter shared by validation and the step
-    std::uint8_t ErrCount = 0;
-    double Accuracy = 0;       // accuracy slider position; tolerance 10^-Accuracy
-    Boolean StopRequested = BoolFalse;
-    Boolean ReadyToStart = BoolFalse;
+    double Accuracy = 0;       // accuracy slider position
     double Thrust = 0;         // N
-    double Radius = 0;         // m at the latest evaluation
-    double PolarAngle = 0;     // rad at the latest evaluation
 };
 
 // Component numbering 1..5 as everywhere in the flight model; index 0 and 6..8
@@ -50,9 +57,9 @@ enum Component { Mass = 1, VelX = 2, VelY = 3, PosX = 4, PosY = 5 };
 constexpr int CompCount = 5;
 using StateVector = std::array<double, 9>;
 
-// Fills the flight parameters from the selected model's input texts and the
-// accuracy slider. Returns false when a text does not convert or the thrust
-// product leaves the float64 range; the members are written all the same.
-bool Read(FlightParams& fp, const InputTexts& texts, int accuracyPosition, char separator);
+// Fills the flight's numbers for the model fp.ConstAccelMode names. Members of the other
+// model keep what they held. Returns false when the thrust or the angle leaves the
+// float64 range; the members are written all the same.
+bool Read(FlightParams& fp, const FlightInputs& in);
 
 }  // namespace sim

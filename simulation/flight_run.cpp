@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Bit for bit, the run follows an independent implementation of the same model: keep the
+// order of operations of every formula as it stands. The error estimate leaves out the
+// textbook's 1/30 on purpose; the tolerance is compared with it as it is.
 #include "flight_run.h"
 
 #include <cmath>
-
-#include "number_text.h"
-#include "time_text.h"
 
 namespace sim {
 
@@ -42,25 +42,18 @@ RunEnd FlightRun::MainCalculation() {
                 if (Sgn(TimeLeft) != Direction) StepSize = TimeLeft;
             }
             OutputPoint();
-            if (const auto end = EndTest()) {
-                EndRun(*end);
-                return *end;
-            }
+            if (const auto end = EndTest()) return *end;
         }
     } catch (const RunAbandoned&) {
         return RunEnd::Stopped;
-    } catch (const RunUnloaded&) {
-        return RunEnd::Unloaded;
     } catch (const RunFault&) {
-        window_.ShowEndMessage(RunEnd::Fault);
-        window_.Unload();
         return RunEnd::Fault;
     }
 }
 
 std::optional<RunEnd> FlightRun::EndTest() const {
     if (Checked(fp_.Mass0 * 0.1) > StateNow[Mass]) return RunEnd::OutOfFuel;
-    if (fp_.Radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
+    if (Radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
     if (Sgn(Checked(TimeLimit - TimeNow)) != Direction) return RunEnd::TimeLimit;
     return std::nullopt;
 }
@@ -69,7 +62,7 @@ void FlightRun::SetUp() {
     StateNow = StateBgn = DerivNow = DerivBgn = IncA = IncB = OutValues = StateVector{};
     TimeNow = 0;
     TimeLimit = DaySeconds * TimeLimitDays;  // 31558464 s
-    OutInterval = Checked(std::pow(2.0, window_.DiscretValue()));
+    OutInterval = Checked(std::pow(2.0, discret_));
     Tolerance = Checked(std::pow(10.0, -fp_.Accuracy));
     StepSize = FirstStep;
     StateNow[Mass] = fp_.Mass0;
@@ -80,7 +73,6 @@ void FlightRun::SetUp() {
     Direction = Sgn(OutInterval);
     SinTetta = Checked(std::sin(fp_.Tetta));
     CosTetta = Checked(std::cos(fp_.Tetta));
-    for (std::string* text : {&timeText_, &radiusText_, &speedText_}) text->reserve(64);
 }
 
 void FlightRun::MersonStep() {
@@ -133,8 +125,6 @@ void FlightRun::MersonStep() {
             if (StateNow[k] != 0) ErrEst = Checked(ErrEst / StateNow[k]);
             if (std::fabs(ErrEst) > ErrMax) ErrMax = std::fabs(ErrEst);
         }
-        fp_.Counter = CompCount + 1;  // where the shared component loops leave it
-
         if (ErrMax > Tolerance) {
             StepSize = Checked(StepSize / 2);
             ++counts_.rejected;
@@ -153,23 +143,23 @@ void FlightRun::EvalDerivs() {
     const double y = StateNow[PosY];
 
     // x^2 by power 2 is exactly x * x.
-    fp_.Radius = Checked(std::sqrt(x * x + y * y));
-    fp_.GravAccel = Checked((EarthMu / fp_.Radius) / fp_.Radius);
+    Radius = Checked(std::sqrt(x * x + y * y));
+    GravAccel = Checked((EarthMu / Radius) / Radius);
 
     // On the negative x and y axes no case applies and the previous angle stays.
     if (x >= 0 && y >= 0)
-        fp_.PolarAngle = std::atan(Checked(y / x));
+        PolarAngle = std::atan(Checked(y / x));
     else if (x < 0 && y > 0)
-        fp_.PolarAngle = Pi + std::atan(Checked(y / x));
+        PolarAngle = Pi + std::atan(Checked(y / x));
     else if (x < 0 && y < 0)
-        fp_.PolarAngle = Pi + std::atan(Checked(y / x));
+        PolarAngle = Pi + std::atan(Checked(y / x));
     else if (x > 0 && y < 0)
-        fp_.PolarAngle = TwoPi + std::atan(Checked(y / x));
+        PolarAngle = TwoPi + std::atan(Checked(y / x));
 
-    const double sP = std::sin(fp_.PolarAngle);
-    const double cP = std::cos(fp_.PolarAngle);
+    const double sP = std::sin(PolarAngle);
+    const double cP = std::cos(PolarAngle);
     const double T = fp_.Thrust;
-    const double g = fp_.GravAccel;
+    const double g = GravAccel;
     const double A = SinTetta * T - g * m;
     DerivNow[Mass] = -fp_.MassFlow;
     DerivNow[VelX] = Checked((A * cP + (CosTetta * T) * sP) / m);
@@ -177,34 +167,14 @@ void FlightRun::EvalDerivs() {
     DerivNow[PosX] = StateNow[VelX];
     DerivNow[PosY] = StateNow[VelY];
 
-    if (!window_.ProcessEvents()) throw RunUnloaded{};
-    if (fp_.StopRequested == BoolTrue) {
-        fp_.StopRequested = BoolFalse;
-        throw RunAbandoned{};
-    }
+    if (observer_.Poll()) throw RunAbandoned{};
 }
 
 void FlightRun::OutputPoint() {
     ++counts_.points;
-    OutValues[2] = fp_.Radius;
+    OutValues[2] = Radius;
     OutValues[3] = Checked(std::sqrt(StateNow[VelX] * StateNow[VelX] + StateNow[VelY] * StateNow[VelY]));
-    const char separator = window_.DecimalSeparator();
-    ConvertTimeToTime(TimeNow, separator, timeText_);
-    window_.SetResultText(0, timeText_);
-    NumberToText(OutValues[2], separator, radiusText_);
-    window_.SetResultText(1, radiusText_);
-    NumberToText(OutValues[3], separator, speedText_);
-    window_.SetResultText(2, speedText_);
-    window_.GrafDraw(true, StateNow[PosX], StateNow[PosY]);
-    window_.OutputValues(TimeNow, StateNow, OutValues[2], OutValues[3]);
-}
-
-void FlightRun::EndRun(RunEnd end) {
-    window_.SetStartCaption("Новый расчет");
-    fp_.ReadyToStart = BoolFalse;
-    window_.SetStartEnabled(true);
-    window_.SetStopEnabled(false);
-    window_.ShowEndMessage(end);
+    observer_.OutputPoint(TimeNow, StateNow, OutValues[2], OutValues[3]);
 }
 
 }  // namespace sim

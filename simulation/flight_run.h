@@ -3,17 +3,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "flight_params.h"
-#include "run_window.h"
+#include "run_observer.h"
 
 namespace sim {
 
 // The ways out of a run from deep inside a step; MainCalculation catches each.
 struct RunFault {};      // a stored value is not a finite number
-struct RunAbandoned {};  // the user confirmed a stop
-struct RunUnloaded {};   // the window was closed while events were processed
+struct RunAbandoned {};  // the observer asked to stop
 
 struct RunCounts {
     std::uint64_t points = 0;
@@ -24,10 +22,12 @@ struct RunCounts {
 };
 
 // One run of the flight: its working storage and the three operations that share it.
-// It lives for one MainCalculation only and reaches the window through RunWindow.
+// It takes the flight's numbers and the output interval's exponent, reports every output
+// point to its observer and returns how it ended.
 class FlightRun {
 public:
-    FlightRun(FlightParams& fp, RunWindow& window) : fp_(fp), window_(window) {}
+    FlightRun(const FlightParams& fp, int discret, RunObserver& observer)
+        : fp_(fp), discret_(discret), observer_(observer) {}
 
     RunEnd MainCalculation();
 
@@ -42,10 +42,10 @@ private:
     void EvalDerivs();
     void OutputPoint();
     std::optional<RunEnd> EndTest() const;  // fuel, then radius, then time
-    void EndRun(RunEnd end);  // buttons, then the end message
 
-    FlightParams& fp_;
-    RunWindow& window_;
+    const FlightParams& fp_;
+    const int discret_;  // the output interval is 2^discret_ s
+    RunObserver& observer_;
     RunCounts counts_;
 
     StateVector StateNow{};
@@ -70,12 +70,14 @@ private:
     double ErrEst = 0;
     double ErrMax = 0;
 
+    // Of the latest evaluation.
+    double Radius = 0;      // m
+    double GravAccel = 0;   // m/s^2
+    double PolarAngle = 0;  // rad
+
     // sin and cos of Tetta: the same four values at every evaluation of a run.
     double SinTetta = 0;
     double CosTetta = 0;
-
-    // Result texts keep their capacity from point to point.
-    std::string timeText_, radiusText_, speedText_;
 };
 
 }  // namespace sim

@@ -2,42 +2,29 @@
 #include <cmath>
 
 #include "flight_params.h"
-#include "number_text.h"
 
 namespace sim {
 
-bool Read(FlightParams& fp, const InputTexts& texts, int accuracyPosition, char separator) {
-    bool converted = true;
-    auto number = [&](InputBox box) {
-        const auto value = TextToNumber(texts[box], separator);
-        if (!value) converted = false;
-        return value.value_or(0);
-    };
-
+bool Read(FlightParams& fp, const FlightInputs& in) {
     fp.PosY0 = 0;
+    fp.RadiusBgn = in.RadiusBgn;
+    fp.VelY0 = in.V;
+    fp.VelX0 = 0;
+    fp.RadiusEnd = in.RadiusEnd;
+    fp.Tetta = (in.Tetta / 180) * Pi;
     if (fp.ConstAccelMode == BoolTrue) {
-        fp.RadiusBgn = number(RadiusBgnConst);
-        fp.VelY0 = number(VelConst);
-        fp.VelX0 = 0;
-        fp.RadiusEnd = number(RadiusEndConst);
-        fp.Tetta = (number(TettaConst) / 180) * Pi;
-        fp.Acceleration = number(AccelerationConst);
+        fp.Acceleration = in.Acceleration;
         fp.Thrust = fp.Acceleration * ConstModelMass;
         fp.MassFlow = 0;
         fp.Mass0 = ConstModelMass;
     } else {
-        fp.RadiusBgn = number(RadiusBgnVar);
-        fp.VelY0 = number(VelVar);
-        fp.VelX0 = 0;
-        fp.RadiusEnd = number(RadiusEndVar);
-        fp.Tetta = (number(TettaVar) / 180) * Pi;
-        fp.MassFlow = number(MassFlowVar);
-        fp.ExhaustVel = number(ExhaustVelVar);
-        fp.Mass0 = number(Mass0Var);
+        fp.MassFlow = in.MassFlow;
+        fp.ExhaustVel = in.ExhaustVel;
+        fp.Mass0 = in.Mass0;
         fp.Thrust = fp.ExhaustVel * fp.MassFlow;
     }
-    fp.Accuracy = static_cast<double>(accuracyPosition);
-    return converted && std::isfinite(fp.Thrust) && std::isfinite(fp.Tetta);
+    fp.Accuracy = static_cast<double>(in.Accuracy);
+    return std::isfinite(fp.Thrust) && std::isfinite(fp.Tetta);
 }
 
 }  // namespace sim

@@ -21,6 +21,7 @@
 #include "message_box.h"
 #include "number_text.h"
 #include "program.h"
+#include "time_text.h"
 
 namespace {
 
@@ -106,11 +107,11 @@ void frmMain::CreateControls() {
 
     SSTabAccel = new ui::TabContainer(this, "SSTabAccel", ui::Twips(2640, 120, 3375, 3135), "Постоянное", "Переменное");
     int rowOnPage[2] = {0, 0};
-    for (const sim::InputBoxRow& row : sim::InputBoxes) {
+    for (const ui::InputBoxRow& row : ui::InputBoxes) {
         const int pageIndex = static_cast<int>(row.page);
         QWidget* page = SSTabAccel->Page(pageIndex);
         const int top = FirstRowTop + RowPitch * rowOnPage[pageIndex]++;
-        const int labelWidth = row.page == sim::ThrustPage::Const ? 1245 : 1250;
+        const int labelWidth = row.page == ui::ThrustPage::Const ? 1245 : 1250;
         lbInput[At(row.label)] =
             new ui::Label(page, Indexed("lbInput", row.label), ui::Twips(240, top, labelWidth, 255), row.caption);
         txtInput[At(row.box)] =
@@ -133,12 +134,12 @@ void frmMain::CreateControls() {
 
     std::vector<QWidget*> focus = {optThrust[0], optThrust[1], btnStart, btnStop, sldAccurance, sldDiscret,
                                    SSTabAccel->Bar()};
-    for (const sim::InputBox box : sim::InputFocusOrder) focus.push_back(txtInput[At(box)]);
+    for (const ui::InputBox box : ui::InputFocusOrder) focus.push_back(txtInput[At(box)]);
     focus.insert(focus.end(), Text1.begin(), Text1.end());
     for (std::size_t i = 1; i < focus.size(); ++i) setTabOrder(focus[i - 1], focus[i]);
 
     for (int i = 0; i < 2; ++i) connect(optThrust[At(i)], &QAbstractButton::clicked, this, [this, i] { optThrust_Click(i); });
-    for (int i = sim::FirstInputBox; i <= sim::LastInputBox; ++i)
+    for (int i = ui::FirstInputBox; i <= ui::LastInputBox; ++i)
         connect(txtInput[At(i)], &QLineEdit::textChanged, this, [this, i] { txtInput_Change(i); });
     connect(btnStart, &QAbstractButton::clicked, this, &frmMain::btnStart_Click);
     connect(btnStop, &QAbstractButton::clicked, this, &frmMain::btnStop_Click);
@@ -146,7 +147,7 @@ void frmMain::CreateControls() {
 
 void frmMain::Form_Load() {
     fp.ConstAccelMode = sim::BoolTrue;
-    fp.StopRequested = sim::BoolFalse;
+    StopRequested = sim::BoolFalse;
     Initialization();
     PresetSettingsLoad();
 }
@@ -164,15 +165,15 @@ void frmMain::Initialization() {
     sldAccurance->setValue(sim::example::AccuracySlider);
     sldDiscret->setEnabled(true);
     sldDiscret->setValue(sim::example::DiscretSlider);
-    fp.ReadyToStart = sim::BoolTrue;
+    ReadyToStart = sim::BoolTrue;
     Picture1->setEnabled(false);
     Picture1->SetBackColor(ui::White);
 }
 
 void frmMain::PresetSettingsLoad() {
     const char separator = ui::DecimalSeparator();
-    for (const sim::InputBoxRow& row : sim::InputBoxes)
-        txtInput[At(row.box)]->SetText(QString::fromStdString(sim::NumberToText(row.example, separator)));
+    for (const ui::InputBoxRow& row : ui::InputBoxes)
+        txtInput[At(row.box)]->SetText(QString::fromStdString(sim::NumberToText(row.Example(), separator)));
 }
 
 void frmMain::optThrust_Click(int Index) {
@@ -187,23 +188,23 @@ void frmMain::optThrust_Click(int Index) {
 
 void frmMain::Check() {
     const char separator = ui::DecimalSeparator();
-    fp.ErrCount = 0;
-    for (fp.Counter = sim::FirstInputBox; fp.Counter <= sim::LastInputBox; ++fp.Counter) {
-        if (!sim::IsNumeric(txtInput[At(fp.Counter)]->Text().toStdString(), separator)) {
-            ++fp.ErrCount;
-            ErrMark(static_cast<std::uint8_t>(fp.Counter));
+    ErrCount = 0;
+    for (Counter = ui::FirstInputBox; Counter <= ui::LastInputBox; ++Counter) {
+        if (!sim::IsNumeric(txtInput[At(Counter)]->Text().toStdString(), separator)) {
+            ++ErrCount;
+            ErrMark(static_cast<std::uint8_t>(Counter));
         }
     }
-    for (fp.Counter = sim::FirstInputBox; fp.Counter <= sim::LastInputBox; ++fp.Counter) {
-        const auto value = sim::TextToNumber(txtInput[At(fp.Counter)]->Text().toStdString(), separator);
+    for (Counter = ui::FirstInputBox; Counter <= ui::LastInputBox; ++Counter) {
+        const auto value = sim::TextToNumber(txtInput[At(Counter)]->Text().toStdString(), separator);
         if (value && *value < 0) {
-            ++fp.ErrCount;
-            ErrMark(static_cast<std::uint8_t>(fp.Counter));
+            ++ErrCount;
+            ErrMark(static_cast<std::uint8_t>(Counter));
         }
     }
-    if (fp.ErrCount != 0) {
+    if (ErrCount != 0) {
         const QString prompt = QStringLiteral("Внимание! В исходных данных есть ошибка(-и)! ") + QChar(13) +
-                               QStringLiteral("Всего ") + QString::number(fp.ErrCount) +
+                               QStringLiteral("Всего ") + QString::number(ErrCount) +
                                QStringLiteral(" ошибки (-ок).") + QChar(13) + QStringLiteral("Пожалуйста, исправьте!") +
                                QChar(13) + QStringLiteral("Внимание! Логические ошибки не отслеживаются!");
         ui::MsgBox(this, prompt, QStringLiteral("Ошибки во введенных данных!"));
@@ -226,24 +227,28 @@ void frmMain::txtInput_Change(int Index) {
     }
 }
 
-sim::InputTexts frmMain::CurrentInputTexts() const {
-    sim::InputTexts texts;
-    for (int i = sim::FirstInputBox; i <= sim::LastInputBox; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
+ui::InputTexts frmMain::CurrentInputTexts() const {
+    ui::InputTexts texts;
+    for (int i = ui::FirstInputBox; i <= ui::LastInputBox; ++i) texts[At(i)] = txtInput[At(i)]->Text().toStdString();
     return texts;
 }
 
-bool frmMain::ReadInputs() { return sim::Read(fp, CurrentInputTexts(), sldAccurance->value(), ui::DecimalSeparator()); }
+bool frmMain::ReadInputs() {
+    const auto inputs = ui::InputsFromTexts(CurrentInputTexts(), fp.ConstAccelMode == sim::BoolTrue,
+                                            sldAccurance->value(), ui::DecimalSeparator());
+    return inputs && sim::Read(fp, *inputs);
+}
 
 void frmMain::btnStart_Click() {
     // A click handled in the same pass as a confirmed stop finds Start enabled while
     // the stopped run is still on the stack.
     if (running_) return;
-    if (fp.ReadyToStart != sim::BoolTrue) {
+    if (ReadyToStart != sim::BoolTrue) {
         RefreshForm();
         return;
     }
     Check();
-    if (fp.ErrCount != 0) return;
+    if (ErrCount != 0) return;
     if (!ReadInputs()) {
         ui::MsgBox(this,
                    QStringLiteral("Тяга выходит за пределы допустимых чисел.") + QChar(13) +
@@ -261,8 +266,9 @@ void frmMain::btnStart_Click() {
     running_ = true;
     separator_ = ui::DecimalSeparator();
     shownAt_ = gate::Now();
-    sim::FlightRun run(fp, *this);
-    run.MainCalculation();
+    textsPending_ = false;
+    const sim::RunEnd end = sim::FlightRun(fp, sldDiscret->value(), *this).MainCalculation();
+    if (!unloaded_) EndRun(end);
     running_ = false;
     if (unloaded_) {
         // Closed during the run: the run has unwound and left its exit status.
@@ -280,7 +286,7 @@ void frmMain::btnStop_Click() {
                                          QStringLiteral("Расчет преостановлен пользователем..."), ui::Buttons::YesNo,
                                          ui::Icon::Question);
     if (unloaded_ || answer != ui::Answer::Yes) return;
-    fp.StopRequested = sim::BoolTrue;
+    StopRequested = sim::BoolTrue;
     btnStop->setEnabled(false);
     RefreshForm();
 }
@@ -306,7 +312,7 @@ void frmMain::RefreshForm() {
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
     btnStart->SetCaption("Старт");
-    fp.ReadyToStart = sim::BoolTrue;
+    ReadyToStart = sim::BoolTrue;
     frmOutput->setVisible(false);
     SSTabAccel->setVisible(true);
     Picture1->Cls();
@@ -328,21 +334,31 @@ void frmMain::GrafDraw(bool IsGraf, double XforDraw, double YforDraw) {
     }
 }
 
-void frmMain::OutputValues(double time, const sim::StateVector& state, double radius, double speed) {
+void frmMain::OutputPoint(double time, const sim::StateVector& state, double radius, double speed) {
+    GrafDraw(true, state[sim::PosX], state[sim::PosY]);
     points_.Add(time, state, radius, speed);
+    latest_ = {time, radius, speed};
+    textsPending_ = true;
 }
 
-int frmMain::DiscretValue() { return sldDiscret->value(); }
-
-char frmMain::DecimalSeparator() { return separator_; }
-
-void frmMain::SetResultText(int index, std::string_view text) { Text1[At(index)]->SetTextLater(text); }
-
-void frmMain::SetStartCaption(std::string_view caption) { btnStart->SetCaption(ui::FromUtf8(caption)); }
-
-void frmMain::SetStartEnabled(bool enabled) { btnStart->setEnabled(enabled); }
-
-void frmMain::SetStopEnabled(bool enabled) { btnStop->setEnabled(enabled); }
+void frmMain::EndRun(sim::RunEnd end) {
+    switch (end) {
+    case sim::RunEnd::Stopped: return;  // the Stop handler has set the window already
+    case sim::RunEnd::Fault:
+        ShowEndMessage(end);
+        Unload();
+        return;
+    case sim::RunEnd::OutOfFuel:
+    case sim::RunEnd::TargetRadius:
+    case sim::RunEnd::TimeLimit:
+        btnStart->SetCaption("Новый расчет");
+        ReadyToStart = sim::BoolFalse;
+        btnStart->setEnabled(true);
+        btnStop->setEnabled(false);
+        ShowEndMessage(end);
+        return;
+    }
+}
 
 void frmMain::ShowEndMessage(sim::RunEnd end) {
     if (unloaded_) return;
@@ -351,15 +367,26 @@ void frmMain::ShowEndMessage(sim::RunEnd end) {
         if (m.end == end) ui::MsgBox(this, ui::FromUtf8(m.text), ui::FromUtf8(m.title), ui::Buttons::Ok, m.icon);
 }
 
-bool frmMain::ProcessEvents() {
+bool frmMain::Poll() {
     const std::int64_t now = gate::Now();
     gate::ProcessEvents(now);
-    if (unloaded_) return false;
+    if (unloaded_) return true;
     if (now - shownAt_ >= ShowIntervalNs) ShowPending(false);
+    if (StopRequested != sim::BoolTrue) return false;
+    StopRequested = sim::BoolFalse;
     return true;
 }
 
 void frmMain::ShowPending(bool paintNow) {
+    if (textsPending_) {
+        textsPending_ = false;
+        sim::ConvertTimeToTime(latest_.time, separator_, timeText_);
+        Text1[0]->SetTextLater(timeText_);
+        sim::NumberToText(latest_.radius, separator_, radiusText_);
+        Text1[1]->SetTextLater(radiusText_);
+        sim::NumberToText(latest_.speed, separator_, speedText_);
+        Text1[2]->SetTextLater(speedText_);
+    }
     for (ui::TextBox* box : Text1) box->Flush();
     Picture1->Flush();
     if (paintNow && isVisible()) repaint();

@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include "flight_params.h"
-#include "run_window.h"
+#include "input_boxes.h"
+#include "run_observer.h"
 #include "picture_box.h"
 #include "run_points.h"
 #include "ui_controls.h"
@@ -20,13 +21,18 @@ class QContextMenuEvent;
 class QMoveEvent;
 
 // The program's one window. A run executes inside the Start click and reaches the
-// window only through sim::RunWindow.
-class frmMain : public QWidget, public sim::RunWindow {
+// window only as its observer: points in, a stop out at every evaluation.
+class frmMain : public QWidget, public sim::RunObserver {
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    sim::FlightParams fp;
+    sim::FlightParams fp;  // the flight's numbers, as Read makes them
+    // The window's own variables.
+    std::uint8_t ErrCount = 0;
+    double Counter = 0;  // the loop counter of the validation
+    sim::Boolean ReadyToStart = sim::BoolFalse;
+    sim::Boolean StopRequested = sim::BoolFalse;
 
     ui::Frame* frmAcceleration = nullptr;
     std::array<ui::OptionButton*, 2> optThrust{};
@@ -39,8 +45,8 @@ public:
     ui::Label* Label3 = nullptr;
     ui::Slider* sldDiscret = nullptr;
     ui::TabContainer* SSTabAccel = nullptr;
-    std::array<ui::TextBox*, sim::LastInputBox + 1> txtInput{};  // 6..17
-    std::array<ui::Label*, sim::LastInputBox + 1> lbInput{};     // 6..17
+    std::array<ui::TextBox*, ui::LastInputBox + 1> txtInput{};  // 6..17
+    std::array<ui::Label*, ui::LastInputBox + 1> lbInput{};     // 6..17
     ui::Frame* frmOutput = nullptr;
     std::array<ui::Label*, 2> lbOut{};
     std::array<ui::Label*, 3> Label2{};  // 2 only
@@ -52,7 +58,7 @@ public:
     void optThrust_Click(int Index);
 
     // The used input boxes' texts, as Read takes them.
-    sim::InputTexts CurrentInputTexts() const;
+    ui::InputTexts CurrentInputTexts() const;
 
     void Check();
     void ErrMark(std::uint8_t Err);
@@ -64,17 +70,14 @@ public:
     void AllEnable();
     void RefreshForm();
 
-    int DiscretValue() override;
-    char DecimalSeparator() override;
-    void SetResultText(int index, std::string_view text) override;
-    void GrafDraw(bool IsGraf, double XforDraw, double YforDraw) override;
-    void OutputValues(double time, const sim::StateVector& state, double radius, double speed) override;
-    void SetStartCaption(std::string_view caption) override;
-    void SetStartEnabled(bool enabled) override;
-    void SetStopEnabled(bool enabled) override;
-    void ShowEndMessage(sim::RunEnd end) override;
-    bool ProcessEvents() override;
-    void Unload() override;
+    void GrafDraw(bool IsGraf, double XforDraw, double YforDraw);
+    // The modal message of a flight's end or of a run error.
+    void ShowEndMessage(sim::RunEnd end);
+    void Unload();
+
+    // The run's observer: every output point's numbers, and the events at every evaluation.
+    void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override;
+    bool Poll() override;
 
     bool Running() const { return running_; }
     bool Unloaded() const { return unloaded_; }
@@ -94,6 +97,8 @@ private:
     void Form_Load();
     void Form_Unload();
     bool ReadInputs();
+    // Caption and buttons, then the end's message; after a run error the window unloads.
+    void EndRun(sim::RunEnd end);
     // Results and plot reach the screen at most this often during a run.
     void ShowPending(bool paintNow);
 
@@ -105,6 +110,12 @@ private:
     int exitCode_ = 0;
     char separator_ = '.';
     std::int64_t shownAt_ = 0;  // gate::Now()
+    // The latest output point's numbers, turned into the result texts only when they are shown.
+    struct Shown {
+        double time = 0, radius = 0, speed = 0;
+    } latest_;
+    bool textsPending_ = false;
+    std::string timeText_, radiusText_, speedText_;
     RunPoints points_;
     std::unique_ptr<DataOut> dataOut_;
 };

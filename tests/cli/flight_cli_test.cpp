@@ -496,6 +496,24 @@ TEST(FlightSweep, FirstSweepIsTheOutermost) {
     EXPECT_NE(rows[1][7], rows[2][7]);
 }
 
+// Swept values fly as the numbers they are; the header names them as the result columns
+// are named.
+TEST(FlightSweep, SweptOptionsAreColumnsNamedWithUnderscores) {
+    const Result r = RunFlight({"--sweep", "radius-end=6600000.3:6700000.7:3", "--sweep", "m0=1000.1:2000.7:2",
+                                "--model", "variable"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ReadCsv(r.out);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0][0], "radius_end");
+    EXPECT_EQ(rows[0][1], "m0");
+    EXPECT_EQ(rows[1][0], "6600000.3");
+    EXPECT_EQ(rows[5][0], "6700000.7");  // the last value is TO itself
+    EXPECT_EQ(rows[6][1], "2000.7");
+    const auto single = Fields(RunFlight({"--model", "variable", "--radius-end", "6700000.7", "--m0", "2000.7"}).out);
+    EXPECT_EQ(rows[6][2], single.at("end"));
+    EXPECT_EQ(rows[6][7], single.at("evaluations"));
+}
+
 TEST(FlightSweep, OutputFileWrittenWhole) {
     Folder dir;
     WriteAll(dir / "grid.csv", "older\n");

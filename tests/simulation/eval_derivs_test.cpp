@@ -14,9 +14,9 @@ using sim::FlightRunProbe;
 
 // One run object set up on the example flight, to evaluate chosen states.
 struct Evaluation : ::testing::Test {
-    RecordingWindow window;
+    RecordingObserver window;
     sim::FlightParams fp = ExampleParams(true);
-    sim::FlightRun run{fp, window};
+    sim::FlightRun run{fp, 6, window};
     FlightRunProbe probe{run};
 
     void SetUpWith(double tettaDegrees) {
@@ -34,10 +34,10 @@ TEST_F(Evaluation, FirstEvaluationOfTheExampleFlight) {
     probe.EvalDerivs();
     const auto& d = probe.DerivNow();
     const double g = (3.986e14 / 6578140) / 6578140;
-    EXPECT_EQ(fp.Radius, 6578140);
-    EXPECT_EQ(fp.GravAccel, g);
-    EXPECT_NEAR(fp.GravAccel, 9.21, 0.01);
-    EXPECT_EQ(fp.PolarAngle, 0);
+    EXPECT_EQ(probe.Radius(), 6578140);
+    EXPECT_EQ(probe.GravAccel(), g);
+    EXPECT_NEAR(probe.GravAccel(), 9.21, 0.01);
+    EXPECT_EQ(probe.PolarAngle(), 0);
     EXPECT_EQ(d[sim::Mass], 0);
     EXPECT_TRUE(std::signbit(d[sim::Mass]));  // -MassFlow is a negative zero
     EXPECT_EQ(d[sim::VelX], -g);
@@ -75,23 +75,23 @@ TEST_F(Evaluation, PolarAngleCases) {
     for (const auto& c : cases) {
         Place(c.x * 7e6, c.y * 7e6);
         probe.EvalDerivs();
-        EXPECT_EQ(fp.PolarAngle, c.angle) << c.x << "," << c.y;
+        EXPECT_EQ(probe.PolarAngle(), c.angle) << c.x << "," << c.y;
     }
 
     // Just below the positive x axis: just below 2 pi.
     Place(7e6, -1e-10 * 7e6);
     probe.EvalDerivs();
-    EXPECT_LT(fp.PolarAngle, sim::TwoPi);
-    EXPECT_GT(fp.PolarAngle, sim::TwoPi - 1e-9);
+    EXPECT_LT(probe.PolarAngle(), sim::TwoPi);
+    EXPECT_GT(probe.PolarAngle(), sim::TwoPi - 1e-9);
 
     // On the negative x axis and the negative y axis the previous angle stays.
     for (auto [x, y] : {std::pair{-7e6, 0.0}, std::pair{0.0, -7e6}, std::pair{-7e6, -0.0}}) {
         Place(1e6, 2e6);
         probe.EvalDerivs();
-        const double before = fp.PolarAngle;
+        const double before = probe.PolarAngle();
         Place(x, y);
         probe.EvalDerivs();
-        EXPECT_EQ(fp.PolarAngle, before) << x << "," << y;
+        EXPECT_EQ(probe.PolarAngle(), before) << x << "," << y;
     }
 }
 
@@ -108,15 +108,12 @@ TEST_F(Evaluation, PositionsAndMassesThatFault) {
     EXPECT_THROW(probe.EvalDerivs(), sim::RunFault);
 }
 
-TEST_F(Evaluation, ConfirmedStopIsHonouredAfterTheEvents) {
+TEST_F(Evaluation, AStopIsHonouredAfterTheEvents) {
     SetUpWith(180);
-    window.onEvents = [&] {
-        fp.StopRequested = sim::BoolTrue;
-        return true;
-    };
+    window.onEvents = [] { return true; };
     EXPECT_THROW(probe.EvalDerivs(), sim::RunAbandoned);
-    EXPECT_EQ(fp.StopRequested, sim::BoolFalse);
-    EXPECT_EQ(fp.Radius, 6578140);  // the arithmetic came before the events
+    EXPECT_EQ(probe.Radius(), 6578140);  // the arithmetic came before the events
+    EXPECT_EQ(probe.DerivNow()[sim::VelY], 0.001);
 }
 
 }  // namespace

@@ -12,17 +12,16 @@
 
 namespace {
 
-using Ends = std::vector<sim::RunEnd>;
-
 struct Flight {
-    RecordingWindow window;
+    RecordingObserver window;
     sim::FlightParams fp;
+    int discret;
     sim::RunEnd end{};
     sim::RunCounts counts;
 
-    explicit Flight(sim::FlightParams params, int discret = 6) : fp(params) { window.discret = discret; }
+    explicit Flight(sim::FlightParams params, int outputExponent = 6) : fp(params), discret(outputExponent) {}
     Flight& Run() {
-        sim::FlightRun run(fp, window);
+        sim::FlightRun run(fp, discret, window);
         end = run.MainCalculation();
         counts = run.Counts();
         return *this;
@@ -41,9 +40,9 @@ TEST(FlightRun, FirstOutputPointAt64SecondsAfterOneBackwardStep) {
     f.window.onEvents = [&] {
         if (f.window.points.size() == 1 && evaluationsAtFirstPoint < 0) {
             evaluationsAtFirstPoint = static_cast<int>(f.window.eventPasses) - 1;
-            f.fp.StopRequested = sim::BoolTrue;
+            return true;
         }
-        return true;
+        return false;
     };
     f.Run();
     ASSERT_EQ(f.end, sim::RunEnd::Stopped);
@@ -61,8 +60,6 @@ TEST(FlightRun, FirstOutputPointAt64SecondsAfterOneBackwardStep) {
     EXPECT_NEAR(accepted - shown, 0.002, 0.001);
     EXPECT_EQ(p.radius, "6578140.10120303");
     EXPECT_EQ(p.speed, "7784.31953667712");
-    EXPECT_TRUE(f.window.ends.empty());
-    EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
 }
 
 TEST(FlightRun, ExampleFlightsEndAtTheTargetRadius) {
@@ -80,10 +77,6 @@ TEST(FlightRun, ExampleFlightsEndAtTheTargetRadius) {
         EXPECT_EQ(f.counts.evaluations, c.evaluations);
         EXPECT_GT(*sim::TextToNumber(last.radius, '.'), 42221790);
         EXPECT_LE(*sim::TextToNumber(f.window.points[f.window.points.size() - 2].radius, '.'), 42221790);
-        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::TargetRadius});
-        const std::vector<std::string> calls = {"caption Новый расчет", "start on", "stop off", "message"};
-        EXPECT_EQ(f.window.calls, calls);
-        EXPECT_EQ(f.fp.ReadyToStart, sim::BoolFalse);
         for (std::size_t i = 0; i < f.window.points.size(); ++i)
             ASSERT_EQ(f.window.points[i].flightTime, 64.0 * static_cast<double>(i + 1)) << i;
         if (!c.constant) {
@@ -105,14 +98,13 @@ TEST(FlightRun, TimeLimitEndsAtTheLastMultiple) {
         ASSERT_EQ(f.end, sim::RunEnd::TimeLimit);
         EXPECT_EQ(f.window.points.back().time, c.lastTime);
         EXPECT_EQ(f.window.points.back().flightTime, c.lastSeconds);
-        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::TimeLimit});
     }
 }
 
 TEST(FlightRun, EndTestsInOrderAndStrict) {
-    RecordingWindow window;
+    RecordingObserver window;
     sim::FlightParams fp = ExampleParams(false);
-    sim::FlightRun run(fp, window);
+    sim::FlightRun run(fp, 6, window);
     sim::FlightRunProbe probe{run};
     probe.SetUp();
     ASSERT_EQ(probe.TimeLimit(), 31558464);
@@ -128,7 +120,7 @@ TEST(FlightRun, EndTestsInOrderAndStrict) {
     };
     for (const auto& c : cases) {
         probe.StateNow()[sim::Mass] = c.mass;
-        fp.Radius = c.radius;
+        probe.Radius() = c.radius;
         probe.TimeNow() = c.time;
         EXPECT_EQ(probe.EndTest(), c.end) << c.mass << " " << c.radius << " " << c.time;
     }
@@ -142,7 +134,6 @@ TEST(FlightRun, OutOfFuelShowsTheFuelMessage) {
     f.Run();
     ASSERT_EQ(f.end, sim::RunEnd::OutOfFuel);
     EXPECT_EQ(f.window.points.back().flightTime, 960);
-    EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::OutOfFuel});
 }
 
 TEST(FlightRun, StartAboveTheTargetEndsAtTheFirstPoint) {
@@ -158,10 +149,8 @@ TEST(FlightRun, StopFromTheEventsEndsWithoutFurtherOutput) {
     Flight f(ExampleParams(true));
     std::size_t pointsAtStop = 0;
     f.window.onEvents = [&] {
-        if (f.window.eventPasses == 1000) {
-            f.fp.StopRequested = sim::BoolTrue;
-            pointsAtStop = f.window.points.size();
-        }
+        if (f.window.eventPasses != 1000) return false;
+        pointsAtStop = f.window.points.size();
         return true;
     };
     f.Run();
@@ -169,19 +158,6 @@ TEST(FlightRun, StopFromTheEventsEndsWithoutFurtherOutput) {
     EXPECT_EQ(f.counts.evaluations, 1000u);
     EXPECT_GT(pointsAtStop, 0u);
     EXPECT_EQ(f.window.points.size(), pointsAtStop);
-    EXPECT_TRUE(f.window.ends.empty());
-    EXPECT_TRUE(f.window.calls.empty());
-    EXPECT_EQ(f.fp.StopRequested, sim::BoolFalse);
-}
-
-TEST(FlightRun, UnloadDuringEventsEndsAtOnce) {
-    Flight f(ExampleParams(true));
-    f.window.onEvents = [&] { return f.window.eventPasses < 500; };
-    f.Run();
-    EXPECT_EQ(f.end, sim::RunEnd::Unloaded);
-    EXPECT_EQ(f.counts.evaluations, 500u);
-    EXPECT_TRUE(f.window.ends.empty());
-    EXPECT_TRUE(f.window.calls.empty());
 }
 
 TEST(FlightRun, FaultsGoToTheRunErrorHandler) {
@@ -197,9 +173,6 @@ TEST(FlightRun, FaultsGoToTheRunErrorHandler) {
         Flight f(fp);
         f.Run();
         EXPECT_EQ(f.end, sim::RunEnd::Fault) << c.what;
-        EXPECT_EQ(f.window.ends, Ends{sim::RunEnd::Fault}) << c.what;
-        const std::vector<std::string> calls = {"message", "unload"};
-        EXPECT_EQ(f.window.calls, calls) << c.what;
         EXPECT_TRUE(f.window.points.empty()) << c.what;
         EXPECT_EQ(f.counts.evaluations, 1u) << c.what;
     }
@@ -214,8 +187,7 @@ TEST(FlightRun, SlidersAtTheirExtremes) {
     for (const auto& c : cases) {
         Flight f(Circular(c.accuracy), c.discret);
         f.window.onEvents = [&] {
-            if (f.window.points.size() == 20) f.fp.StopRequested = sim::BoolTrue;
-            return true;
+            return f.window.points.size() == 20;
         };
         f.Run();
         ASSERT_EQ(f.end, sim::RunEnd::Stopped) << c.accuracy << "/" << c.discret;

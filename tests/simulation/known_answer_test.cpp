@@ -27,9 +27,9 @@ sim::FlightParams Coasting(int accuracy) {
 }
 
 struct Orbit {
-    RecordingWindow window;
+    RecordingObserver window;
     sim::FlightParams fp;
-    sim::FlightRun run{fp, window};
+    sim::FlightRun run{fp, 6, window};
     sim::FlightRunProbe probe{run};
     explicit Orbit(int accuracy) : fp(Coasting(accuracy)) { probe.SetUp(); }
 
@@ -106,9 +106,9 @@ TEST(KnownAnswer, ExampleFlightTimesAgreeWithTheEdelbaumSpiral) {
     struct Case { bool constant; double reference; };
     const Case cases[] = {{true, dv / sim::example::Acceleration}, {false, (m0 - m1) / sim::example::MassFlow}};
     for (const Case& c : cases) {
-        RecordingWindow window;
+        RecordingObserver window;
         sim::FlightParams fp = ExampleParams(c.constant);
-        sim::FlightRun run(fp, window);
+        sim::FlightRun run(fp, 6, window);
         ASSERT_EQ(run.MainCalculation(), sim::RunEnd::TargetRadius);
         EXPECT_NEAR(run.FlightTime() / c.reference, 1, 2e-4) << (c.constant ? "constant" : "variable");
     }

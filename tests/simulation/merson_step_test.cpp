@@ -12,9 +12,9 @@ namespace {
 
 // Steps of the example flight from its start state, with a chosen size and tolerance.
 struct Step : ::testing::Test {
-    RecordingWindow window;
+    RecordingObserver window;
     sim::FlightParams fp = ExampleParams(true);
-    sim::FlightRun run{fp, window};
+    sim::FlightRun run{fp, 6, window};
     sim::FlightRunProbe probe{run};
 
     // ErrMax of a first attempt of size h from the start state.
@@ -87,8 +87,8 @@ TEST_F(Step, LeavesTheFifthStageEvaluationBehind) {
     Restart(8, 1e-8);
     probe.MersonStep();
     const double x = probe.StateNow()[sim::PosX], y = probe.StateNow()[sim::PosY];
-    EXPECT_NE(fp.Radius, std::sqrt(x * x + y * y));
-    EXPECT_NEAR(fp.Radius, std::sqrt(x * x + y * y), 1e-2);
+    EXPECT_NE(probe.Radius(), std::sqrt(x * x + y * y));
+    EXPECT_NEAR(probe.Radius(), std::sqrt(x * x + y * y), 1e-2);
 }
 
 TEST_F(Step, ExampleFlightFirstStepsDoubleUpTo8Seconds) {

@@ -10,7 +10,7 @@ TEST(Read, ConstantModelExampleFlight) {
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
     fp.ExhaustVel = 123;  // the unselected model's member keeps its value
-    ASSERT_TRUE(sim::Read(fp, sim::ExampleInputTexts('.'), 8, '.'));
+    ASSERT_TRUE(sim::Read(fp, sim::example::Inputs));
     EXPECT_EQ(fp.RadiusBgn, 6578140);
     EXPECT_EQ(fp.VelY0, 7784.255659);
     EXPECT_EQ(fp.RadiusEnd, 42221790);
@@ -29,7 +29,9 @@ TEST(Read, VariableModelExampleFlight) {
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolFalse;
     fp.Acceleration = 7;
-    ASSERT_TRUE(sim::Read(fp, sim::ExampleInputTexts(','), 3, ','));
+    sim::FlightInputs in = sim::example::Inputs;
+    in.Accuracy = 3;
+    ASSERT_TRUE(sim::Read(fp, in));
     EXPECT_EQ(fp.RadiusBgn, 6578140);
     EXPECT_EQ(fp.VelY0, 7784.255659);
     EXPECT_EQ(fp.RadiusEnd, 42221790);
@@ -43,49 +45,43 @@ TEST(Read, VariableModelExampleFlight) {
 }
 
 TEST(Read, ThrustAngleDividesBy180ThenMultipliesByPi) {
-    struct Case { const char* degrees; double radians; };
-    const Case cases[] = {{"90", 3.14159265358979 / 2}, {"0", 0}, {"360", 6.28318530717958}, {"180", 3.14159265358979}};
+    struct Case { double degrees; double radians; };
+    const Case cases[] = {{90, 3.14159265358979 / 2}, {0, 0}, {360, 6.28318530717958}, {180, 3.14159265358979},
+                          {1, (1.0 / 180) * 3.14159265358979}};
     for (const auto& c : cases) {
         for (sim::Boolean mode : {sim::BoolTrue, sim::BoolFalse}) {
-            sim::InputTexts texts = sim::ExampleInputTexts('.');
-            texts[17] = texts[6] = c.degrees;
+            sim::FlightInputs in = sim::example::Inputs;
+            in.Tetta = c.degrees;
             sim::FlightParams fp;
             fp.ConstAccelMode = mode;
-            ASSERT_TRUE(sim::Read(fp, texts, 8, '.'));
+            ASSERT_TRUE(sim::Read(fp, in));
             EXPECT_EQ(fp.Tetta, c.radians) << c.degrees;
         }
     }
 }
 
-TEST(Read, OnlyTheSelectedPageCounts) {
-    sim::InputTexts texts = sim::ExampleInputTexts('.');
-    for (int i : {6, 7, 8, 9, 10, 11, 12}) texts[static_cast<std::size_t>(i)] = "garbage";
+TEST(Read, AConstantStartAfterAVariableOneKeepsTheExhaustVelocityButFixesTheMass) {
     sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolFalse;
+    sim::FlightInputs in = sim::example::Inputs;
+    in.Mass0 = 500;
+    ASSERT_TRUE(sim::Read(fp, in));
     fp.ConstAccelMode = sim::BoolTrue;
-    EXPECT_TRUE(sim::Read(fp, texts, 8, '.'));
-
-    // After a variable run, a constant start keeps the exhaust velocity but fixes the mass.
-    sim::FlightParams after;
-    after.ConstAccelMode = sim::BoolFalse;
-    sim::InputTexts variable = sim::ExampleInputTexts('.');
-    variable[7] = "500";
-    ASSERT_TRUE(sim::Read(after, variable, 8, '.'));
-    after.ConstAccelMode = sim::BoolTrue;
-    ASSERT_TRUE(sim::Read(after, variable, 8, '.'));
-    EXPECT_EQ(after.ExhaustVel, 10000);
-    EXPECT_EQ(after.Mass0, 10000);
-    EXPECT_EQ(after.MassFlow, 0);
+    ASSERT_TRUE(sim::Read(fp, in));
+    EXPECT_EQ(fp.ExhaustVel, 10000);
+    EXPECT_EQ(fp.Mass0, 10000);
+    EXPECT_EQ(fp.MassFlow, 0);
 }
 
 TEST(Read, ThrustBeyondFloat64RangeIsReported) {
-    sim::InputTexts texts = sim::ExampleInputTexts('.');
-    texts[14] = "1e305";
-    texts[8] = "1e200";
-    texts[9] = "1e200";
+    sim::FlightInputs in = sim::example::Inputs;
+    in.Acceleration = 1e305;
+    in.ExhaustVel = 1e200;
+    in.MassFlow = 1e200;
     for (sim::Boolean mode : {sim::BoolTrue, sim::BoolFalse}) {
         sim::FlightParams fp;
         fp.ConstAccelMode = mode;
-        EXPECT_FALSE(sim::Read(fp, texts, 8, '.'));
+        EXPECT_FALSE(sim::Read(fp, in));
     }
 }
 

@@ -6,51 +6,49 @@
 #include <vector>
 
 #include "flight_params.h"
-#include "run_window.h"
+#include "number_text.h"
+#include "run_observer.h"
+#include "time_text.h"
 
-// A substitute window that records what a run shows and lets a test act inside the
-// event processing.
-struct RecordingWindow : sim::RunWindow {
+// Watches a run as the window would: each output point with the result texts the
+// window shows for it, and a hook that acts inside the events of every evaluation.
+struct RecordingObserver : sim::RunObserver {
     struct Point {
         std::string time, radius, speed;  // the result texts
-        double x = 0, y = 0;               // where GrafDraw plotted it
+        double x = 0, y = 0;               // the position plotted
         double flightTime = 0, radiusValue = 0, speedValue = 0;
         sim::StateVector state{};
     };
 
-    int discret = 6;
     char separator = '.';
-    std::function<bool()> onEvents;  // runs at every event processing
-    std::string text[3] = {"Text1", "Text1", "Text1"};
+    bool keepTexts = true;
+    std::function<bool()> onEvents;  // runs at every evaluation; true stops the run
     std::vector<Point> points;
-    std::vector<sim::RunEnd> ends;   // end messages shown
-    std::vector<std::string> calls;  // button, message and unload operations in order
     long long eventPasses = 0;
 
-    int DiscretValue() override { return discret; }
-    char DecimalSeparator() override { return separator; }
-    void SetResultText(int index, std::string_view value) override { text[index].assign(value); }
-    void GrafDraw(bool IsGraf, double x, double y) override {
-        if (!IsGraf) return;
-        points.push_back({text[0], text[1], text[2], x, y});
-    }
-    void OutputValues(double time, const sim::StateVector& state, double radius, double speed) override {
-        Point& p = points.back();
+    void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
+        Point p;
+        if (keepTexts) {
+            p.time = sim::ConvertTimeToTime(time, separator);
+            p.radius = sim::NumberToText(radius, separator);
+            p.speed = sim::NumberToText(speed, separator);
+        }
+        p.x = state[sim::PosX];
+        p.y = state[sim::PosY];
         p.flightTime = time;
-        p.state = state;
         p.radiusValue = radius;
         p.speedValue = speed;
+        p.state = state;
+        points.push_back(std::move(p));
     }
-    void SetStartCaption(std::string_view caption) override { calls.push_back("caption " + std::string(caption)); }
-    void SetStartEnabled(bool on) override { calls.push_back(on ? "start on" : "start off"); }
-    void SetStopEnabled(bool on) override { calls.push_back(on ? "stop on" : "stop off"); }
-    void ShowEndMessage(sim::RunEnd end) override {
-        ends.push_back(end);
-        calls.push_back("message");
-    }
-    bool ProcessEvents() override {
+    bool Poll() override {
         ++eventPasses;
-        return onEvents ? onEvents() : true;
+        return onEvents ? onEvents() : false;
     }
-    void Unload() override { calls.push_back("unload"); }
+};
+
+// Watches a run and does nothing: for the benchmarks and the stores that keep points.
+struct SilentObserver : sim::RunObserver {
+    void OutputPoint(double, const sim::StateVector&, double, double) override {}
+    bool Poll() override { return false; }
 };

@@ -220,15 +220,15 @@ TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
 
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
-    ASSERT_TRUE(sim::Read(fp, w->CurrentInputTexts(), w->sldAccurance->value(), '.'));
-    RecordingWindow core;
-    core.discret = w->sldDiscret->value();
-    sim::FlightRun(fp, core).MainCalculation();
+    ASSERT_TRUE(sim::Read(fp, *ui::InputsFromTexts(w->CurrentInputTexts(), true, w->sldAccurance->value(), '.')));
+    RecordingObserver core;
+    core.keepTexts = false;
+    sim::FlightRun(fp, w->sldDiscret->value(), core).MainCalculation();
 
     const RunPoints& points = w->Points();
     ASSERT_EQ(points.size(), core.points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const RecordingWindow::Point& c = core.points[i];
+        const RecordingObserver::Point& c = core.points[i];
         const RunPoints::Point& p = points[i];
         const double kept[] = {p.time, p.x, p.y, p.vx, p.vy, p.mass, p.radius, p.speed};
         const double ran[] = {c.flightTime, c.state[sim::PosX], c.state[sim::PosY], c.state[sim::VelX],

@@ -52,7 +52,7 @@ Layout Capture(const frmMain& w) {
             !w.frmOutput->isHidden(),
             !w.SSTabAccel->isHidden(),
             All({w.sldAccurance, w.sldDiscret, w.Label1, w.Label3}),
-            w.fp.ReadyToStart};
+            w.ReadyToStart};
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ TEST_F(RunControlTest, ARunLocksTheSetUpAndDrawsItsPlot) {
             beforeFirstPoint = Capture(*w);
             plotBefore = w->Picture1->Snapshot();
             textBefore = w->Text1[0]->Text();
-        } else if (w->Text1[0]->Text() != "Text1") {
+        } else if (!w->Points().empty()) {
             afterFirstPoint = Capture(*w);
             plotAfter = w->Picture1->Snapshot();
             poll.stop();
@@ -166,7 +166,7 @@ TEST_F(RunControlTest, StopAnsweredYesEndsTheRunWithoutAMessage) {
     EXPECT_EQ(Prompts(), std::vector<QString>{stopQuestion});
     EXPECT_EQ(whileAsked, Running);
     EXPECT_EQ(Capture(*w), Ready);
-    EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
+    EXPECT_EQ(w->StopRequested, sim::BoolFalse);
     EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);  // cleared, and nothing drawn since
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
     EXPECT_FALSE(w->Running());
@@ -300,7 +300,7 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         for (ui::TextBox* box : w->Text1) results.push_back(box->Text());
         EXPECT_EQ(results, resultsAtClose);
         if (c.closeAtMessage == stopQuestion) {
-            EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
+            EXPECT_EQ(w->StopRequested, sim::BoolFalse);
         }
     }
 }

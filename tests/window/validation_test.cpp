@@ -25,7 +25,7 @@ public:
     bool eventFilter(QObject* target, QEvent* event) override {
         auto* box = static_cast<ui::TextBox*>(target);
         if (event->type() == QEvent::FontChange && box->FontBold())
-            marks.emplace_back(box->objectName().mid(9).toInt(), w_.fp.Counter);
+            marks.emplace_back(box->objectName().mid(9).toInt(), w_.Counter);
         return false;
     }
 
@@ -41,7 +41,7 @@ TEST_F(ValidationTest, PresetsPass) {
     for (int index : {0, 1}) {
         QTest::mouseClick(w->optThrust[static_cast<std::size_t>(index)], Qt::LeftButton);
         w->Check();
-        EXPECT_EQ(w->fp.ErrCount, 0);
+        EXPECT_EQ(w->ErrCount, 0);
         EXPECT_TRUE(messages.empty());
         for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
     }
@@ -74,7 +74,7 @@ TEST_F(ValidationTest, CountsMarksAndReportsFaultyBoxes) {
         w->Check();
 
         const int count = static_cast<int>(c.marked.size());
-        EXPECT_EQ(w->fp.ErrCount, count);
+        EXPECT_EQ(w->ErrCount, count);
         std::vector<std::pair<int, double>> expected;
         for (int index : c.marked) expected.emplace_back(index, index);
         EXPECT_EQ(log.marks, expected);
@@ -101,7 +101,7 @@ TEST_F(ValidationTest, ZeroAndNegativeZeroPass) {
         Type(14, text);
         Type(8, text);
         w->Check();
-        EXPECT_EQ(w->fp.ErrCount, 0);
+        EXPECT_EQ(w->ErrCount, 0);
         EXPECT_TRUE(messages.empty());
     }
 }
@@ -113,7 +113,7 @@ TEST_F(ValidationTest, TheSeparatorIsTheLocales) {
     Type(10, "-0,0001");
     Type(9, "0.5");
     w->Check();
-    EXPECT_EQ(w->fp.ErrCount, 2);
+    EXPECT_EQ(w->ErrCount, 2);
     EXPECT_FALSE(Marked(15));
     EXPECT_TRUE(Marked(10));
     EXPECT_TRUE(Marked(9));
@@ -124,8 +124,8 @@ TEST_F(ValidationTest, AFaultOnTheOtherPageBlocksTheStart) {
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].prompt, Prompt(1));
-    EXPECT_EQ(w->fp.ErrCount, 1);
-    EXPECT_EQ(w->fp.ReadyToStart, sim::BoolTrue);
+    EXPECT_EQ(w->ErrCount, 1);
+    EXPECT_EQ(w->ReadyToStart, sim::BoolTrue);
     EXPECT_FALSE(w->frmOutput->isVisible());
     EXPECT_TRUE(w->btnStart->isEnabled());
     EXPECT_EQ(w->btnStart->Caption(), QString("Старт"));

@@ -21,15 +21,13 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
     const char separator = ui::DecimalSeparator();
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
-    ASSERT_TRUE(sim::Read(fp, sim::ExampleInputTexts(separator), sim::example::AccuracySlider, separator));
-    RecordingWindow core;
-    core.discret = sim::example::DiscretSlider;
+    ASSERT_TRUE(sim::Read(fp, sim::example::Inputs));
+    RecordingObserver core;
     core.separator = separator;
-    sim::FlightRun run(fp, core);
+    sim::FlightRun run(fp, sim::example::DiscretSlider, core);
     ASSERT_EQ(run.MainCalculation(), sim::RunEnd::TargetRadius);
     ASSERT_FALSE(core.points.empty());
-    ASSERT_EQ(core.ends, std::vector{sim::RunEnd::TargetRadius});
-    const RecordingWindow::Point& last = core.points.back();
+    const RecordingObserver::Point& last = core.points.back();
 
     std::vector<std::string> shown;
     int dark = 0;

@@ -130,8 +130,8 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
     EXPECT_FALSE(w->windowIcon().isNull());
     EXPECT_FALSE(w->windowIcon().pixmap(16, 16).isNull());
 
-    EXPECT_EQ(w->fp.ReadyToStart, sim::BoolTrue);
-    EXPECT_EQ(w->fp.StopRequested, sim::BoolFalse);
+    EXPECT_EQ(w->ReadyToStart, sim::BoolTrue);
+    EXPECT_EQ(w->StopRequested, sim::BoolFalse);
 
     ExpectModel(true);
     EXPECT_TRUE(w->SSTabAccel->isVisible());

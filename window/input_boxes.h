@@ -2,11 +2,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "example_flight.h"
+#include "flight_params.h"
 
-namespace sim {
+namespace ui {
 
 // The used members of the window's txtInput array, 6..17, by what each holds.
 // The suffix names the thrust model's page: Const "Постоянное", Var "Переменное".
@@ -37,25 +39,25 @@ struct InputBoxRow {
     ThrustPage page;
     int label;            // its lbInput on the same row
     const char* caption;  // of that label
-    double example;       // the example flight's value
-    const char* option;   // the command-line option that sets it, without "--"
+    double sim::FlightInputs::*quantity;
+    double Example() const { return sim::example::Inputs.*quantity; }
 };
 
 // Page by page, top to bottom: the rows of the input pages and the order in which
 // the example texts are written.
 inline constexpr InputBoxRow InputBoxes[] = {
-    {RadiusBgnConst, ThrustPage::Const, 13, "Radius Bgn, m", example::RadiusBgn, "radius-bgn"},
-    {VelConst, ThrustPage::Const, 14, "V, m/s", example::V, "v"},
-    {AccelerationConst, ThrustPage::Const, 15, "Ac...tion, m/c^2", example::Acceleration, "acceleration"},
-    {RadiusEndConst, ThrustPage::Const, 16, "Radius End, m", example::RadiusEnd, "radius-end"},
-    {TettaConst, ThrustPage::Const, 17, "Tetta, grad", example::Tetta, "tetta"},
-    {RadiusBgnVar, ThrustPage::Var, 11, "Radius Bgn, m", example::RadiusBgn, "radius-bgn"},
-    {VelVar, ThrustPage::Var, 10, "V, m/s", example::V, "v"},
-    {MassFlowVar, ThrustPage::Var, 9, "dM/dt, kg/s", example::MassFlow, "dmdt"},
-    {ExhaustVelVar, ThrustPage::Var, 8, "Ve, m/s", example::ExhaustVel, "ve"},
-    {Mass0Var, ThrustPage::Var, 7, "M0, kg", example::Mass0, "m0"},
-    {TettaVar, ThrustPage::Var, 6, "Tetta, grad", example::Tetta, "tetta"},
-    {RadiusEndVar, ThrustPage::Var, 12, "Radius End, m", example::RadiusEnd, "radius-end"},
+    {RadiusBgnConst, ThrustPage::Const, 13, "Radius Bgn, m", &sim::FlightInputs::RadiusBgn},
+    {VelConst, ThrustPage::Const, 14, "V, m/s", &sim::FlightInputs::V},
+    {AccelerationConst, ThrustPage::Const, 15, "Ac...tion, m/c^2", &sim::FlightInputs::Acceleration},
+    {RadiusEndConst, ThrustPage::Const, 16, "Radius End, m", &sim::FlightInputs::RadiusEnd},
+    {TettaConst, ThrustPage::Const, 17, "Tetta, grad", &sim::FlightInputs::Tetta},
+    {RadiusBgnVar, ThrustPage::Var, 11, "Radius Bgn, m", &sim::FlightInputs::RadiusBgn},
+    {VelVar, ThrustPage::Var, 10, "V, m/s", &sim::FlightInputs::V},
+    {MassFlowVar, ThrustPage::Var, 9, "dM/dt, kg/s", &sim::FlightInputs::MassFlow},
+    {ExhaustVelVar, ThrustPage::Var, 8, "Ve, m/s", &sim::FlightInputs::ExhaustVel},
+    {Mass0Var, ThrustPage::Var, 7, "M0, kg", &sim::FlightInputs::Mass0},
+    {TettaVar, ThrustPage::Var, 6, "Tetta, grad", &sim::FlightInputs::Tetta},
+    {RadiusEndVar, ThrustPage::Var, 12, "Radius End, m", &sim::FlightInputs::RadiusEnd},
 };
 
 // Keyboard focus among the boxes: page 0 from the "Radius End" row up, then "Tetta";
@@ -68,4 +70,9 @@ inline constexpr InputBox InputFocusOrder[] = {
 // The example flight's texts in the input boxes of both pages.
 InputTexts ExampleInputTexts(char separator);
 
-}  // namespace sim
+// The numbers of the selected model's page and the accuracy slider; nothing when a
+// text of that page is not a number.
+std::optional<sim::FlightInputs> InputsFromTexts(const InputTexts& texts, bool constant, int accuracy,
+                                                 char separator);
+
+}  // namespace ui

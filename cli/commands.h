@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "exit_status.h"
+#include "options.h"
+
+namespace cli {
+
+// Says "veldarin-flight: MESSAGE" on stderr.
+void Say(const std::string& message);
+
+// One flight: its data, its summary and its picture.
+ExitStatus FlyOne(const Options& options);
+
+// The grid of options.sweeps, options.jobs flights at a time, its CSV to options.output
+// or stdout.
+ExitStatus RunSweep(const Options& options);
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "flight.h"
+
+namespace cli {
+
+// The program's exit statuses, as --help lists them.
+enum class ExitStatus : int {
+    Success = 0,    // the target radius reached, every row of a sweep written, the help shown
+    RunError = 1,   // a run error, or interrupted by a signal
+    Usage = 2,
+    OutOfFuel = 3,
+    TimeLimit = 4,
+    Stopped = 5,    // by --max-evaluations
+    Write = 6,      // the output could not be written
+};
+
+inline int Code(ExitStatus status) { return static_cast<int>(status); }
+
+// How the flight ended.
+inline ExitStatus FlightStatus(const study::FlightResult& result) {
+    if (result.interrupted) return ExitStatus::RunError;
+    switch (result.end) {
+    case sim::RunEnd::TargetRadius: return ExitStatus::Success;
+    case sim::RunEnd::OutOfFuel: return ExitStatus::OutOfFuel;
+    case sim::RunEnd::TimeLimit: return ExitStatus::TimeLimit;
+    case sim::RunEnd::Stopped: return ExitStatus::Stopped;
+    case sim::RunEnd::Fault: return ExitStatus::RunError;
+    }
+    return ExitStatus::RunError;
+}
+
+}  // namespace cli

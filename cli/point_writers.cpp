@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "point_writers.h"
+
+#include <memory>
+#include <string>
+
+#include "flight_csv.h"
+#include "number_text.h"
+#include "time_text.h"
+
+namespace cli {
+
+namespace {
+
+// TIME;RADIUS;SPEED with '.' as separator, formatted only here.
+struct TextRows {
+    sim::SafeFile& out;
+    std::string row, time, radius, speed;
+
+    void operator()(double t, const sim::StateVector&, double r, double v) {
+        sim::ConvertTimeToTime(t, '.', time);
+        sim::NumberToText(r, '.', radius);
+        sim::NumberToText(v, '.', speed);
+        row.assign(time).append(1, ';').append(radius).append(1, ';').append(speed).append(1, '\n');
+        out.Write(row);
+    }
+};
+
+struct CsvRows {
+    sim::SafeFile& out;
+    std::string row;
+
+    void operator()(double t, const sim::StateVector& state, double r, double v) {
+        row.clear();
+        sim::AppendFlightCsvRow(row, t, state, r, v);
+        out.Write(row);
+    }
+};
+
+}  // namespace
+
+study::PointSink PointWriter(const Options& o, sim::SafeFile& out) {
+    switch (o.format) {
+    case Format::Text:
+        if (o.quiet) return {};
+        return TextRows{out, {}, {}, {}, {}};
+    case Format::Csv:
+        out.Write(sim::FlightCsvHeader);
+        return CsvRows{out, {}};
+    case Format::Summary: return {};
+    }
+    return {};
+}
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "flight_params.h"
+
+namespace sim {
+
+// How a run ended. The first three are the flight's own ends, tested in this order
+// at every output point.
+enum class RunEnd { OutOfFuel, TargetRadius, TimeLimit, Stopped, Fault };
+
+// Whoever watches a run: the window, the command line, a test. The run hands it numbers
+// and asks it, once per evaluation, whether to stop; what the numbers look like on a
+// screen or in a file is the observer's business.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+
+    // Every output point, before its end tests: the flight time (s), the accepted state,
+    // the radius of the latest evaluation (m, the fifth stage's) and the speed (m/s).
+    virtual void OutputPoint(double time, const StateVector& state, double radius, double speed) = 0;
+    // Once in every evaluation, after its arithmetic: true ends the run at once, as a
+    // confirmed stop does.
+    virtual bool Poll() = 0;
+};
+
+}  // namespace sim

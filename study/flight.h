@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "flight_params.h"
+#include "flight_run.h"
+#include "flight_spec.h"
+
+namespace study {
+
+struct FlightResult {
+    sim::RunEnd end = sim::RunEnd::Fault;
+    bool interrupted = false;  // stopped from outside, not by the evaluation limit
+    sim::RunCounts counts;
+    double flightTime = 0;     // s, at the end
+    double radius = 0;         // m, shown at the last output point (the start radius before one)
+    double mass = 0;           // kg, at the last output point (the start mass before one)
+    double mass0 = 0;          // kg
+    std::optional<double> reference;  // s, Edelbaum's flight time where it applies
+};
+
+// Every output point: the flight time (s), the accepted state, the radius (m), the speed (m/s).
+using PointSink = std::function<void(double time, const sim::StateVector& state, double radius, double speed)>;
+
+struct FlyControl {
+    std::uint64_t maxEvaluations = 0;         // stop after this many; 0: no limit
+    const std::atomic<int>* stop = nullptr;   // stop at the next evaluation once non-zero
+};
+
+// Flies the flight of params (made by MakeParams) with the output slider `discret`.
+FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink);
+
+const char* EndName(sim::RunEnd end);
+
+// end=... points=... steps=... rejected=... backward=... evaluations=... seconds=...
+std::string CountsLine(const FlightResult& result);
+// The same with reference_seconds= and reference_error= after it.
+std::string SummaryLine(const FlightResult& result);
+
+}  // namespace study

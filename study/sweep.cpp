@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include <sched.h>
+
+#include "flight_csv.h"
+
+namespace study {
+
+std::vector<double> SweepValues(double from, double to, std::size_t count) {
+    std::vector<double> values;
+    values.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The last value is TO itself, not FROM plus a rounded span.
+        const double step = static_cast<double>(i) / static_cast<double>(count > 1 ? count - 1 : 1);
+        values.push_back(i + 1 == count && count > 1 ? to : from + (to - from) * step);
+    }
+    return values;
+}
+
+std::size_t Grid::size() const {
+    std::size_t total = 1;
+    for (const Sweep& s : sweeps) total *= s.values.size();
+    return total;
+}
+
+std::vector<double> Grid::Values(std::size_t index) const {
+    std::vector<double> values(sweeps.size());
+    for (std::size_t k = sweeps.size(); k-- > 0;) {
+        values[k] = sweeps[k].values[index % sweeps[k].values.size()];
+        index /= sweeps[k].values.size();
+    }
+    return values;
+}
+
+std::string Grid::Flight(std::size_t index, FlightSpec& spec) const {
+    spec = base;
+    const std::vector<double> values = Values(index);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (std::string error = SetFlightOption(spec, *sweeps[k].option, values[k], sim::ShortestText(values[k]));
+            !error.empty())
+            return error;
+    return {};
+}
+
+unsigned CoreCount() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
+                                  std::atomic<std::size_t>& done) {
+    const std::size_t total = grid.size();
+    std::vector<FlightResult> results(total);
+    std::atomic<std::size_t> next{0};
+    auto stopped = [&] { return control.stop && control.stop->load(std::memory_order_relaxed) != 0; };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs ? jobs : CoreCount(), total));
+    std::vector<std::jthread> workers;
+    for (unsigned j = 0; j < threads; ++j)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1)) < total && !stopped();) {
+                FlightSpec spec;
+                sim::FlightParams fp;
+                // Every value was accepted and every thrust checked before the grid flies.
+                grid.Flight(i, spec);
+                MakeParams(spec, fp);
+                results[i] = Fly(fp, spec.discret, control, {});
+                done.fetch_add(1);
+            }
+        });
+    return results;
+}
+
+const std::vector<ResultColumn> ResultColumns = {
+    {"end", ColumnKind::End, nullptr},
+    {"flight_s", ColumnKind::Number, [](const FlightResult& r) { return r.flightTime; }},
+    {"radius_m", ColumnKind::Number, [](const FlightResult& r) { return r.radius; }},
+    {"mass_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass; }},
+    {"propellant_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass0 - r.mass; }},
+    {"evaluations", ColumnKind::Count,
+     [](const FlightResult& r) { return static_cast<double>(r.counts.evaluations); }},
+    {"reference_s", ColumnKind::Number,
+     [](const FlightResult& r) { return r.reference.value_or(std::numeric_limits<double>::quiet_NaN()); }},
+};
+
+std::string ColumnName(const FlightOption& option) {
+    std::string name = option.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+void AppendSweepHeader(std::string& out, const Grid& grid) {
+    for (const Sweep& s : grid.sweeps) out += ColumnName(*s.option) + ',';
+    for (const ResultColumn& column : ResultColumns) {
+        out += column.name;
+        out += &column == &ResultColumns.back() ? "\r\n" : ",";
+    }
+}
+
+void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& r) {
+    for (double value : values) {
+        sim::AppendShortest(out, value);
+        out += ',';
+    }
+    for (const ResultColumn& column : ResultColumns) {
+        if (column.kind == ColumnKind::End) {
+            out += EndName(r.end);
+        } else {
+            const double value = column.value(r);
+            if (column.kind == ColumnKind::Count) out += std::to_string(static_cast<std::uint64_t>(value));
+            else if (!std::isnan(value)) sim::AppendShortest(out, value);
+        }
+        out += &column == &ResultColumns.back() ? "\r\n" : ",";
+    }
+}
+
+}  // namespace study
