@@ -314,22 +314,38 @@ std::string ToJson(const Comparison& r) {
         .Text();
 }
 
-// The reference against itself: the example flight's crossing at two tolerances and with the
-// program's polar angle.
-std::string SelfCheck() {
-    Object out;
-    const reference::Flight example;
-    for (const auto& [key, settings] :
-         {std::pair<const char*, reference::Settings>{"crossing_s", {}},
-          {"crossing_tighter_s", {1e-18L, false}},
-          {"crossing_looser_s", {1e-14L, false}},
-          {"crossing_program_polar_s", {1e-16L, true}}}) {
-        reference::Integrator f(example, settings);
-        f.AdvanceToTarget(31558464);
-        out(key, f.TargetTime());
-        if (std::string(key) == "crossing_s") out("tolerance", settings.tolerance)("evaluations", f.Evaluations());
+// The reference against itself: the example flight's crossing at two more tolerances, and the
+// effect of the program's polar angle with its 15-digit pi, on that crossing and on a year's
+// coast of e = 0.4 (not in the quick form). Each is a job of its own.
+std::vector<std::function<std::string()>> SelfChecks(bool quick) {
+    std::vector<std::function<std::string()>> jobs;
+    for (const auto& [key, settings] : {std::pair<const char*, reference::Settings>{"crossing_s", {}},
+                                        {"crossing_tighter_s", {1e-18L, false}},
+                                        {"crossing_looser_s", {1e-14L, false}},
+                                        {"crossing_program_polar_s", {1e-16L, true}}}) {
+        jobs.push_back([key = std::string(key), settings = settings] {
+            reference::Integrator f(reference::Flight{}, settings);
+            f.AdvanceToTarget(31558464);
+            return Json(key) + ": " + Json(f.TargetTime());
+        });
     }
-    return out.Text();
+    for (const bool programPolar : {false, true}) {
+        if (quick) break;
+        jobs.push_back([programPolar] {
+            reference::Flight coast;
+            coast.acceleration = 0;
+            coast.v = std::sqrt(Mu * (1 + KeplerE) / coast.radiusBgn);
+            coast.radiusEnd = NoTarget;
+            reference::Integrator f(coast, {1e-16L, programPolar});
+            const reference::Orbit start = reference::Elements(f.Now());
+            f.AdvanceTo(31558464);
+            const reference::Orbit end = reference::Elements(f.Now());
+            const std::string key = programPolar ? "coast_program_polar" : "coast";
+            return Json(key + "_a") + ": " + Json(std::abs(end.a / start.a - 1)) + ", " + Json(key + "_e") + ": " +
+                   Json(std::abs(end.e - start.e));
+        });
+    }
+    return jobs;
 }
 
 [[noreturn]] void Usage(const std::string& message) {
@@ -358,13 +374,18 @@ int main(int argc, char** argv) {
 
     const std::vector<Case> cases = Cases(quick);
     std::vector<Comparison> results(cases.size());
-    std::string self;
-    ForEach(cases.size() + 1, jobs, [&](std::size_t i) {
-        if (i == cases.size()) self = SelfCheck();
-        else results[i] = Compare(cases[i], reference::Settings{});
+    const auto checks = SelfChecks(quick);
+    std::vector<std::string> self(checks.size());
+    // The longest first: the self-checks, then the cases as listed.
+    ForEach(checks.size() + cases.size(), jobs, [&](std::size_t i) {
+        if (i < checks.size()) self[i] = checks[i]();
+        else results[i - checks.size()] = Compare(cases[i - checks.size()], reference::Settings{});
     });
 
-    std::string text = "{\"short\": " + Json(quick) + ",\n\"reference\": " + self + ",\n\"cases\": [\n";
+    std::string text = "{\"short\": " + Json(quick) + ",\n\"reference\": {\"tolerance\": " +
+                       Json(reference::Settings{}.tolerance);
+    for (const std::string& s : self) text += ", " + s;
+    text += "},\n\"cases\": [\n";
     for (std::size_t i = 0; i < results.size(); ++i) text += (i ? ",\n" : "") + ToJson(results[i]);
     text += "\n]}\n";
 
