@@ -17,15 +17,11 @@ using Real = long double;
 // A flight as its inputs read: the thrust and the angle are formed from these as the
 // program forms them, in double, so that both integrate the same equations.
 struct Flight {
-    bool constant = true;
-    double radiusBgn = 6578140;     // m
-    double v = 7784.255659;         // m/s, along +y
-    double acceleration = 0.001;    // m/s^2, constant model
-    double dmdt = 0.001;            // kg/s, mass-flow model
-    double ve = 10000;              // m/s, mass-flow model
-    double m0 = 10000;              // kg, mass-flow model
-    double tettaDegrees = 180;      // from the outward radial towards the clockwise tangent
-    double radiusEnd = 42221790;    // m
+    bool constant = true;  // the constant-acceleration model, else the mass-flow one
+    double radiusBgn = 6578140, v = 7784.255659, radiusEnd = 42221790;  // m, m/s along +y, m
+    double tettaDegrees = 180;  // from the outward radial towards the clockwise tangent
+    double acceleration = 0.001;                   // m/s^2, constant model
+    double dmdt = 0.001, ve = 10000, m0 = 10000;   // kg/s, m/s, kg: mass-flow model
 };
 
 struct Settings {

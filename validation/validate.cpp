@@ -55,8 +55,7 @@ struct Comparison {
 
 reference::Flight ToReference(const study::FlightSpec& spec) {
     const sim::FlightInputs& in = spec.inputs;
-    return {spec.constant, in.RadiusBgn, in.V, in.Acceleration, in.MassFlow, in.ExhaustVel, in.Mass0, in.Tetta,
-            in.RadiusEnd};
+    return {spec.constant, in.RadiusBgn, in.V, in.RadiusEnd, in.Tetta, in.Acceleration, in.MassFlow, in.ExhaustVel, in.Mass0};
 }
 
 reference::State ProgramState(const sim::StateVector& s) {
@@ -154,31 +153,26 @@ std::vector<Case> Cases(bool quick) {
     auto add = [&](const std::string& group, const std::string& name, study::FlightSpec s,
                    std::optional<double> until = std::nullopt) { cases.push_back({group, name, s, until}); };
 
-    add("flights", "example, constant", spec(true));
-    add("flights", "example, mass flow", spec(false));
-    {
-        study::FlightSpec s = spec(false);
-        s.inputs.Mass0 = 1000;
-        s.inputs.MassFlow = 0.01;
-        s.inputs.ExhaustVel = 3000;
-        s.inputs.RadiusEnd = 1e9;
-        add("flights", "mass flow, out of fuel", s);
-    }
-    if (!quick) {
-        study::FlightSpec s = spec(true);
-        s.inputs.Acceleration = 0.01;
-        add("flights", "constant, 0.01 m/s^2", s);
-        s = spec(false);
-        s.inputs.MassFlow = 0.005;
-        s.inputs.ExhaustVel = 3000;
-        add("flights", "mass flow, 15 N, Ve 3000 m/s", s);
-        s = spec(true);
-        s.inputs.Tetta = 170;
-        add("flights", "constant, Tetta 170", s);
-        s = spec(true);
-        s.inputs.V = 8500;
-        s.inputs.RadiusEnd = 30e6;
-        add("flights", "constant, elliptic start", s);
+    // name, model, in the quick form too, the options that differ from the example flight
+    struct Row {
+        const char* name;
+        bool constant, quick;
+        std::vector<std::pair<const char*, double>> options;
+    };
+    const Row flights[] = {
+        {"example, constant", true, true, {}},
+        {"example, mass flow", false, true, {}},
+        {"mass flow, out of fuel", false, true, {{"m0", 1000}, {"dmdt", 0.01}, {"ve", 3000}, {"radius-end", 1e9}}},
+        {"constant, 0.01 m/s^2", true, false, {{"acceleration", 0.01}}},
+        {"mass flow, 15 N, Ve 3000 m/s", false, false, {{"dmdt", 0.005}, {"ve", 3000}}},
+        {"constant, Tetta 170", true, false, {{"tetta", 170}}},
+        {"constant, elliptic start", true, false, {{"v", 8500}, {"radius-end", 30e6}}},
+    };
+    for (const Row& row : flights) {
+        if (quick && !row.quick) continue;
+        study::FlightSpec s = spec(row.constant);
+        for (const auto& [name, value] : row.options) study::SetFlightOption(s, *study::FindFlightOption(name), value, name);
+        add("flights", row.name, s);
     }
 
     // The accuracy slider on the example flights; the quick form on their first days.
