@@ -89,6 +89,13 @@ def crossing_error(c):
     return c["program_crossing_s"] - c["reference_crossing_s"]
 
 
+def orbit_period(c):
+    """The period of the osculating orbit at the start, s."""
+    i = c["inputs"]
+    a = 1 / (2 / i["radius_bgn"] - i["v"] ** 2 / 3.986e14)
+    return 2 * math.pi * math.sqrt(a ** 3 / 3.986e14)
+
+
 def describe(c):
     i = c["inputs"]
     if i["model"] == "constant":
@@ -161,6 +168,16 @@ def findings(r):
             f"time it reports, {count(round(c['flight_s']))} s, is the first output point after the crossing, "
             f"{g(c['flight_s'] - c['reference_crossing_s'])} s late. That output quantisation, not the integration, "
             "is the error a user sees in the flight time.")
+    skipped = [c for c in r.group("flights") if c["name"].startswith("coast, target")]
+    for c in skipped:
+        period = orbit_period(c)
+        lines.append(
+            f"- A crossing between output points: on a coast with the target 1 km under the apogee and an output "
+            f"point every {2 ** c['inputs']['discret']} s, the radius is beyond the target for a short while at each "
+            f"apogee. The program's trajectory crosses at {seconds(c['program_crossing_s'], 1)} s (the reference: "
+            f"{seconds(c['reference_crossing_s'], 1)} s), but its end test, made at output points only, first sees "
+            f"the radius beyond the target at {seconds(c['flight_s'], 0)} s, "
+            f"{g((c['flight_s'] - c['reference_crossing_s']) / period, 2)} orbits later.")
     series = accuracy_series(r)
     for (name, discret), cases in series.items():
         if name != "constant" or discret != 6:
@@ -231,6 +248,11 @@ def flights_section(r):
         r.check(f"{name}: the program ends at the first output point after the reference's crossing",
                 0 < c["flight_s"] - c["reference_crossing_s"] <= 2 ** c["inputs"]["discret"])
         r.check(f"{name}: the position differs by less than 1 km at every output point", c["max_position_error_m"] < 1000)
+    for c in r.group("flights"):
+        if c["name"].startswith("coast, target"):
+            err = crossing_error(c)
+            r.check("a crossing between output points: the program's trajectory crosses within 0.01 s of the reference's "
+                    "first crossing", err is not None and abs(err) < 0.01)
     c = r.flight("mass flow, out of fuel")
     r.check("out of fuel: the program ends by fuel at the first output point after a tenth of the mass is left",
             c["end"] == "fuel" and 0 < c["flight_s"] - c["reference_fuel_s"] <= 2 ** c["inputs"]["discret"])
@@ -344,7 +366,7 @@ def kepler_section(r):
     c0 = cases[0]
     i = c0["inputs"]
     a = i["radius_bgn"] / (1 - c0["start_e"])
-    period = 2 * math.pi * math.sqrt(a ** 3 / 3.986e14)
+    period = orbit_period(c0)
     span = c0["last_point_s"]
     r.out("## A Kepler coast", "",
           f"No thrust (constant model, acceleration 0), from the perigee {plain(i['radius_bgn'] / 1000)} km of an orbit "

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "example_flight.h"
 #include "flight.h"
 #include "flight_spec.h"
 #include "reference_model.h"
@@ -23,6 +24,10 @@ using reference::Real;
 constexpr double Mu = 3.986e14;           // m^3/s^2
 constexpr double KeplerE = 0.4;           // the coast's eccentricity
 constexpr double NoTarget = 1e12;         // m, a target radius no flight here reaches
+
+// From the example flight's start radius as perigee, an orbit of eccentricity e.
+double PerigeeSpeed(double e) { return std::sqrt(Mu * (1 + e) / sim::example::RadiusBgn); }
+double ApogeeRadius(double e) { return sim::example::RadiusBgn * (1 + e) / (1 - e); }
 
 struct Case {
     std::string group;  // flights, accuracy, edelbaum, kepler, radial
@@ -167,6 +172,9 @@ std::vector<Case> Cases(bool quick) {
         {"mass flow, 15 N, Ve 3000 m/s", false, false, {{"dmdt", 0.005}, {"ve", 3000}}},
         {"constant, Tetta 170", true, false, {{"tetta", 170}}},
         {"constant, elliptic start", true, false, {{"v", 8500}, {"radius-end", 30e6}}},
+        // The radius passes the target for about 100 s at each apogee, between output points.
+        {"coast, target 1 km under the apogee, 1024 s", true, false,
+         {{"acceleration", 0}, {"v", PerigeeSpeed(KeplerE)}, {"radius-end", ApogeeRadius(KeplerE) - 1000}, {"discret", 10}}},
     };
     for (const Row& row : flights) {
         if (quick && !row.quick) continue;
@@ -207,7 +215,7 @@ std::vector<Case> Cases(bool quick) {
     for (const int accuracy : {4, 6, 8, 10}) {
         study::FlightSpec s = spec(true);
         s.inputs.Acceleration = 0;
-        s.inputs.V = std::sqrt(Mu * (1 + KeplerE) / s.inputs.RadiusBgn);
+        s.inputs.V = PerigeeSpeed(KeplerE);
         s.inputs.RadiusEnd = NoTarget;
         s.inputs.Accuracy = accuracy;
         const double a = s.inputs.RadiusBgn / (1 - KeplerE);
