@@ -89,6 +89,16 @@ def crossing_error(c):
     return c["program_crossing_s"] - c["reference_crossing_s"]
 
 
+def edelbaum(c):
+    """Edelbaum's circle-to-circle time for the flight's start and target radii, s."""
+    i = c["inputs"]
+    mu = 3.986e14
+    dv = math.sqrt(mu / i["radius_bgn"]) - math.sqrt(mu / i["radius_end"])
+    if i["model"] == "constant":
+        return dv / i["acceleration"]
+    return i["m0"] * (1 - math.exp(-dv / i["ve"])) / i["dmdt"]
+
+
 def orbit_period(c):
     """The period of the osculating orbit at the start, s."""
     i = c["inputs"]
@@ -201,10 +211,10 @@ def findings(r):
             "(a value that is not a finite number) part way.")
     edel = [c for c in r.group("edelbaum") if c["inputs"]["model"] == "constant"]
     if edel:
-        gaps = [(c["inputs"]["acceleration"], c["reference_crossing_s"] / c["edelbaum_s"] - 1) for c in edel]
+        gaps = [(c["inputs"]["acceleration"], c["reference_crossing_s"] / edelbaum(c) - 1) for c in edel]
         lines.append(
             f"- Edelbaum's time, relative to the crossing: {g(abs(gaps[0][1]))} at {plain(gaps[0][0])} m/s², "
-            f"{g(abs(r.flight('example, constant')['reference_crossing_s'] / r.flight('example, constant')['edelbaum_s'] - 1))} "
+            f"{g(abs(r.flight('example, constant')['reference_crossing_s'] / edelbaum(r.flight('example, constant')) - 1))} "
             f"for the example flight, {g(abs(gaps[-1][1]))} at {plain(gaps[-1][0])} m/s².")
     kepler = {c["inputs"]["accuracy"]: c for c in r.group("kepler")}
     if 8 in kepler:
@@ -336,28 +346,31 @@ def accuracy_plot(r, path):
 def edelbaum_section(r):
     cases = r.group("edelbaum") or [r.flight("example, constant"), r.flight("example, mass flow")]
     r.out("## Crossing times against Edelbaum", "",
-          "Edelbaum's circle-to-circle spiral (the summary's `reference_seconds`, `simulation/reference.cpp`) "
-          "against the reference's crossing of the same equations and the program's: the analytic time "
-          "holds for thrust small against gravity over many revolutions, and drifts away as the thrust "
-          "grows.", "")
+          "Edelbaum's circle-to-circle spiral, Δv = √(μ/r0) − √(μ/r1), t = Δv/a (constant model) or "
+          "t = m0·(1 − e^(−Δv/Ve))/ṁ (mass flow), against the reference's crossing of the same equations "
+          "and the program's. The analytic time holds for thrust small against gravity over many "
+          "revolutions and drifts away as the thrust grows. «summary» is the program's own "
+          "`reference_seconds` (simulation/reference.cpp): the same time where it applies, n/a where it "
+          "does not.", "")
     rows = []
     for c in cases:
         i = c["inputs"]
         thrust = f"a = {plain(i['acceleration'])} m/s²" if i["model"] == "constant" else f"ṁ = {plain(i['dmdt'])} kg/s, Ve = {plain(i['ve'])} m/s"
-        edel, ref = c["edelbaum_s"], c["reference_crossing_s"]
-        rows.append([i["model"], thrust, plain(i["radius_end"] / 1000), seconds(edel, 1), seconds(ref, 1),
-                     g((ref - edel) / edel) if edel and ref else "—",
-                     g((c["program_crossing_s"] - edel) / edel) if edel and c["program_crossing_s"] else "—",
-                     g((c["flight_s"] - edel) / edel) if edel else "—"])
-    r.table(["model", "thrust", "target, km", "Edelbaum, s", "reference crossing, s", "reference vs Edelbaum",
+        edel, ref = edelbaum(c), c["reference_crossing_s"]
+        rows.append(["constant" if i["model"] == "constant" else "mass flow", thrust, plain(i["radius_end"] / 1000), seconds(edel, 1),
+                     seconds(c["edelbaum_s"], 1) if c["edelbaum_s"] is not None else "n/a", seconds(ref, 1),
+                     g((ref - edel) / edel), g((c["program_crossing_s"] - edel) / edel), g((c["flight_s"] - edel) / edel)])
+    r.table(["model", "thrust", "target, km", "Edelbaum, s", "summary, s", "reference crossing, s", "reference vs Edelbaum",
              "program crossing vs Edelbaum", "program end vs Edelbaum"], rows)
+    r.check("the summary's reference time, where it gives one, is Edelbaum's within 1e-12",
+            all(abs(c["edelbaum_s"] / edelbaum(c) - 1) < 1e-12 for c in cases if c["edelbaum_s"] is not None))
     for name in ("example, constant", "example, mass flow"):
         c = r.flight(name)
         r.check(f"{name}: the reference's crossing is within 2e-4 of Edelbaum's time",
-                abs(c["reference_crossing_s"] / c["edelbaum_s"] - 1) < 2e-4)
+                abs(c["reference_crossing_s"] / edelbaum(c) - 1) < 2e-4)
     constant = [c for c in r.group("edelbaum") if c["inputs"]["model"] == "constant"]
     if constant:
-        gaps = [abs(c["reference_crossing_s"] / c["edelbaum_s"] - 1) for c in constant]
+        gaps = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in constant]
         r.check("constant model: the gap to Edelbaum grows with the thrust", all(a < b for a, b in zip(gaps, gaps[1:])))
 
 
