@@ -235,7 +235,8 @@ def findings(r):
 
 def flights_section(r):
     r.out("## The flights", "",
-          "Accuracy 8 and output slider 6 (64 s), as the window opens. Position and velocity errors are the "
+          "Accuracy 8 and output slider 6 (64 s), as the window opens, unless the name says otherwise. "
+          "Position and velocity errors are the "
           "largest over every output point of the flight; «end» is the program's end and its flight time "
           "(an output point), «crossing» the time the radius passes the target.", "")
     rows = []
