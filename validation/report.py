@@ -150,6 +150,9 @@ def intro(r, short):
             ["the same with the program's polar angle", f"{g(ref['coast_program_polar_a'])}, {g(ref['coast_program_polar_e'])}"],
         ]
     r.table(["The reference against itself", ""], rows)
+    failed = [f"{c['name']}: {c['reference_failure']}" for c in r.cases if c["reference_failure"]]
+    r.check("the reference flies every case to the program's last output point"
+            + (f" (not: {'; '.join(failed)})" if failed else ""), not failed)
     r.check("the reference's crossing moves by less than 1e-6 s from tolerance 1e-16 to 1e-18",
             abs(ref["crossing_tighter_s"] - ref["crossing_s"]) < 1e-6)
     r.out(
@@ -443,6 +446,9 @@ def main():
     try:
         os.makedirs(args.out, exist_ok=True)
         return write_report(data, args.out, not args.no_plot)
+    except ImportError as e:
+        print(f"report.py: {e.name} is missing (Debian's python3-matplotlib; scripts/deps.sh installs it)", file=sys.stderr)
+        return 2
     except OSError as e:
         print(f"report.py: cannot write into {args.out}: {e}", file=sys.stderr)
         return 2
