@@ -16,7 +16,7 @@ validate=""
 python=/usr/bin/python3
 out="$root/docs"
 jobs=4
-usage() { echo "make_report.sh: $1" >&2; sed -n '7,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { echo "make_report.sh: $1" >&2; sed -n '7,10p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
     --short) short=(--short) ;;
