@@ -35,7 +35,8 @@ std::string Number(Real value) {
 Real ParseNumber(const std::string& name, const std::string& text) {
     char* end = nullptr;
     const Real value = std::strtold(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value)) Usage("--" + name + " takes a number, not '" + text + "'");
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        Usage("--" + name + " takes a number, not '" + text + "'");
     return value;
 }
 
@@ -69,17 +70,28 @@ Options ParseArguments(int argc, char** argv) {
         } else if (name == "polar") {
             if (value != "exact" && value != "program") Usage("--polar is exact or program");
             o.settings.programPolar = value == "program";
-        } else if (name == "radius-bgn") f.radiusBgn = number();
-        else if (name == "v") f.v = number();
-        else if (name == "acceleration") f.acceleration = number();
-        else if (name == "dmdt") f.dmdt = number();
-        else if (name == "ve") f.ve = number();
-        else if (name == "m0") f.m0 = number();
-        else if (name == "tetta") f.tettaDegrees = number();
-        else if (name == "radius-end") f.radiusEnd = number();
-        else if (name == "until") o.until = ParseNumber(name, value);
-        else if (name == "tolerance") o.settings.tolerance = ParseNumber(name, value);
-        else Usage("unknown option --" + name);
+        } else if (name == "radius-bgn")
+            f.radiusBgn = number();
+        else if (name == "v")
+            f.v = number();
+        else if (name == "acceleration")
+            f.acceleration = number();
+        else if (name == "dmdt")
+            f.dmdt = number();
+        else if (name == "ve")
+            f.ve = number();
+        else if (name == "m0")
+            f.m0 = number();
+        else if (name == "tetta")
+            f.tettaDegrees = number();
+        else if (name == "radius-end")
+            f.radiusEnd = number();
+        else if (name == "until")
+            o.until = ParseNumber(name, value);
+        else if (name == "tolerance")
+            o.settings.tolerance = ParseNumber(name, value);
+        else
+            Usage("unknown option --" + name);
     }
     if (f.radiusBgn <= 0) Usage("--radius-bgn must be positive");
     if (o.until && *o.until < 0) Usage("--until must not be negative");
@@ -105,8 +117,10 @@ int main(int argc, char** argv) {
             end = "fuel";
         }
         const reference::Orbit start = reference::Elements(flight.Now());
-        if (o.until) flight.AdvanceTo(tEnd);
-        else if (flight.AdvanceToTarget(tEnd)) end = "radius";
+        if (o.until)
+            flight.AdvanceTo(tEnd);
+        else if (flight.AdvanceToTarget(tEnd))
+            end = "radius";
 
         const reference::State s = flight.Now();
         const reference::Orbit orbit = reference::Elements(s);

@@ -68,7 +68,10 @@ struct Integrator::Impl {
     Controlled controlled;
 
     Impl(const Flight& f, const Settings& st, Real time, const State& start)
-        : settings(st), radiusEnd(f.radiusEnd), s(ToVec(start)), t(time),
+        : settings(st),
+          radiusEnd(f.radiusEnd),
+          s(ToVec(start)),
+          t(time),
           controlled(Checker(st.tolerance * 1e-6L, st.tolerance)) {
         // The thrust and the angle exactly as the program forms them, in double.
         thrust = f.constant ? static_cast<Real>(f.acceleration * 10000) : static_cast<Real>(f.ve * f.dmdt);

@@ -19,13 +19,13 @@ using Real = long double;
 struct Flight {
     bool constant = true;  // the constant-acceleration model, else the mass-flow one
     double radiusBgn = 6578140, v = 7784.255659, radiusEnd = 42221790;  // m, m/s along +y, m
-    double tettaDegrees = 180;  // from the outward radial towards the clockwise tangent
-    double acceleration = 0.001;                   // m/s^2, constant model
-    double dmdt = 0.001, ve = 10000, m0 = 10000;   // kg/s, m/s, kg: mass-flow model
+    double tettaDegrees = 180;                    // from the outward radial towards the clockwise tangent
+    double acceleration = 0.001;                  // m/s^2, constant model
+    double dmdt = 0.001, ve = 10000, m0 = 10000;  // kg/s, m/s, kg: mass-flow model
 };
 
 struct Settings {
-    Real tolerance = 1e-16L;    // relative, per step
+    Real tolerance = 1e-16L;  // relative, per step
     // The program takes the direction of gravity from its polar angle with the 15-digit pi;
     // true does the same, false takes it from x/r and y/r.
     bool programPolar = false;
@@ -67,10 +67,10 @@ public:
 
     Real Time() const;
     State Now() const;
-    Real Mass() const;                            // kg, linear in time
-    std::optional<Real> TargetTime() const;       // s
-    std::optional<Real> FuelTime() const;         // s, when a tenth of the start mass is left
-    Real MinRadius() const;                       // m, so far, between steps too
+    Real Mass() const;                       // kg, linear in time
+    std::optional<Real> TargetTime() const;  // s
+    std::optional<Real> FuelTime() const;    // s, when a tenth of the start mass is left
+    Real MinRadius() const;                  // m, so far, between steps too
     std::uint64_t Steps() const;
     std::uint64_t Evaluations() const;
 

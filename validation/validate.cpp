@@ -21,9 +21,9 @@ namespace {
 
 using reference::Real;
 
-constexpr double Mu = 3.986e14;           // m^3/s^2
-constexpr double KeplerE = 0.4;           // the coast's eccentricity
-constexpr double NoTarget = 1e12;         // m, a target radius no flight here reaches
+constexpr double Mu = 3.986e14;    // m^3/s^2
+constexpr double KeplerE = 0.4;    // the coast's eccentricity
+constexpr double NoTarget = 1e12;  // m, a target radius no flight here reaches
 
 // From the example flight's start radius as perigee, an orbit of eccentricity e.
 double PerigeeSpeed(double e) { return std::sqrt(Mu * (1 + e) / sim::example::RadiusBgn); }
@@ -40,15 +40,15 @@ struct Case {
 struct Comparison {
     Case c;
     study::FlightResult program;
-    std::string failure;                   // of the reference, empty when it flew
+    std::string failure;  // of the reference, empty when it flew
     std::uint64_t points = 0;
-    double endTime = 0;                    // s, the program's last output point
-    double maxPositionError = 0;           // m, over every output point
-    double maxVelocityError = 0;           // m/s
-    double endPositionError = 0;           // m, at the last output point
-    std::optional<Real> programCrossing;   // s, the program's own crossing of the target radius
-    std::optional<Real> referenceCrossing; // s
-    std::optional<Real> referenceFuel;     // s, a tenth of the mass left
+    double endTime = 0;                     // s, the program's last output point
+    double maxPositionError = 0;            // m, over every output point
+    double maxVelocityError = 0;            // m/s
+    double endPositionError = 0;            // m, at the last output point
+    std::optional<Real> programCrossing;    // s, the program's own crossing of the target radius
+    std::optional<Real> referenceCrossing;  // s
+    std::optional<Real> referenceFuel;      // s, a tenth of the mass left
     std::uint64_t referenceSteps = 0, referenceEvaluations = 0;
     // Drift of the conserved quantities from their start values, largest over the points and at
     // the end: a and h relative, e absolute.
@@ -60,7 +60,8 @@ struct Comparison {
 
 reference::Flight ToReference(const study::FlightSpec& spec) {
     const sim::FlightInputs& in = spec.inputs;
-    return {spec.constant, in.RadiusBgn, in.V, in.RadiusEnd, in.Tetta, in.Acceleration, in.MassFlow, in.ExhaustVel, in.Mass0};
+    return {spec.constant,   in.RadiusBgn, in.V,          in.RadiusEnd, in.Tetta,
+            in.Acceleration, in.MassFlow,  in.ExhaustVel, in.Mass0};
 }
 
 reference::State ProgramState(const sim::StateVector& s) {
@@ -130,8 +131,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
             try {
                 reference::Integrator carry(flight, settings, t0, q);
                 if (carry.AdvanceToTarget(time)) out.programCrossing = carry.TargetTime();
-            } catch (const reference::Failure&) {
-            }
+            } catch (const reference::Failure&) {}
         }
         previous = std::make_pair(time, p);
         if (c.until && time >= *c.until) stop = 1;
@@ -156,7 +156,9 @@ std::vector<Case> Cases(bool quick) {
         return s;
     };
     auto add = [&](const std::string& group, const std::string& name, study::FlightSpec s,
-                   std::optional<double> until = std::nullopt) { cases.push_back({group, name, s, until}); };
+                   std::optional<double> until = std::nullopt) {
+        cases.push_back({group, name, s, until});
+    };
 
     // name, model, in the quick form too, the options that differ from the example flight
     struct Row {
@@ -173,18 +175,25 @@ std::vector<Case> Cases(bool quick) {
         {"constant, Tetta 170", true, false, {{"tetta", 170}}},
         {"constant, elliptic start", true, false, {{"v", 8500}, {"radius-end", 30e6}}},
         // The radius passes the target for about 100 s at each apogee, between output points.
-        {"coast, target 1 km under the apogee, 1024 s", true, false,
-         {{"acceleration", 0}, {"v", PerigeeSpeed(KeplerE)}, {"radius-end", ApogeeRadius(KeplerE) - 1000}, {"discret", 10}}},
+        {"coast, target 1 km under the apogee, 1024 s",
+         true,
+         false,
+         {{"acceleration", 0},
+          {"v", PerigeeSpeed(KeplerE)},
+          {"radius-end", ApogeeRadius(KeplerE) - 1000},
+          {"discret", 10}}},
     };
     for (const Row& row : flights) {
         if (quick && !row.quick) continue;
         study::FlightSpec s = spec(row.constant);
-        for (const auto& [name, value] : row.options) study::SetFlightOption(s, *study::FindFlightOption(name), value, name);
+        for (const auto& [name, value] : row.options)
+            study::SetFlightOption(s, *study::FindFlightOption(name), value, name);
         add("flights", row.name, s);
     }
 
     // The accuracy slider on the example flights; the quick form on their first days.
-    const std::vector<int> accuracies = quick ? std::vector<int>{2, 5, 8, 10} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<int> accuracies =
+        quick ? std::vector<int>{2, 5, 8, 10} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     for (const bool constant : {true, false}) {
         for (const int discret : {6, 10}) {
             if (quick && discret != 6) continue;
@@ -260,7 +269,9 @@ std::string Json(std::uint64_t v) { return std::to_string(v); }
 std::string Json(int v) { return std::to_string(v); }
 std::string Json(bool v) { return v ? "true" : "false"; }
 template <class T>
-std::string Json(const std::optional<T>& v) { return v ? Json(*v) : "null"; }
+std::string Json(const std::optional<T>& v) {
+    return v ? Json(*v) : "null";
+}
 std::string Json(const std::string& text) {
     std::string out = "\"";
     for (const char ch : text) {
@@ -289,7 +300,8 @@ private:
 };
 
 std::string Drift(const Comparison::Drift& d) {
-    return Object()("max_a", d.maxA)("max_e", d.maxE)("max_h", d.maxH)("end_a", d.endA)("end_e", d.endE)("end_h", d.endH)
+    return Object()("max_a", d.maxA)("max_e", d.maxE)("max_h", d.maxH)("end_a", d.endA)("end_e", d.endE)("end_h",
+                                                                                                         d.endH)
         .Text();
 }
 
@@ -297,20 +309,21 @@ std::string ToJson(const Comparison& r) {
     const sim::FlightInputs& in = r.c.spec.inputs;
     Object inputs;
     inputs("model", r.c.spec.constant ? "constant" : "variable")("radius_bgn", in.RadiusBgn)("v", in.V);
-    if (r.c.spec.constant) inputs("acceleration", in.Acceleration);
-    else inputs("dmdt", in.MassFlow)("ve", in.ExhaustVel)("m0", in.Mass0);
+    if (r.c.spec.constant)
+        inputs("acceleration", in.Acceleration);
+    else
+        inputs("dmdt", in.MassFlow)("ve", in.ExhaustVel)("m0", in.Mass0);
     inputs("tetta", in.Tetta)("radius_end", in.RadiusEnd)("accuracy", in.Accuracy)("discret", r.c.spec.discret);
     const sim::RunCounts& counts = r.program.counts;
     return Object()("group", r.c.group)("name", r.c.name)
-        .Raw("inputs", inputs.Text())
-        ("until_s", r.c.until)("end", study::EndName(r.program.end))("flight_s", r.program.flightTime)
-        ("points", counts.points)("steps", counts.steps)("evaluations", counts.evaluations)
-        ("last_point_s", r.endTime)("max_position_error_m", r.maxPositionError)
-        ("max_velocity_error_m_s", r.maxVelocityError)("end_position_error_m", r.endPositionError)
-        ("program_crossing_s", r.programCrossing)("reference_crossing_s", r.referenceCrossing)
-        ("reference_fuel_s", r.referenceFuel)("edelbaum_s", r.program.reference)
-        ("reference_steps", r.referenceSteps)("reference_evaluations", r.referenceEvaluations)
-        ("reference_failure", r.failure)("start_e", r.startE)
+        .Raw("inputs", inputs.Text())("until_s", r.c.until)("end", study::EndName(r.program.end))(
+            "flight_s", r.program.flightTime)("points", counts.points)("steps", counts.steps)(
+            "evaluations", counts.evaluations)("last_point_s", r.endTime)("max_position_error_m", r.maxPositionError)(
+            "max_velocity_error_m_s", r.maxVelocityError)("end_position_error_m", r.endPositionError)(
+            "program_crossing_s", r.programCrossing)("reference_crossing_s", r.referenceCrossing)(
+            "reference_fuel_s", r.referenceFuel)("edelbaum_s", r.program.reference)(
+            "reference_steps", r.referenceSteps)("reference_evaluations", r.referenceEvaluations)(
+            "reference_failure", r.failure)("start_e", r.startE)
         .Raw("program_drift", Drift(r.programDrift))
         .Raw("reference_drift", Drift(r.referenceDrift))
         .Text();
@@ -364,14 +377,17 @@ int main(int argc, char** argv) {
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--short") quick = true;
+        if (arg == "--short")
+            quick = true;
         else if (arg == "--jobs" && i + 1 < argc) {
             char* end = nullptr;
             const long n = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || n < 1 || n > 64) Usage("--jobs takes a number from 1 to 64");
             jobs = static_cast<unsigned>(n);
-        } else if ((arg == "-o" || arg == "--output") && i + 1 < argc) output = argv[++i];
-        else Usage("unexpected argument '" + arg + "'");
+        } else if ((arg == "-o" || arg == "--output") && i + 1 < argc)
+            output = argv[++i];
+        else
+            Usage("unexpected argument '" + arg + "'");
     }
 
     const std::vector<Case> cases = Cases(quick);
@@ -380,12 +396,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> self(checks.size());
     // The longest first: the self-checks, then the cases as listed.
     ForEach(checks.size() + cases.size(), jobs, [&](std::size_t i) {
-        if (i < checks.size()) self[i] = checks[i]();
-        else results[i - checks.size()] = Compare(cases[i - checks.size()], reference::Settings{});
+        if (i < checks.size())
+            self[i] = checks[i]();
+        else
+            results[i - checks.size()] = Compare(cases[i - checks.size()], reference::Settings{});
     });
 
-    std::string text = "{\"short\": " + Json(quick) + ",\n\"reference\": {\"tolerance\": " +
-                       Json(reference::Settings{}.tolerance);
+    std::string text =
+        "{\"short\": " + Json(quick) + ",\n\"reference\": {\"tolerance\": " + Json(reference::Settings{}.tolerance);
     for (const std::string& s : self) text += ", " + s;
     text += "},\n\"cases\": [\n";
     for (std::size_t i = 0; i < results.size(); ++i) text += (i ? ",\n" : "") + ToJson(results[i]);
