@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // reference-flight: one flight of the independent integration (reference_model.h), by hand:
 // how it ends, its crossing time and its end state to 21 digits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "reference_model.h"
 
@@ -63,35 +66,34 @@ Options ParseArguments(int argc, char** argv) {
             if (i + 1 >= argc) Usage("--" + name + " needs a value");
             value = argv[++i];
         }
-        auto number = [&] { return static_cast<double>(ParseNumber(name, value)); };
-        if (name == "model") {
+        // The flight's numbers by option name, as veldarin-flight names them.
+        static constexpr std::pair<const char*, double reference::Flight::*> Numbers[] = {
+            {"radius-bgn", &reference::Flight::radiusBgn},
+            {"v", &reference::Flight::v},
+            {"acceleration", &reference::Flight::acceleration},
+            {"dmdt", &reference::Flight::dmdt},
+            {"ve", &reference::Flight::ve},
+            {"m0", &reference::Flight::m0},
+            {"tetta", &reference::Flight::tettaDegrees},
+            {"radius-end", &reference::Flight::radiusEnd},
+        };
+        const auto* number = std::find_if(std::begin(Numbers), std::end(Numbers),
+                                          [&](const auto& entry) { return name == entry.first; });
+        if (number != std::end(Numbers)) {
+            f.*(number->second) = static_cast<double>(ParseNumber(name, value));
+        } else if (name == "model") {
             if (value != "constant" && value != "variable") Usage("--model is constant or variable");
             f.constant = value == "constant";
         } else if (name == "polar") {
             if (value != "exact" && value != "program") Usage("--polar is exact or program");
             o.settings.programPolar = value == "program";
-        } else if (name == "radius-bgn")
-            f.radiusBgn = number();
-        else if (name == "v")
-            f.v = number();
-        else if (name == "acceleration")
-            f.acceleration = number();
-        else if (name == "dmdt")
-            f.dmdt = number();
-        else if (name == "ve")
-            f.ve = number();
-        else if (name == "m0")
-            f.m0 = number();
-        else if (name == "tetta")
-            f.tettaDegrees = number();
-        else if (name == "radius-end")
-            f.radiusEnd = number();
-        else if (name == "until")
+        } else if (name == "until") {
             o.until = ParseNumber(name, value);
-        else if (name == "tolerance")
+        } else if (name == "tolerance") {
             o.settings.tolerance = ParseNumber(name, value);
-        else
+        } else {
             Usage("unknown option --" + name);
+        }
     }
     if (f.radiusBgn <= 0) Usage("--radius-bgn must be positive");
     if (o.until && *o.until < 0) Usage("--until must not be negative");
