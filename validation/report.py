@@ -181,6 +181,18 @@ def findings(r):
             f"time it reports, {count(round(c['flight_s']))} s, is the first output point after the crossing, "
             f"{g(c['flight_s'] - c['reference_crossing_s'])} s late. That output quantisation, not the integration, "
             "is the error a user sees in the flight time.")
+    for name in ("constant", "mass flow"):
+        own = [c for c in r.group("discret") if c["name"] == name]
+        if len(own) < 2:
+            continue
+        crossings = [c["program_crossing_s"] for c in own]
+        ends = [c["flight_s"] for c in own]
+        sliders = [c["inputs"]["discret"] for c in own]
+        lines.append(
+            f"- Across the output slider {min(sliders)}–{max(sliders)} the {name} example's crossing varies by "
+            f"{g(max(crossings) - min(crossings))} s ({g((max(crossings) - min(crossings)) / crossings[0])} relative), "
+            f"its reported flight time by {g(max(ends) - min(ends))} s ({seconds(min(ends), 0)} … "
+            f"{seconds(max(ends), 0)}).")
     skipped = [c for c in r.group("flights") if c["name"].startswith("coast, target")]
     for c in skipped:
         period = orbit_period(c)
@@ -347,6 +359,33 @@ def accuracy_plot(r, path):
     write_whole(path, buffer.getvalue(), "wb")
 
 
+def discret_section(r):
+    cases = r.group("discret")
+    r.out("## The output slider", "",
+          "The example flights at accuracy 8 with the output slider at every position (an output point "
+          "every 2^discret s). The slider moves the program's reported flight time by up to an interval; "
+          "it also shapes the steps (a step that passes an output time is followed by a backward one), so "
+          "the trajectory itself moves a little. «Δ crossing» is against the reference's crossing of the "
+          "example flight.", "")
+    spreads = []
+    for name in ("constant", "mass flow"):
+        rows = []
+        own = [c for c in cases if c["name"] == name]
+        ref = r.flight(f"example, {name}")["reference_crossing_s"]
+        for c in own:
+            rows.append([str(c["inputs"]["discret"]), str(2 ** c["inputs"]["discret"]), count(c["evaluations"]),
+                         seconds(c["flight_s"], 0), seconds(c["program_crossing_s"]),
+                         g(c["program_crossing_s"] - ref)])
+        r.out(f"**{name}**", "")
+        r.table(["discret", "interval, s", "evaluations", "program end, s", "program crossing, s", "Δ crossing, s"], rows)
+        crossings = [c["program_crossing_s"] for c in own]
+        ends = [c["flight_s"] for c in own]
+        spreads.append((name, max(crossings) - min(crossings), max(ends) - min(ends), ref, len(own)))
+        r.check(f"{name}: across the output slider the program's crossing varies by less than 1e-6 relative",
+                (max(crossings) - min(crossings)) / ref < 1e-6)
+    return spreads
+
+
 def edelbaum_section(r):
     cases = r.group("edelbaum") or [r.flight("example, constant"), r.flight("example, mass flow")]
     r.out("## Crossing times against Edelbaum", "",
@@ -460,6 +499,7 @@ def write_report(data, out_dir, plot):
     r.out(*findings(r))
     flights_section(r)
     accuracy_section(r, out_dir, plot)
+    discret_section(r)
     edelbaum_section(r)
     kepler_section(r)
     radial_section(r)

@@ -34,6 +34,7 @@ struct Case {
     std::string name;
     study::FlightSpec spec;
     std::optional<double> until;  // s: stop the program at its first output point from here
+    bool follow = true;           // the reference at every output point; false: near the target only
 };
 
 // What one flight of the program and the reference flown beside it came to.
@@ -91,8 +92,8 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     const reference::Flight flight = ToReference(c.spec);
     std::optional<reference::Integrator> ref;
     try {
-        ref.emplace(flight, settings);
-        out.referenceFuel = ref->FuelTime();
+        if (c.follow) ref.emplace(flight, settings);
+        if (ref) out.referenceFuel = ref->FuelTime();
     } catch (const reference::Failure& f) {
         out.failure = f.what();
     }
@@ -156,8 +157,8 @@ std::vector<Case> Cases(bool quick) {
         return s;
     };
     auto add = [&](const std::string& group, const std::string& name, study::FlightSpec s,
-                   std::optional<double> until = std::nullopt) {
-        cases.push_back({group, name, s, until});
+                   std::optional<double> until = std::nullopt, bool follow = true) {
+        cases.push_back({group, name, s, until, follow});
     };
 
     // name, model, in the quick form too, the options that differ from the example flight
@@ -204,6 +205,17 @@ std::vector<Case> Cases(bool quick) {
                 if (quick) s.inputs.RadiusEnd = 8e6;
                 add("accuracy", constant ? "constant" : "mass flow", s);
             }
+        }
+    }
+
+    // The output slider shapes the program's steps, so its trajectory, a little: its crossing
+    // across the slider. Output every second is millions of points: only the crossing is followed.
+    for (const bool constant : {true, false}) {
+        for (int discret = 0; discret <= 10; ++discret) {
+            if (quick && discret != 6 && discret != 10) continue;
+            study::FlightSpec s = spec(constant);
+            s.discret = discret;
+            add("discret", constant ? "constant" : "mass flow", s, std::nullopt, false);
         }
     }
 
