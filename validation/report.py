@@ -199,8 +199,8 @@ def findings(r):
         lines.append(
             f"- A crossing between output points: on a coast with the target 1 km under the apogee and an output "
             f"point every {2 ** c['inputs']['discret']} s, the radius is beyond the target for a short while at each "
-            f"apogee. The program's trajectory crosses at {seconds(c['program_crossing_s'], 1)} s (the reference: "
-            f"{seconds(c['reference_crossing_s'], 1)} s), but its end test, made at output points only, first sees "
+            f"apogee. The program's trajectory crosses at {seconds(c['program_crossing_s'])} s (the reference: "
+            f"{seconds(c['reference_crossing_s'])} s), but its end test, made at output points only, first sees "
             f"the radius beyond the target at {seconds(c['flight_s'], 0)} s, "
             f"{g((c['flight_s'] - c['reference_crossing_s']) / period, 2)} orbits later.")
     series = accuracy_series(r)
