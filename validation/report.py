@@ -371,6 +371,8 @@ def discret_section(r):
     for name in ("constant", "mass flow"):
         rows = []
         own = [c for c in cases if c["name"] == name]
+        if len(own) < 2:
+            continue
         ref = r.flight(f"example, {name}")["reference_crossing_s"]
         for c in own:
             rows.append([str(c["inputs"]["discret"]), str(2 ** c["inputs"]["discret"]), count(c["evaluations"]),

@@ -212,7 +212,7 @@ std::vector<Case> Cases(bool quick) {
     // across the slider. Output every second is millions of points: only the crossing is followed.
     for (const bool constant : {true, false}) {
         for (int discret = 0; discret <= 10; ++discret) {
-            if (quick && discret != 6 && discret != 10) continue;
+            if (quick && (!constant || (discret != 6 && discret != 10))) continue;
             study::FlightSpec s = spec(constant);
             s.discret = discret;
             add("discret", constant ? "constant" : "mass flow", s, std::nullopt, false);
