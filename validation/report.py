@@ -83,10 +83,16 @@ class Report:
         self.out("")
 
 
+def crossing(c):
+    """The program's crossing of the target radius: its own target_s where the summary gives one,
+    else its trajectory carried to the target by the reference."""
+    return c["target_s"] if c.get("target_s") is not None else c["program_crossing_s"]
+
+
 def crossing_error(c):
-    if c["program_crossing_s"] is None or c["reference_crossing_s"] is None:
+    if crossing(c) is None or c["reference_crossing_s"] is None:
         return None
-    return c["program_crossing_s"] - c["reference_crossing_s"]
+    return crossing(c) - c["reference_crossing_s"]
 
 
 def edelbaum(c):
@@ -155,17 +161,35 @@ def intro(r, short):
             + (f" (not: {'; '.join(failed)})" if failed else ""), not failed)
     r.check("the reference's crossing moves by less than 1e-6 s from tolerance 1e-16 to 1e-18",
             abs(ref["crossing_tighter_s"] - ref["crossing_s"]) < 1e-6)
-    r.out(
-        "**The program's crossing.** The program ends a flight at an output point: the first one after its "
-        "radius has passed the target, so its reported flight time lies up to one output interval "
-        "(2^discret s) after the crossing. To compare crossings, the program's state at the last output "
-        "point before the crossing is carried on to the target radius by the reference integrator (only "
-        "that one interval is the reference's; a crossing that the output grid skips, where the radius "
-        "passes the target and falls back between two points, is found the same way). The program's "
-        "summary gives no crossing time of its own today, so this is the crossing of the program's "
-        "trajectory that is compared.",
-        "",
-    )
+    with_target = [c for c in r.cases if c.get("target_s") is not None]
+    if with_target:
+        r.out(
+            "**The program's crossing.** The program ends a flight at an output point, the first one after "
+            "its radius has passed the target, so its reported flight time lies up to one output interval "
+            "(2^discret s) after the crossing. Its summary also gives the crossing itself, `target_s` "
+            "(and `fuel_s` for the fuel bound): the step that passed the target stepped again with the "
+            "same formulas and landed on the radius. That is the program's crossing compared below. As a "
+            "cross-check that does not use the program's search, its state at the output point before "
+            "the crossing is also carried to the target radius by the reference integrator (only that "
+            "one interval is the reference's; a crossing that the output grid skips, where the radius "
+            "passes the target and falls back between two points, is found the same way): «carried». The "
+            "two differ by the program's own error over that last interval, far below a microsecond from "
+            "accuracy 8 on.",
+            "")
+        # Below accuracy 8 the program's own error over the last interval shows in the difference.
+        fine = [c for c in with_target if c["inputs"]["accuracy"] >= 8]
+        r.check("at accuracy 8 and above the program's target_s and its trajectory carried to the target by the "
+                "reference agree within 1e-6 s",
+                all(c["program_crossing_s"] is not None and abs(c["target_s"] - c["program_crossing_s"]) < 1e-6
+                    for c in fine))
+    else:
+        r.out(
+            "**The program's crossing.** The program ends a flight at an output point, the first one after "
+            "its radius has passed the target, so its reported flight time lies up to one output interval "
+            "(2^discret s) after the crossing. Its summary gives no crossing time of its own here, so the "
+            "program's state at the last output point before the crossing is carried on to the target "
+            "radius by the reference integrator (only that one interval is the reference's; a crossing "
+            "that the output grid skips is found the same way), and that crossing is compared.", "")
 
 
 def findings(r):
@@ -174,22 +198,27 @@ def findings(r):
     for name in ("example, constant", "example, mass flow"):
         c = r.flight(name)
         err = crossing_error(c)
+        own = c.get("target_s") is not None
         lines.append(
-            f"- {name} (accuracy 8, 64 s): the program's trajectory crosses the target radius "
-            f"{g(abs(err))} s {'after' if err > 0 else 'before'} the reference's ({g(abs(err) / c['reference_crossing_s'])} "
-            f"relative) and stays within {g(c['max_position_error_m'])} m of it at every output point; the flight "
-            f"time it reports, {count(round(c['flight_s']))} s, is the first output point after the crossing, "
-            f"{g(c['flight_s'] - c['reference_crossing_s'])} s late. That output quantisation, not the integration, "
-            "is the error a user sees in the flight time.")
+            f"- {name} (accuracy 8, 64 s): the program's crossing of the target radius"
+            + (" (`target_s` of its summary)" if own else " (its trajectory carried to the target)")
+            + f" comes {g(abs(err))} s {'after' if err > 0 else 'before'} the reference's "
+            f"({g(abs(err) / c['reference_crossing_s'])} relative); its trajectory stays within "
+            f"{g(c['max_position_error_m'])} m of the reference's at every output point. The flight time it reports "
+            f"(`seconds`), {count(round(c['flight_s']))} s, is the first output point after the crossing, "
+            f"{g(c['flight_s'] - c['reference_crossing_s'])} s late: "
+            + ("that output quantisation is what `target_s` takes away." if own else
+               "that output quantisation, not the integration, is the error a user sees in the flight time."))
     for name in ("constant", "mass flow"):
         own = [c for c in r.group("discret") if c["name"] == name]
         if len(own) < 2:
             continue
-        crossings = [c["program_crossing_s"] for c in own]
+        crossings = [crossing(c) for c in own]
         ends = [c["flight_s"] for c in own]
         sliders = [c["inputs"]["discret"] for c in own]
         lines.append(
-            f"- Across the output slider {min(sliders)}–{max(sliders)} the {name} example's crossing varies by "
+            f"- Across the output slider {min(sliders)}–{max(sliders)} the {name} example's crossing"
+            + (" (`target_s`)" if own[0].get("target_s") is not None else "") + " varies by "
             f"{g(max(crossings) - min(crossings))} s ({g((max(crossings) - min(crossings)) / crossings[0])} relative), "
             f"its reported flight time by {g(max(ends) - min(ends))} s ({seconds(min(ends), 0)} … "
             f"{seconds(max(ends), 0)}).")
@@ -199,7 +228,8 @@ def findings(r):
         lines.append(
             f"- A crossing between output points: on a coast with the target 1 km under the apogee and an output "
             f"point every {2 ** c['inputs']['discret']} s, the radius is beyond the target for a short while at each "
-            f"apogee. The program's trajectory crosses at {seconds(c['program_crossing_s'])} s (the reference: "
+            f"apogee. The program's crossing"
+            + (" (`target_s`)" if c.get("target_s") is not None else "") + f" is at {seconds(crossing(c))} s (the reference: "
             f"{seconds(c['reference_crossing_s'])} s), but its end test, made at output points only, first sees "
             f"the radius beyond the target at {seconds(c['flight_s'], 0)} s, "
             f"{g((c['flight_s'] - c['reference_crossing_s']) / period, 2)} orbits later.")
@@ -256,17 +286,20 @@ def flights_section(r):
           "(an output point), «crossing» the time the radius passes the target.", "")
     rows = []
     for c in r.group("flights"):
-        fuel = c["reference_fuel_s"] if c["end"] == "fuel" else None
-        rows.append([
-            c["name"], describe(c), c["end"], seconds(c["flight_s"], 0),
-            seconds(c["program_crossing_s"]) if fuel is None else "—",
-            seconds(c["reference_crossing_s"]) if fuel is None else "fuel " + seconds(fuel, 0),
-            g(crossing_error(c)), g(c["max_position_error_m"]), g(c["max_velocity_error_m_s"]),
-            count(c["evaluations"]), count(c["reference_evaluations"]),
-        ])
+        if c["end"] == "fuel":
+            fuel, ref_fuel = c.get("fuel_s"), c["reference_fuel_s"]
+            cells = ["fuel " + seconds(fuel) if fuel is not None else "—", "fuel " + seconds(ref_fuel),
+                     g(fuel - ref_fuel) if fuel is not None else "—", "—"]
+        else:
+            carried = c["program_crossing_s"]
+            cells = [seconds(crossing(c)), seconds(c["reference_crossing_s"]), g(crossing_error(c)),
+                     g(crossing(c) - carried) if c.get("target_s") is not None and carried is not None else "—"]
+        rows.append([c["name"], describe(c), c["end"], seconds(c["flight_s"], 0)] + cells + [
+            g(c["max_position_error_m"]), g(c["max_velocity_error_m_s"]),
+            count(c["evaluations"]), count(c["reference_evaluations"])])
     r.table(["flight", "inputs", "end", "program end, s", "program crossing, s", "reference crossing, s",
-             "Δ crossing, s", "max position error, m", "max velocity error, m/s", "program evaluations",
-             "reference evaluations"], rows)
+             "Δ crossing, s", "crossing − carried, s", "max position error, m", "max velocity error, m/s",
+             "program evaluations", "reference evaluations"], rows)
     for name in ("example, constant", "example, mass flow"):
         c = r.flight(name)
         err = crossing_error(c)
@@ -280,6 +313,9 @@ def flights_section(r):
             r.check("a crossing between output points: the program's trajectory crosses within 0.01 s of the reference's "
                     "first crossing", err is not None and abs(err) < 0.01)
     c = r.flight("mass flow, out of fuel")
+    if c.get("fuel_s") is not None:
+        r.check("out of fuel: the program's fuel_s is the time a tenth of the mass is left within 1e-6 s",
+                abs(c["fuel_s"] - c["reference_fuel_s"]) < 1e-6)
     r.check("out of fuel: the program ends by fuel at the first output point after a tenth of the mass is left",
             c["end"] == "fuel" and 0 < c["flight_s"] - c["reference_fuel_s"] <= 2 ** c["inputs"]["discret"])
 
@@ -376,11 +412,11 @@ def discret_section(r):
         ref = r.flight(f"example, {name}")["reference_crossing_s"]
         for c in own:
             rows.append([str(c["inputs"]["discret"]), str(2 ** c["inputs"]["discret"]), count(c["evaluations"]),
-                         seconds(c["flight_s"], 0), seconds(c["program_crossing_s"]),
-                         g(c["program_crossing_s"] - ref)])
+                         seconds(c["flight_s"], 0), seconds(crossing(c)),
+                         g(crossing(c) - ref)])
         r.out(f"**{name}**", "")
         r.table(["discret", "interval, s", "evaluations", "program end, s", "program crossing, s", "Δ crossing, s"], rows)
-        crossings = [c["program_crossing_s"] for c in own]
+        crossings = [crossing(c) for c in own]
         ends = [c["flight_s"] for c in own]
         spreads.append((name, max(crossings) - min(crossings), max(ends) - min(ends), ref, len(own)))
         r.check(f"{name}: across the output slider the program's crossing varies by less than 1e-6 relative",
@@ -404,11 +440,18 @@ def edelbaum_section(r):
         edel, ref = edelbaum(c), c["reference_crossing_s"]
         rows.append(["constant" if i["model"] == "constant" else "mass flow", thrust, plain(i["radius_end"] / 1000), seconds(edel, 1),
                      seconds(c["edelbaum_s"], 1) if c["edelbaum_s"] is not None else "n/a", seconds(ref, 1),
-                     g((ref - edel) / edel), g((c["program_crossing_s"] - edel) / edel), g((c["flight_s"] - edel) / edel)])
+                     g((ref - edel) / edel), g((crossing(c) - edel) / edel), g((c["flight_s"] - edel) / edel)])
     r.table(["model", "thrust", "target, km", "Edelbaum, s", "summary, s", "reference crossing, s", "reference vs Edelbaum",
              "program crossing vs Edelbaum", "program end vs Edelbaum"], rows)
     r.check("the summary's reference time, where it gives one, is Edelbaum's within 1e-12",
             all(abs(c["edelbaum_s"] / edelbaum(c) - 1) < 1e-12 for c in cases if c["edelbaum_s"] is not None))
+    given = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in cases if c["edelbaum_s"] is not None]
+    withheld = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in cases if c["edelbaum_s"] is None]
+    if given:
+        r.check("where the summary gives Edelbaum's time, the reference's crossing is within 1e-3 of it", max(given) < 1e-3)
+    if given and withheld:
+        r.out(f"Where the summary gives the time, it is within {g(max(given))} of the crossing; where it says n/a, "
+              f"the gap is {g(min(withheld))} to {g(max(withheld))}.", "")
     for name in ("example, constant", "example, mass flow"):
         c = r.flight(name)
         r.check(f"{name}: the reference's crossing is within 2e-4 of Edelbaum's time",

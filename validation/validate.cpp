@@ -327,18 +327,20 @@ std::string ToJson(const Comparison& r) {
         inputs("dmdt", in.MassFlow)("ve", in.ExhaustVel)("m0", in.Mass0);
     inputs("tetta", in.Tetta)("radius_end", in.RadiusEnd)("accuracy", in.Accuracy)("discret", r.c.spec.discret);
     const sim::RunCounts& counts = r.program.counts;
-    return Object()("group", r.c.group)("name", r.c.name)
-        .Raw("inputs", inputs.Text())("until_s", r.c.until)("end", study::EndName(r.program.end))(
-            "flight_s", r.program.flightTime)("points", counts.points)("steps", counts.steps)(
-            "evaluations", counts.evaluations)("last_point_s", r.endTime)("max_position_error_m", r.maxPositionError)(
-            "max_velocity_error_m_s", r.maxVelocityError)("end_position_error_m", r.endPositionError)(
-            "program_crossing_s", r.programCrossing)("reference_crossing_s", r.referenceCrossing)(
-            "reference_fuel_s", r.referenceFuel)("edelbaum_s", r.program.reference)(
-            "reference_steps", r.referenceSteps)("reference_evaluations", r.referenceEvaluations)(
-            "reference_failure", r.failure)("start_e", r.startE)
-        .Raw("program_drift", Drift(r.programDrift))
-        .Raw("reference_drift", Drift(r.referenceDrift))
-        .Text();
+    const sim::RunEvents& events = r.program.events;
+    auto time = [](const std::optional<sim::Crossing>& c) { return c ? std::optional<double>(c->time) : std::nullopt; };
+    Object o;
+    o("group", r.c.group)("name", r.c.name).Raw("inputs", inputs.Text())("until_s", r.c.until);
+    o("end", study::EndName(r.program.end))("flight_s", r.program.flightTime)("points", counts.points);
+    o("steps", counts.steps)("evaluations", counts.evaluations)("last_point_s", r.endTime);
+    o("target_s", time(events.target))("fuel_s", time(events.fuel))("edelbaum_s", r.program.reference);
+    o("max_position_error_m", r.maxPositionError)("max_velocity_error_m_s", r.maxVelocityError);
+    o("end_position_error_m", r.endPositionError);
+    o("program_crossing_s", r.programCrossing)("reference_crossing_s", r.referenceCrossing);
+    o("reference_fuel_s", r.referenceFuel)("reference_failure", r.failure);
+    o("reference_steps", r.referenceSteps)("reference_evaluations", r.referenceEvaluations);
+    o("start_e", r.startE).Raw("program_drift", Drift(r.programDrift)).Raw("reference_drift", Drift(r.referenceDrift));
+    return o.Text();
 }
 
 // The reference against itself: the example flight's crossing at two more tolerances, and the
