@@ -73,6 +73,11 @@ class Report:
     def group(self, name):
         return [c for c in self.cases if c["group"] == name]
 
+    def section(self, group, title, text):
+        """Starts a section on a group of cases; its cases."""
+        self.out(f"## {title}", "", text, "")
+        return self.group(group)
+
     def flight(self, name):
         return next(c for c in self.cases if c["group"] == "flights" and c["name"] == name)
 
@@ -396,14 +401,13 @@ def accuracy_plot(r, path):
 
 
 def discret_section(r):
-    cases = r.group("discret")
-    r.out("## The output slider", "",
+    cases = r.section(
+        "discret", "The output slider",
           "The example flights at accuracy 8 with the output slider at every position (an output point "
           "every 2^discret s). The slider moves the program's reported flight time by up to an interval; "
           "it also shapes the steps (a step that passes an output time is followed by a backward one), so "
           "the trajectory itself moves a little. «Δ crossing» is against the reference's crossing of the "
-          "example flight.", "")
-    spreads = []
+          "example flight.")
     for name in ("constant", "mass flow"):
         rows = []
         own = [c for c in cases if c["name"] == name]
@@ -417,11 +421,8 @@ def discret_section(r):
         r.out(f"**{name}**", "")
         r.table(["discret", "interval, s", "evaluations", "program end, s", "program crossing, s", "Δ crossing, s"], rows)
         crossings = [crossing(c) for c in own]
-        ends = [c["flight_s"] for c in own]
-        spreads.append((name, max(crossings) - min(crossings), max(ends) - min(ends), ref, len(own)))
         r.check(f"{name}: across the output slider the program's crossing varies by less than 1e-6 relative",
                 (max(crossings) - min(crossings)) / ref < 1e-6)
-    return spreads
 
 
 def edelbaum_section(r):
@@ -495,13 +496,13 @@ def kepler_section(r):
 
 
 def radial_section(r):
-    cases = r.group("radial")
-    r.out("## Radial thrust", "",
+    cases = r.section(
+        "radial", "Radial thrust",
           "Tetta = 90°: the thrust points radially outward and exerts no torque, so the angular momentum "
           "h = x·vy − y·vx must stay as it starts (up to the 15-digit π, whose cos(Tetta) ≈ 1.6e-15 leaves a "
           "tangential part far below anything measured here). From the example circle, thrusting as the "
           "example flights do (0.001 m/s², or 10 N on a falling mass) for the days in the table; the "
-          "drift is in magnitude, relative to the start.", "")
+          "drift is in magnitude, relative to the start.")
     rows = []
     for c in cases:
         rows.append([c["name"], str(c["inputs"]["accuracy"]), c["end"], g(c["last_point_s"] / DAY, 4),
