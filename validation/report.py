@@ -403,11 +403,11 @@ def accuracy_plot(r, path):
 def discret_section(r):
     cases = r.section(
         "discret", "The output slider",
-          "The example flights at accuracy 8 with the output slider at every position (an output point "
-          "every 2^discret s). The slider moves the program's reported flight time by up to an interval; "
-          "it also shapes the steps (a step that passes an output time is followed by a backward one), so "
-          "the trajectory itself moves a little. «Δ crossing» is against the reference's crossing of the "
-          "example flight.")
+        "The example flights at accuracy 8 with the output slider at every position (an output point "
+        "every 2^discret s). The slider moves the program's reported flight time by up to an interval; "
+        "it also shapes the steps (a step that passes an output time is followed by a backward one), so "
+        "the trajectory itself moves a little. «Δ crossing» is against the reference's crossing of the "
+        "example flight.")
     for name in ("constant", "mass flow"):
         rows = []
         own = [c for c in cases if c["name"] == name]
@@ -498,11 +498,11 @@ def kepler_section(r):
 def radial_section(r):
     cases = r.section(
         "radial", "Radial thrust",
-          "Tetta = 90°: the thrust points radially outward and exerts no torque, so the angular momentum "
-          "h = x·vy − y·vx must stay as it starts (up to the 15-digit π, whose cos(Tetta) ≈ 1.6e-15 leaves a "
-          "tangential part far below anything measured here). From the example circle, thrusting as the "
-          "example flights do (0.001 m/s², or 10 N on a falling mass) for the days in the table; the "
-          "drift is in magnitude, relative to the start.")
+        "Tetta = 90°: the thrust points radially outward and exerts no torque, so the angular momentum "
+        "h = x·vy − y·vx must stay as it starts (up to the 15-digit π, whose cos(Tetta) ≈ 1.6e-15 leaves a "
+        "tangential part far below anything measured here). From the example circle, thrusting as the "
+        "example flights do (0.001 m/s², or 10 N on a falling mass) for the days in the table; the "
+        "drift is in magnitude, relative to the start.")
     rows = []
     for c in cases:
         rows.append([c["name"], str(c["inputs"]["accuracy"]), c["end"], g(c["last_point_s"] / DAY, 4),
