@@ -552,8 +552,9 @@ def write_report(data, out_dir, plot):
 
     failed = [text for text, held in r.checks if not held]
     r.out("## The bounds", "",
-          "What the test suite pins (`validation_short`, the short form of this report): the shape of the "
-          "answers, not their digits." + (" Here all hold." if not failed else f" Here {len(failed)} do not hold."), "")
+          "The shape of the answers, not their digits: checked whenever this page is made, and by the test "
+          "suite on the short form (`validation_short`, `make_report.sh --short`), which has fewer and "
+          "shorter flights and so fewer of these bounds." + (" Here all hold." if not failed else f" Here {len(failed)} do not hold."), "")
     for text, held in r.checks:
         r.out(f"- {'holds' if held else '**does not hold**'}: {text}")
     r.out("")
