@@ -13,7 +13,12 @@ namespace charts {
 
 namespace {
 
-constexpr double DaySeconds = 86400;
+// A length in km, a speed in km/s.
+constexpr double Unit[QuantityCount] = {1000, 1000, 1};
+constexpr double LoneDotPx = 7;
+constexpr double ConstantHalfRange = 2.5;  // QCustomPlot's own for a curve without height
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QCPAxisRect* NewAxisRect(QCustomPlot& plot, const QString& xLabel, const QString& yLabel) {
     auto* rect = new QCPAxisRect(&plot);
@@ -26,59 +31,79 @@ QCPAxisRect* NewAxisRect(QCustomPlot& plot, const QString& xLabel, const QString
     return rect;
 }
 
-QCPGraph* AddTimeGraph(QCustomPlot& plot, QCPAxisRect& rect, const QColor& colour) {
-    auto* graph = plot.addGraph(rect.axis(QCPAxis::atBottom), rect.axis(QCPAxis::atLeft));
-    graph->setPen(QPen(colour, 2));
-    return graph;
+QCPScatterStyle DotWhenAlone(qsizetype count) {
+    return count == 1 ? QCPScatterStyle(QCPScatterStyle::ssDisc, LoneDotPx) : QCPScatterStyle(QCPScatterStyle::ssNone);
 }
 
 }  // namespace
 
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
-                                        const std::vector<FlightPoint>& points) {
-    return AddTimeCharts(plot, grid, points.size(), [&points](std::size_t i) { return points[i]; });
-}
-
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, std::size_t count,
-                                        const std::function<FlightPoint(std::size_t)>& point) {
-    const QString time = QStringLiteral("time, days");
-    auto* radius = NewAxisRect(plot, time, QStringLiteral("radius, km"));
-    auto* speed = NewAxisRect(plot, time, QStringLiteral("speed, km/s"));
-    auto* mass = NewAxisRect(plot, time, QStringLiteral("mass, kg"));
-    std::vector<QCPAxisRect*> rects{radius, speed, mass};
-
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                                        const PointReduction& points) {
+    std::vector<QCPAxisRect*> rects;
     auto* margins = new QCPMarginGroup(&plot);
-    for (int row = 0; row < 3; ++row) {
-        grid.addElement(row, 0, rects[row]);
-        rects[row]->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
-    }
-
-    const auto n = static_cast<qsizetype>(count);
-    QVector<double> days(n), radiusKm(n), speedKm(n), massKg(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const FlightPoint p = point(static_cast<std::size_t>(i));
-        days[i] = p.time / DaySeconds;
-        radiusKm[i] = p.radius / 1000;
-        speedKm[i] = p.speed / 1000;
-        massKg[i] = p.mass;
-    }
-    AddTimeGraph(plot, *radius, RadiusColour)->setData(days, radiusKm, true);
-    AddTimeGraph(plot, *speed, SpeedColour)->setData(days, speedKm, true);
-    AddTimeGraph(plot, *mass, MassColour)->setData(days, massKg, true);
-    for (QCPAxisRect* rect : rects) {
-        for (QCPAbstractPlottable* plottable : rect->plottables()) plottable->rescaleAxes();
-        rect->axis(QCPAxis::atBottom)->setRange(0, n > 0 ? days.back() : 1);
-        // A constant mass would leave a range of zero height.
-        QCPAxis* value = rect->axis(QCPAxis::atLeft);
-        if (value->range().size() <= 0) value->setRange(value->range().center() - 1, value->range().center() + 1);
-        value->scaleRange(1.08, value->range().center());
+    const double endDays = points.empty() || !(points.LastTime() > 0) ? 1 : points.LastTime() / DaySeconds;
+    for (int q = 0; q < QuantityCount; ++q) {
+        auto* rect = NewAxisRect(plot, Text(titles.time), Text(titles.quantity[q]));
+        grid.addElement(q, 0, rect);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        auto* graph = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        graph->setPen(QPen(CurveColours[q], 2));
+        SetCurve(*rect, static_cast<Quantity>(q), points.Series(static_cast<Quantity>(q)));
+        rect->axis(QCPAxis::atBottom)->setRange(0, endDays);
+        FitValues(*rect, QCPRange(0, endDays));
+        rects.push_back(rect);
     }
     return rects;
 }
 
-QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<FlightPoint>& points,
-                           double radiusBgn, double radiusEnd) {
-    auto* rect = NewAxisRect(plot, QStringLiteral("x, km"), QStringLiteral("y, km"));
+void SetCurve(QCPAxisRect& chart, Quantity q, const std::vector<std::pair<double, double>>& samples) {
+    const auto n = static_cast<qsizetype>(samples.size());
+    QVector<double> days(n), values(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        days[i] = samples[static_cast<std::size_t>(i)].first / DaySeconds;
+        values[i] = samples[static_cast<std::size_t>(i)].second / Unit[q];
+    }
+    QCPGraph* graph = chart.graphs().front();
+    graph->setData(days, values, true);
+    graph->setScatterStyle(DotWhenAlone(n));
+}
+
+void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightPoint>& points, const QCPRange& days) {
+    if (charts.empty()) return;
+    const double from = days.lower * DaySeconds, to = days.upper * DaySeconds;
+    auto inView = [](const FlightPoint& p, double t) { return p.time < t; };
+    const auto begin = std::lower_bound(points.begin(), points.end(), from, inView);
+    const auto end = std::upper_bound(points.begin(), points.end(), to,
+                                      [](double t, const FlightPoint& p) { return t < p.time; });
+    const double buckets = 2.0 * std::max(charts.front()->width(), 256);
+    PointReduction view(0, (to - from) / buckets, from);
+    for (auto p = begin; p != end; ++p) view.Add(*p);
+    for (int q = 0; q < QuantityCount && q < static_cast<int>(charts.size()); ++q) {
+        std::vector<std::pair<double, double>> samples;
+        if (begin != points.begin()) samples.emplace_back(begin[-1].time, begin[-1].value[q]);
+        const std::vector<std::pair<double, double>> reduced = view.Series(static_cast<Quantity>(q));
+        samples.insert(samples.end(), reduced.begin(), reduced.end());
+        if (end != points.end()) samples.emplace_back(end->time, end->value[q]);
+        SetCurve(*charts[q], static_cast<Quantity>(q), samples);
+        charts[q]->axis(QCPAxis::atBottom)->setRange(days);
+        FitValues(*charts[q], days);
+    }
+}
+
+void FitValues(QCPAxisRect& chart, const QCPRange& days) {
+    bool found = false;
+    QCPRange values = chart.graphs().front()->getValueRange(found, QCP::sdBoth, days);
+    if (!found) return;
+    // A constant mass would leave a range of zero height.
+    if (values.size() <= 0) values = QCPRange(values.center() - ConstantHalfRange, values.center() + ConstantHalfRange);
+    QCPAxis* axis = chart.axis(QCPAxis::atLeft);
+    axis->setRange(values);
+    axis->scaleRange(ValueMargin, values.center());
+}
+
+QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                           const PointReduction& points, double radiusBgn, double radiusEnd) {
+    auto* rect = NewAxisRect(plot, Text(titles.x), Text(titles.y));
     grid.addElement(0, 0, rect);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
@@ -107,23 +132,24 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
     axisLine(1, 0);
     axisLine(0, 1);
 
-    const auto n = static_cast<qsizetype>(points.size());
+    const std::vector<std::pair<double, double>> path = points.Path();
+    const auto n = static_cast<qsizetype>(path.size());
     QVector<double> order(n), xKm(n), yKm(n);
     double extent = std::max(radiusBgn, radiusEnd) / 1000;
     for (qsizetype i = 0; i < n; ++i) {
-        const FlightPoint& p = points[static_cast<std::size_t>(i)];
         order[i] = static_cast<double>(i);
-        xKm[i] = p.x / 1000;
-        yKm[i] = p.y / 1000;
+        xKm[i] = path[static_cast<std::size_t>(i)].first / 1000;
+        yKm[i] = path[static_cast<std::size_t>(i)].second / 1000;
         extent = std::max({extent, std::abs(xKm[i]), std::abs(yKm[i])});
     }
-    auto* path = new QCPCurve(x, y);
-    path->setPen(QPen(TrajectoryColour, 1));
-    path->setData(order, xKm, yKm, true);
+    auto* curve = new QCPCurve(x, y);
+    curve->setPen(QPen(TrajectoryColour, 1));
+    curve->setData(order, xKm, yKm, true);
+    curve->setScatterStyle(DotWhenAlone(n));
 
     if (!(extent > 0)) extent = 1;
-    x->setRange(-1.05 * extent, 1.05 * extent);
-    y->setRange(-1.05 * extent, 1.05 * extent);
+    x->setRange(-PathMargin * extent, PathMargin * extent);
+    y->setRange(-PathMargin * extent, PathMargin * extent);
     return rect;
 }
 
@@ -165,8 +191,9 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     body->addElement(0, 1, right);
     body->setColumnStretchFactors({1.0, 1.15});
 
-    QCPAxisRect* trajectory = AddTrajectory(plot, *left, picture.points, picture.radiusBgn, picture.radiusEnd);
-    AddTimeCharts(plot, *right, picture.points);
+    QCPAxisRect* trajectory =
+        AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn, picture.radiusEnd);
+    AddTimeCharts(plot, *right, picture.titles, picture.points);
     EqualScales(plot, *trajectory);
 
     QByteArray bytes;

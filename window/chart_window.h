@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_save.h"
+#include "flight_point.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -39,7 +40,7 @@ private:
     QCustomPlot* plot_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     std::vector<QCPAxisRect*> charts_;
-    std::vector<QCPRange> wholeValues_;  // each chart's value range over the whole flight
+    std::vector<charts::FlightPoint> points_;
     QTimer smooth_;
     double endDays_ = 1;
     bool syncing_ = false;

@@ -517,15 +517,35 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     charts->resize(1000, 900);
     EXPECT_EQ(charts->size(), QSize(1000, 900));
 
-    ASSERT_EQ(charts->Charts().size(), 3u);
-    const QStringList labels = {"radius, km", "speed, km/s", "mass, kg"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Each chart shows its own quantity over the whole run: the curve from the first point
+    // to the last, reaching exactly the run's least and largest value.
+    struct Shown {
+        QString title;
+        double (*value)(const RunPoints::Point&);
+    };
+    const std::vector<Shown> shown = {
+        {"радиус, км", [](const RunPoints::Point& p) { return p.radius / 1000; }},
+        {"скорость, км/с", [](const RunPoints::Point& p) { return p.speed / 1000; }},
+        {"масса, кг", [](const RunPoints::Point& p) { return p.mass; }},
+    };
+    ASSERT_EQ(charts->Charts().size(), shown.size());
+    const RunPoints& points = w->Points();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
         QCPAxisRect* chart = charts->Charts()[i];
-        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), labels[static_cast<int>(i)]);
-        EXPECT_EQ(chart->axis(QCPAxis::atBottom)->label(), QString("time, days"));
+        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), shown[i].title);
         ASSERT_EQ(chart->graphs().size(), 1);
-        EXPECT_EQ(chart->graphs().front()->dataCount(), 73624);
+        QCPGraph* curve = chart->graphs().front();
+        EXPECT_EQ(curve->data()->at(0)->key, points[0].time / 86400) << i;
+        EXPECT_EQ((curve->data()->constEnd() - 1)->key, points[points.size() - 1].time / 86400) << i;
+        double least = INFINITY, largest = -INFINITY;
+        points.ForEach([&](const RunPoints::Point& p) {
+            least = std::min(least, shown[i].value(p));
+            largest = std::max(largest, shown[i].value(p));
+        });
+        bool found = false;
+        EXPECT_EQ(curve->getValueRange(found), QCPRange(least, largest)) << shown[i].title.toStdString();
     }
+    EXPECT_EQ(charts->Charts().back()->axis(QCPAxis::atBottom)->label(), QString("время, сут"));
     const double endDays = 4711936.0 / 86400;
     const QCPRange whole(0, endDays);
     EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
@@ -577,7 +597,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     ShortFlight();
     Start();
     EXPECT_EQ(w->Points().size(), 9u);
-    EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
+    EXPECT_EQ((speed->graphs().front()->data()->constEnd() - 1)->key, endDays);
 }
 
 struct ChartFileCase {
