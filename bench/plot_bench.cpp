@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     picture.title = "Tetta 90, the whole year";
     picture.radiusBgn = fp.RadiusBgn;
     picture.radiusEnd = fp.RadiusEnd;
-    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg"}};
+    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = charts::PointReduction(std::max(fp.RadiusBgn, fp.RadiusEnd));
     start = Clock::now();
     for (const charts::FlightPoint& p : window.points) picture.points.Add(p);

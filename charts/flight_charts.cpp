@@ -14,8 +14,9 @@ namespace charts {
 namespace {
 
 // A length in km, a speed in km/s.
-constexpr double Unit[QuantityCount] = {1000, 1000, 1};
+constexpr double Unit[QuantityCount] = {1000, 1000, 1, 1000, 1};
 constexpr double LoneDotPx = 7;
+constexpr double LoneTimeMargin = 1.1;
 constexpr double ConstantHalfRange = 2.5;  // QCustomPlot's own for a curve without height
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -41,9 +42,12 @@ std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, 
                                         const PointReduction& points) {
     std::vector<QCPAxisRect*> rects;
     auto* margins = new QCPMarginGroup(&plot);
-    const double endDays = points.empty() || !(points.LastTime() > 0) ? 1 : points.LastTime() / DaySeconds;
+    double endDays = points.empty() || !(points.LastTime() > 0) ? 1 : points.LastTime() / DaySeconds;
+    // A lone point would sit on the right edge, its dot cut in half.
+    if (points.count() == 1) endDays *= LoneTimeMargin;
     for (int q = 0; q < QuantityCount; ++q) {
-        auto* rect = NewAxisRect(plot, Text(titles.time), Text(titles.quantity[q]));
+        const bool last = q + 1 == QuantityCount;
+        auto* rect = NewAxisRect(plot, last ? Text(titles.time) : QString(), Text(titles.quantity[q]));
         grid.addElement(q, 0, rect);
         rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         auto* graph = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
@@ -156,16 +160,22 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTi
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
     // The layout passes of a replot, without its drawing.
     QCPLayoutGrid* layout = plot.plotLayout();
-    layout->setOuterRect(plot.viewport());
-    for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
-        layout->update(phase);
+    auto layOut = [&] {
+        layout->setOuterRect(plot.viewport());
+        for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            layout->update(phase);
+    };
+    layOut();
     QCPAxis* x = trajectory.axis(QCPAxis::atBottom);
     QCPAxis* y = trajectory.axis(QCPAxis::atLeft);
     // Widen the axis with more km per pixel's partner, so the whole range stays in view.
-    const double xPerPixel = x->range().size() / trajectory.width();
-    const double yPerPixel = y->range().size() / trajectory.height();
-    if (xPerPixel > yPerPixel) y->setScaleRatio(x, 1.0);
-    else x->setScaleRatio(y, 1.0);
+    const bool xTight = x->range().size() / trajectory.width() > y->range().size() / trajectory.height();
+    QCPAxis* widened = xTight ? y : x;
+    // The widened axis's new tick labels may move the margins: once more on the new size.
+    for (int pass = 0; pass < 2; ++pass) {
+        widened->setScaleRatio(xTight ? x : y, 1.0);
+        layOut();
+    }
 }
 
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format) {

@@ -25,7 +25,8 @@ inline const QColor SemiMajorAxisColour{23, 190, 207};
 inline const QColor EccentricityColour{188, 170, 0};
 inline const QColor OrbitColour{220, 0, 0};  // the start and target circles, red as in the window
 
-inline const QColor CurveColours[QuantityCount] = {RadiusColour, SpeedColour, MassColour};
+inline const QColor CurveColours[QuantityCount] = {RadiusColour, SpeedColour, MassColour, SemiMajorAxisColour,
+                                                  EccentricityColour};
 
 // The room above and below a curve: its values take 1/1.08 of the chart's height.
 constexpr double ValueMargin = 1.08;

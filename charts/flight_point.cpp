@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "orbit.h"
+
 
 namespace charts {
 
@@ -18,7 +20,8 @@ double Distance(const std::pair<double, double>& a, double x, double y) { return
 }  // namespace
 
 FlightPoint MakePoint(double time, const sim::StateVector& s, double radius, double speed) {
-    return {time, s[sim::PosX], s[sim::PosY], {radius, speed, s[sim::Mass]}};
+    const sim::OrbitElements orbit = sim::Osculating(s);
+    return {time, s[sim::PosX], s[sim::PosY], {radius, speed, s[sim::Mass], orbit.semiMajorAxis, orbit.eccentricity}};
 }
 
 PointReduction::PointReduction(double extent, double bucketSeconds, double origin)

@@ -17,9 +17,10 @@ inline constexpr double DaySeconds = 86400;
 inline constexpr double PathMargin = 1.05;
 
 // The quantities charted against time, top to bottom.
-enum Quantity { Radius, Speed, Mass, QuantityCount };
+enum Quantity { Radius, Speed, Mass, SemiMajorAxis, Eccentricity, QuantityCount };
 
-// One output point: s, m, m, then each quantity in SI units (the radius as shown).
+// One output point: s, m, m, then each quantity in SI units (the radius as shown; the
+// osculating semi-major axis, negative for a hyperbola, and eccentricity of its state).
 struct FlightPoint {
     double time, x, y;
     std::array<double, QuantityCount> value;

@@ -45,8 +45,9 @@ Output:
   -o, --output FILE            write the output to FILE, which is replaced only
                                when the flight and the writing succeeded
       --plot FILE              draw the flight into FILE (.png or .pdf): the
-                               trajectory, and radius, speed and mass against
-                               time in days; needs no display
+                               trajectory, and radius, speed, mass and the
+                               osculating semi-major axis and eccentricity
+                               against time in days; needs no display
   -h, --help                   print this help and exit
       --version                print the version and exit
 

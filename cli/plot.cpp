@@ -67,7 +67,7 @@ bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::Flig
                     Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     picture.radiusEnd = fp.RadiusEnd;
-    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg"}};
+    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
     if (!draw(picture, o.plotFormat, bytes)) {
         error = "cannot draw the picture";

@@ -16,7 +16,7 @@
 namespace {
 
 const charts::ChartTitles Titles = {
-    "время, сут", "x, км", "y, км", {"радиус, км", "скорость, км/с", "масса, кг"}};
+    "время, сут", "x, км", "y, км", {"радиус, км", "скорость, км/с", "масса, кг", "большая полуось, км", "эксцентриситет"}};
 // Wheel steps are drawn unsmoothed, as drags are; the curves are smoothed once the wheel rests.
 constexpr int SmoothAfterMs = 150;
 
@@ -64,7 +64,7 @@ void ChartWindow::SetPoints(const RunPoints& points) {
         whole.Add(points_.emplace_back(charts::MakePoint(p.time, state, p.radius, p.speed)));
     });
     charts_ = charts::AddTimeCharts(*plot_, *grid, Titles, whole);
-    endDays_ = points.empty() ? 1 : points[points.size() - 1].time / charts::DaySeconds;
+    endDays_ = charts_.front()->axis(QCPAxis::atBottom)->range().upper;
     for (QCPAxisRect* chart : charts_) {
         chart->setRangeDrag(Qt::Horizontal);
         chart->setRangeZoom(Qt::Horizontal);
