@@ -61,12 +61,12 @@ QImage QtChartsPicture(const std::vector<charts::FlightPoint>& points, double ra
         scene.addItem(c);
         return c;
     };
-    const double km = radiusEnd / 1000 * 1.05;
+    const double km = radiusEnd / 1000 * charts::PathMargin;
     QChart* t = chart({0, 30, 820, 960}, "x, km", "y, km", [](auto& p) { return p.x / 1000; },
                       [](auto& p) { return p.y / 1000; }, charts::TrajectoryColour);
     t->axes(Qt::Horizontal).first()->setRange(-km, km);
     t->axes(Qt::Vertical).first()->setRange(-km, km);
-    auto days = [](auto& p) { return p.time / 86400; };
+    auto days = [](auto& p) { return p.time / charts::DaySeconds; };
     chart({820, 30, 980, 320}, "time, days", "radius, km", days, [](auto& p) { return p.value[charts::Radius] / 1000; },
           charts::RadiusColour);
     chart({820, 350, 980, 320}, "time, days", "speed, km/s", days, [](auto& p) { return p.value[charts::Speed] / 1000; },

@@ -15,6 +15,8 @@ namespace {
 
 // A length in km, a speed in km/s.
 constexpr double Unit[QuantityCount] = {1000, 1000, 1, 1000, 1};
+// The room above and below a curve: its values take 1/1.08 of the chart's height.
+constexpr double ValueMargin = 1.08;
 constexpr double LoneDotPx = 7;
 constexpr double LoneTimeMargin = 1.1;
 constexpr double ConstantHalfRange = 2.5;  // QCustomPlot's own for a curve without height

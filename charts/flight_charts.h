@@ -28,9 +28,6 @@ inline const QColor OrbitColour{220, 0, 0};  // the start and target circles, re
 inline const QColor CurveColours[QuantityCount] = {RadiusColour, SpeedColour, MassColour, SemiMajorAxisColour,
                                                   EccentricityColour};
 
-// The room above and below a curve: its values take 1/1.08 of the chart's height.
-constexpr double ValueMargin = 1.08;
-
 // One chart per quantity, stacked top to bottom in rows 0.. of grid against the flight
 // time in days, with the time title under the last; the plot areas share one left margin
 // and the time range of the points. Chart q shows quantity q (km for lengths, km/s for
