@@ -14,9 +14,10 @@ class QPushButton;
 class QVBoxLayout;
 class RunPoints;
 
-// "Графики": radius, speed and mass of the latest run against the flight time in days,
-// the charts of veldarin-flight --plot. The wheel zooms and a drag pans the time axis of
-// all three; a double click shows the whole flight again.
+// "Графики": radius, speed, mass and the osculating orbit's semi-major axis and
+// eccentricity of the latest run against the flight time in days, the charts of
+// veldarin-flight --plot with Russian titles. The wheel zooms and a drag pans the time
+// axis of all five, within the flight; a double click shows the whole flight again.
 class ChartWindow : public QWidget {
 public:
     ChartWindow(QWidget* parent, ui::SaveDialog& dialog);
