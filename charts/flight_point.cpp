@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "orbit.h"
@@ -60,10 +61,9 @@ void PointReduction::Add(const FlightPoint& p) {
         if (v > b.max[q].value) b.max[q] = {p.time, v};
     }
 
-    if (path_.empty() || Distance(path_.back(), p.x, p.y) >= step_) {
-        if (path_.size() == MaxPathPoints) Thin();
-        path_.emplace_back(p.x, p.y);
-    }
+    auto movedOn = [&] { return path_.empty() || Distance(path_.back(), p.x, p.y) >= step_; };
+    if (movedOn() && path_.size() == MaxPathPoints) Thin();
+    if (movedOn()) path_.emplace_back(p.x, p.y);
 }
 
 // Buckets twice as wide: each pair of neighbours becomes one.
@@ -95,7 +95,8 @@ void PointReduction::Thin() {
         for (const auto& [x, y] : path_) extent = std::max({extent, std::abs(x), std::abs(y)});
         step_ = 2 * PathMargin * extent / PathStepsAcross;
     }
-    step_ *= 2;
+    // A path that never left one spot keeps its first point alone.
+    step_ = std::max(2 * step_, std::numeric_limits<double>::min());
     std::size_t kept = 1;
     for (std::size_t i = 1; i < path_.size(); ++i)
         if (Distance(path_[kept - 1], path_[i].first, path_[i].second) >= step_) path_[kept++] = path_[i];

@@ -99,6 +99,12 @@ TEST(PointReduction, ThePathKeepsAPointEveryPartOfAPixelWithinItsBound) {
     }
 }
 
+TEST(PointReduction, APathThatStaysPutKeepsOnePoint) {
+    PointReduction points;
+    for (std::size_t i = 0; i < 2 * PointReduction::MaxPathPoints; ++i) points.Add({double(i), 0, 0, {}});
+    EXPECT_EQ(points.Path().size(), 1u);
+}
+
 TEST(PointReduction, NonFiniteValuesAreLeftOut) {
     PointReduction points;
     for (int i = 0; i < 3; ++i) {
