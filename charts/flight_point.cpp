@@ -8,7 +8,6 @@
 
 #include "orbit.h"
 
-
 namespace charts {
 
 namespace {
@@ -16,7 +15,9 @@ namespace {
 // The trajectory's width in the picture is some 800 px: a step of a part of one.
 constexpr double PathStepsAcross = 2000;
 
-double Distance(const std::pair<double, double>& a, double x, double y) { return std::hypot(x - a.first, y - a.second); }
+double Distance(const std::pair<double, double>& a, double x, double y) {
+    return std::hypot(x - a.first, y - a.second);
+}
 
 }  // namespace
 
@@ -26,7 +27,8 @@ FlightPoint MakePoint(double time, const sim::StateVector& s, double radius, dou
 }
 
 PointReduction::PointReduction(double extent, double bucketSeconds, double origin)
-    : origin_(origin), width_(bucketSeconds > 0 ? bucketSeconds : 1),
+    : origin_(origin),
+      width_(bucketSeconds > 0 ? bucketSeconds : 1),
       step_(extent > 0 ? 2 * PathMargin * extent / PathStepsAcross : 0) {}
 
 void PointReduction::Add(const FlightPoint& p) {

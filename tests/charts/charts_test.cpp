@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The points a picture keeps, and what each chart of them shows.
-#include <QApplication>
 #include <qcustomplot.h>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,9 @@ using Samples = std::vector<std::pair<double, double>>;
 
 // Each quantity its own range, so that a chart showing another's values shows.
 FlightPoint Wavy(double t) {
-    return {t, 7e6 * std::cos(t / 5000), 7e6 * std::sin(t / 5000),
+    return {t,
+            7e6 * std::cos(t / 5000),
+            7e6 * std::sin(t / 5000),
             {7e6 + 2e4 * std::sin(t / 900), 7500 + 300 * std::sin(t / 700 + 1), 1000 - t / 1e4,
              8e6 + 3e4 * std::sin(t / 1100), 0.01 + 0.005 * std::sin(t / 1300)}};
 }
