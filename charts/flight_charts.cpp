@@ -19,7 +19,8 @@ constexpr double Unit[QuantityCount] = {1000, 1000, 1, 1000, 1};
 constexpr double ValueMargin = 1.08;
 constexpr double LoneDotPx = 7;
 constexpr double LoneTimeMargin = 1.1;
-constexpr double ConstantHalfRange = 2.5;  // QCustomPlot's own for a curve without height
+constexpr double ConstantHalfRange = 2.5;
+constexpr double SemiMajorAxisReach = 4;  // times the farthest radius  // QCustomPlot's own for a curve without height
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -56,9 +57,9 @@ std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, 
         graph->setPen(QPen(CurveColours[q], 2));
         SetCurve(*rect, static_cast<Quantity>(q), points.Series(static_cast<Quantity>(q)));
         rect->axis(QCPAxis::atBottom)->setRange(0, endDays);
-        FitValues(*rect, QCPRange(0, endDays));
         rects.push_back(rect);
     }
+    FitValues(rects, QCPRange(0, endDays));
     return rects;
 }
 
@@ -92,19 +93,34 @@ void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightP
         if (end != points.end()) samples.emplace_back(end->time, end->value[q]);
         SetCurve(*charts[q], static_cast<Quantity>(q), samples);
         charts[q]->axis(QCPAxis::atBottom)->setRange(days);
-        FitValues(*charts[q], days);
     }
+    FitValues(charts, days);
 }
 
-void FitValues(QCPAxisRect& chart, const QCPRange& days) {
-    bool found = false;
-    QCPRange values = chart.graphs().front()->getValueRange(found, QCP::sdBoth, days);
-    if (!found) return;
-    // A constant mass would leave a range of zero height.
-    if (values.size() <= 0) values = QCPRange(values.center() - ConstantHalfRange, values.center() + ConstantHalfRange);
-    QCPAxis* axis = chart.axis(QCPAxis::atLeft);
-    axis->setRange(values);
-    axis->scaleRange(ValueMargin, values.center());
+void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days) {
+    const int count = std::min(static_cast<int>(charts.size()), static_cast<int>(QuantityCount));
+    auto valuesOf = [&](int q, QCPRange& values) {
+        bool found = false;
+        values = charts[q]->graphs().front()->getValueRange(found, QCP::sdBoth, days);
+        return found;
+    };
+    for (int q = 0; q < count; ++q) {
+        QCPRange values;
+        if (!valuesOf(q, values)) continue;
+        // Near a parabola the semi-major axis runs off to infinity and would flatten the
+        // rest of its curve: it is shown out to a few times the farthest radius in view.
+        QCPRange radii;
+        if (q == SemiMajorAxis && valuesOf(Radius, radii)) {
+            const double reach = SemiMajorAxisReach * std::max(std::abs(radii.lower), std::abs(radii.upper));
+            values = QCPRange(std::max(values.lower, -reach), std::min(values.upper, reach));
+        }
+        // A constant mass would leave a range of zero height.
+        if (values.size() <= 0)
+            values = QCPRange(values.center() - ConstantHalfRange, values.center() + ConstantHalfRange);
+        QCPAxis* axis = charts[q]->axis(QCPAxis::atLeft);
+        axis->setRange(values);
+        axis->scaleRange(ValueMargin, values.center());
+    }
 }
 
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,

@@ -40,8 +40,9 @@ void SetCurve(QCPAxisRect& chart, Quantity q, const std::vector<std::pair<double
 // points in view and the point on either side (so it reaches the chart's edges), each
 // value axis around what is in view.
 void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightPoint>& points, const QCPRange& days);
-// The value axis around the curve's values in the time range (days), with the margin.
-void FitValues(QCPAxisRect& chart, const QCPRange& days);
+// Each value axis around its curve's values in the time range (days), with the margin;
+// the semi-major axis's out to four times the farthest radius at most.
+void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days);
 
 // The trajectory as the window draws it, in km: the target and start circles, the axes
 // through the Earth's centre, the flight's path. Equal scales need the final size:

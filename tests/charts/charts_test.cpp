@@ -162,6 +162,26 @@ TEST_F(ChartsTest, EachChartShowsItsQuantityWithRoomAroundTheCurve) {
     EXPECT_EQ(shown.back()->axis(QCPAxis::atBottom)->label(), QString("t"));
 }
 
+// Through a parabola the semi-major axis runs to infinity and back from minus infinity:
+// its chart shows the curve out to four times the farthest radius, the rest as it is.
+TEST_F(ChartsTest, TheSemiMajorAxisIsShownOutToFourTimesTheFarthestRadius) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 2000; ++i) {
+        FlightPoint p = Wavy(64.0 * i);
+        p.value[charts::SemiMajorAxis] = 1e9 / (1000.5 - i);  // m, through ±2e9
+        points.push_back(p);
+    }
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    double farthest = 0;
+    for (const FlightPoint& p : points) farthest = std::max(farthest, p.value[charts::Radius] / 1000);
+    const QCPRange axis = shown[charts::SemiMajorAxis]->axis(QCPAxis::atLeft)->range();
+    EXPECT_NEAR(axis.upper, 1.08 * 4 * farthest, 1e-9 * farthest);
+    EXPECT_NEAR(axis.lower, -1.08 * 4 * farthest, 1e-9 * farthest);
+    bool found = false;
+    const QCPRange curve = shown[charts::SemiMajorAxis]->graphs().front()->getValueRange(found);
+    EXPECT_EQ(curve, QCPRange(-2e6, 2e6));  // km, at i = 1001 and 1000
+}
+
 // A flight of one output point: a dot on every chart, wholly inside it.
 TEST_F(ChartsTest, ALonePointIsADot) {
     const std::vector<QCPAxisRect*> shown = TimeCharts({Wavy(64)});
