@@ -83,7 +83,7 @@ void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightP
     const auto end = std::upper_bound(points.begin(), points.end(), to,
                                       [](double t, const FlightPoint& p) { return t < p.time; });
     const double buckets = 2.0 * std::max(charts.front()->width(), 256);
-    PointReduction view(0, (to - from) / buckets, from);
+    PointReduction view = PointReduction::TimeOnly((to - from) / buckets, from);
     for (auto p = begin; p != end; ++p) view.Add(*p);
     for (int q = 0; q < QuantityCount && q < static_cast<int>(charts.size()); ++q) {
         std::vector<std::pair<double, double>> samples;

@@ -31,6 +31,12 @@ PointReduction::PointReduction(double extent, double bucketSeconds, double origi
       width_(bucketSeconds > 0 ? bucketSeconds : 1),
       step_(extent > 0 ? 2 * PathMargin * extent / PathStepsAcross : 0) {}
 
+PointReduction PointReduction::TimeOnly(double bucketSeconds, double origin) {
+    PointReduction points(0, bucketSeconds, origin);
+    points.keepsPath_ = false;
+    return points;
+}
+
 void PointReduction::Add(const FlightPoint& p) {
     if (count_ == 0) first_ = p;
     last_ = p;
@@ -64,6 +70,7 @@ void PointReduction::Add(const FlightPoint& p) {
     }
 
     auto movedOn = [&] { return path_.empty() || Distance(path_.back(), p.x, p.y) >= step_; };
+    if (!keepsPath_) return;
     if (movedOn() && path_.size() == MaxPathPoints) Thin();
     if (movedOn()) path_.emplace_back(p.x, p.y);
 }
@@ -125,7 +132,7 @@ std::vector<std::pair<double, double>> PointReduction::Series(Quantity q) const 
 
 std::vector<std::pair<double, double>> PointReduction::Path() const {
     std::vector<std::pair<double, double>> path = path_;
-    if (count_ > 0 && path.back() != std::pair(last_.x, last_.y)) path.emplace_back(last_.x, last_.y);
+    if (!path.empty() && path.back() != std::pair(last_.x, last_.y)) path.emplace_back(last_.x, last_.y);
     return path;
 }
 

@@ -42,6 +42,8 @@ public:
     // extent (m): the trajectory's half-width at the least; the path's pixel is judged
     // from it. bucketSeconds: the first width of a bucket, from origin (s).
     explicit PointReduction(double extent = 0, double bucketSeconds = 1, double origin = 0);
+    // Without the path, for charts against time alone.
+    static PointReduction TimeOnly(double bucketSeconds = 1, double origin = 0);
 
     void Add(const FlightPoint& point);
 
@@ -51,7 +53,7 @@ public:
     double LastTime() const { return last_.time; }
     // (s, value) in time order, the non-finite values left out.
     std::vector<std::pair<double, double>> Series(Quantity q) const;
-    // (m, m) in time order, the last point always in.
+    // (m, m) in time order, the last point always in; none without the path.
     std::vector<std::pair<double, double>> Path() const;
     std::size_t BytesReserved() const;
 
@@ -69,6 +71,7 @@ private:
     void Thin();
 
     double origin_, width_, step_;
+    bool keepsPath_ = true;
     std::size_t count_ = 0;
     FlightPoint first_{}, last_{};
     std::vector<Bucket> buckets_;

@@ -56,7 +56,7 @@ void ChartWindow::SetPoints(const RunPoints& points) {
     grid->clear();
     points_.clear();
     points_.reserve(points.size());
-    charts::PointReduction whole;
+    charts::PointReduction whole = charts::PointReduction::TimeOnly();
     points.ForEach([&](const RunPoints::Point& p) {
         sim::StateVector state{};
         state[sim::PosX] = p.x, state[sim::PosY] = p.y, state[sim::VelX] = p.vx, state[sim::VelY] = p.vy,

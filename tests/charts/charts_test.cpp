@@ -107,6 +107,13 @@ TEST(PointReduction, APathThatStaysPutKeepsOnePoint) {
     EXPECT_EQ(points.Path().size(), 1u);
 }
 
+TEST(PointReduction, ChartsAgainstTimeAloneKeepNoPath) {
+    PointReduction points = PointReduction::TimeOnly();
+    for (int i = 0; i < 1000; ++i) points.Add(Wavy(i));
+    EXPECT_TRUE(points.Path().empty());
+    EXPECT_EQ(points.Series(charts::Radius).size(), 1000u);
+}
+
 TEST(PointReduction, NonFiniteValuesAreLeftOut) {
     PointReduction points;
     for (int i = 0; i < 3; ++i) {
