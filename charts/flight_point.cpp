@@ -38,7 +38,6 @@ PointReduction PointReduction::TimeOnly(double bucketSeconds, double origin) {
 }
 
 void PointReduction::Add(const FlightPoint& p) {
-    if (count_ == 0) first_ = p;
     last_ = p;
     ++count_;
 

@@ -49,7 +49,6 @@ public:
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
-    double FirstTime() const { return first_.time; }
     double LastTime() const { return last_.time; }
     // (s, value) in time order, the non-finite values left out.
     std::vector<std::pair<double, double>> Series(Quantity q) const;
@@ -73,7 +72,7 @@ private:
     double origin_, width_, step_;
     bool keepsPath_ = true;
     std::size_t count_ = 0;
-    FlightPoint first_{}, last_{};
+    FlightPoint last_{};
     std::vector<Bucket> buckets_;
     std::vector<std::pair<double, double>> path_;
 };
