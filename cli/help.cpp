@@ -54,8 +54,9 @@ Output:
                                when the flight and the writing succeeded;
                                - is standard output
       --plot FILE              draw the flight into FILE (.png or .pdf): the
-                               trajectory, and radius, speed and mass against
-                               time in days; needs no display
+                               trajectory, and radius, speed, mass and the
+                               osculating semi-major axis and eccentricity
+                               against time in days; needs no display
   -h, --help                   print this help and exit
       --version                print the version and exit
 

@@ -2,6 +2,7 @@
 // veldarin-flight: one flight of the window's core, headless, or a grid of them.
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <QStringList>
@@ -31,5 +32,11 @@ int main(int argc, char** argv) {
 
     cli::CatchInterrupts();
     const cli::Options& o = parsed.options;
-    return cli::Code(o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o));
+    try {
+        return cli::Code(o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o));
+    } catch (const std::bad_alloc&) {
+        // The outputs' temporaries went with the unwinding; older files are as they were.
+        cli::Say("out of memory");
+        return cli::Code(cli::ExitStatus::RunError);
+    }
 }

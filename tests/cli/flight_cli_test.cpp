@@ -548,7 +548,33 @@ int CountColour(const QImage& image, const QRect& area, const QColor& colour) {
     return n;
 }
 
-TEST(FlightPlot, FourPanelsEachWithItsCurve) {
+struct Panel {
+    const char* name;
+    QRect area;
+    QColor colour;
+};
+
+// Each panel holds its own curve and no other's; the circles are the trajectory's.
+void ExpectPanels(const QImage& image, const std::vector<Panel>& panels, int atLeast) {
+    for (const Panel& p : panels)
+        for (const Panel& q : panels) {
+            const int n = CountColour(image, p.area, q.colour);
+            if (&p == &q) EXPECT_GT(n, atLeast) << p.name;
+            else EXPECT_EQ(n, 0) << q.name << " in " << p.name;
+        }
+}
+
+// The trajectory on the left, the five time charts stacked on the right.
+const QRect Trajectory(60, 40, 760, 900);
+QRect TimeChart(int row) { return {930, 40 + row * 1955 / 10, 850, 150}; }
+const std::vector<Panel> Panels = {{"trajectory", Trajectory, charts::TrajectoryColour},
+                                   {"radius", TimeChart(0), charts::RadiusColour},
+                                   {"speed", TimeChart(1), charts::SpeedColour},
+                                   {"mass", TimeChart(2), charts::MassColour},
+                                   {"semi-major axis", TimeChart(3), charts::SemiMajorAxisColour},
+                                   {"eccentricity", TimeChart(4), charts::EccentricityColour}};
+
+TEST(FlightPlot, SixPanelsEachWithItsCurve) {
     Folder dir;
     const std::string file = (dir / "flight.png").string();
     const Result r = RunFlight({"--plot", file});
@@ -556,27 +582,19 @@ TEST(FlightPlot, FourPanelsEachWithItsCurve) {
     EXPECT_EQ(r.err, "");
     QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), QSize(charts::PictureWidth, charts::PictureHeight));
+    ExpectPanels(image, Panels, 500);
+    EXPECT_GT(CountColour(image, Trajectory, charts::OrbitColour), 1000);  // the two circles
+    EXPECT_EQ(CountColour(image, TimeChart(0), charts::OrbitColour), 0);
+}
 
-    // The trajectory on the left, the three time charts stacked on the right.
-    const QRect trajectory(60, 40, 760, 900), radius(930, 40, 850, 260), speed(930, 370, 850, 260),
-        mass(930, 700, 850, 260);
-    struct Panel {
-        const char* name;
-        QRect area;
-        QColor colour;
-    };
-    const Panel panels[] = {{"trajectory", trajectory, charts::TrajectoryColour},
-                            {"radius", radius, charts::RadiusColour},
-                            {"speed", speed, charts::SpeedColour},
-                            {"mass", mass, charts::MassColour}};
-    for (const Panel& p : panels)
-        for (const Panel& q : panels) {
-            const int n = CountColour(image, p.area, q.colour);
-            if (&p == &q) EXPECT_GT(n, 500) << p.name;
-            else EXPECT_EQ(n, 0) << q.name << " in " << p.name;
-        }
-    EXPECT_GT(CountColour(image, trajectory, charts::OrbitColour), 1000);  // the two circles
-    EXPECT_EQ(CountColour(image, radius, charts::OrbitColour), 0);
+// A flight of one output point: a dot in every panel.
+TEST(FlightPlot, ALonePointShowsInEveryPanel) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--radius-end", "6578140.05"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Fields(r.out).at("points"), "1");
+    ExpectPanels(QImage(QString::fromStdString(file)), Panels, 10);
 }
 
 TEST(FlightPlot, PdfToo) {
