@@ -76,12 +76,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A flight that reaches its target after nine output points.
-    void ShortFlight(const QString& target = "6578200") {
-        Type(13, target);
-        Type(12, target);
-    }
-    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
     QString At(const QString& name) const { return tmp.filePath(name); }
 
     // A right click at a point of target (the picture by default): the menu's items, and
@@ -165,7 +159,7 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     std::optional<QStringList> duringRun;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (!w->Running() || w->Points().empty()) return;
+        if (!window->Running() || window->Points().empty()) return;
         during.stop();
         duringRun = RightClick();
     });
@@ -174,7 +168,7 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
     EXPECT_EQ(duringRun, QStringList()) << "during the run";
     EXPECT_EQ(RightClick(), MenuItems) << "finished";
-    EXPECT_EQ(RightClick({}, w.get(), w->btnStart->geometry().center() + w->frmControl->pos()), QStringList())
+    EXPECT_EQ(RightClick({}, window.get(), w->btnStart->geometry().center() + w->frmControl->pos()), QStringList())
         << "beside the picture";
 
     Start();  // back to the set-up layout
@@ -182,32 +176,32 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     EXPECT_EQ(RightClick(), MenuItems) << "ready after the end";
 
     // A bad input starts nothing and drops nothing.
-    Type(16, "x");
+    Type(ui::RadiusBgnConst, "x");
     Start();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(w->Points().size(), 9u);
+    EXPECT_EQ(window->Points().size(), 9u);
     EXPECT_EQ(RightClick(), MenuItems) << "after a start with a bad input";
-    Type(16, "6578140");
+    Type(ui::RadiusBgnConst, "6578140");
 
     // Stopped before its first point, a run leaves none, and the older ones are gone.
-    QTimer::singleShot(0, w.get(), [&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
     Start();
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_TRUE(w->Points().empty());
+    EXPECT_TRUE(window->Points().empty());
     EXPECT_EQ(RightClick(), QStringList()) << "stopped before a point";
 
     // Stopped after some points: ready, with the points.
     ShortFlight("6600000");
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (w->Points().size() < 3) return;
+        if (window->Points().size() < 3) return;
         stopper.stop();
         QTest::mouseClick(w->btnStop, Qt::LeftButton);
     });
     stopper.start(0);
     Start();
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_GE(w->Points().size(), 3u);
+    EXPECT_GE(window->Points().size(), 3u);
     EXPECT_EQ(RightClick(), MenuItems) << "stopped after points";
     EXPECT_TRUE(programEnds.empty());
 }
@@ -220,12 +214,12 @@ TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
 
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
-    ASSERT_TRUE(sim::Read(fp, *ui::InputsFromTexts(w->CurrentInputTexts(), true, w->sldAccurance->value(), '.')));
+    ASSERT_TRUE(sim::Read(fp, *ui::InputsFromTexts(window->CurrentInputTexts(), true, w->sldAccurance->value(), '.')));
     RecordingObserver core;
     core.keepTexts = false;
     sim::FlightRun(fp, w->sldDiscret->value(), core).MainCalculation();
 
-    const RunPoints& points = w->Points();
+    const RunPoints& points = window->Points();
     ASSERT_EQ(points.size(), core.points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const RecordingObserver::Point& c = core.points[i];
@@ -361,7 +355,7 @@ TEST_F(DataOutTest, ClosingTheWindowWhileTheDialogIsOpenEndsTheProgramAndWritesN
     QPointer<QFileDialog> open;
     onDialog = [&](QFileDialog* dialog) {
         open = dialog;
-        w->close();
+        window->close();
     };
     RightClick(PointsItem);
     ASSERT_EQ(dialogs.size(), 1u);
@@ -480,7 +474,7 @@ protected:
     ChartWindow* OpenCharts() {
         Start();  // the example flight
         RightClick(ChartsItem);
-        ChartWindow* charts = w->Data().Charts();
+        ChartWindow* charts = window->Data().Charts();
         if (charts) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(charts));
         }
@@ -576,7 +570,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     Start();
     ShortFlight();
     Start();
-    EXPECT_EQ(w->Points().size(), 9u);
+    EXPECT_EQ(window->Points().size(), 9u);
     EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
 }
 
@@ -622,7 +616,7 @@ TEST_F(ChartTest, ClosingTheMainWindowClosesTheChartsAndEndsTheProgram) {
     ChartWindow* charts = OpenCharts();
     ASSERT_NE(charts, nullptr);
     ASSERT_TRUE(charts->isVisible());
-    w->close();
+    window->close();
     EXPECT_FALSE(charts->isVisible());
     EXPECT_EQ(programEnds, std::vector<int>{0});
 }
