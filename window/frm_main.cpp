@@ -258,6 +258,7 @@ void frmMain::btnStart_Click() {
         return;
     }
     points_.Clear();
+    dataOut_->DropCharts();
     AllEnable();
     // Start is disabled now: Space should ask the Stop question, not fall on a result box.
     btnStop->setFocus();
@@ -396,7 +397,8 @@ void frmMain::contextMenuEvent(QContextMenuEvent* event) {
     // Never during a run, and only once a run has left points.
     if (running_ || points_.empty() || !Picture1->geometry().contains(event->pos())) return;
     event->accept();
-    dataOut_->ShowMenu(event->globalPos());
+    // Finished: the picture still shows the run; RefreshForm has cleared it otherwise.
+    dataOut_->ShowMenu(event->globalPos(), ReadyToStart != sim::BoolTrue);
 }
 
 void frmMain::Form_Unload() {

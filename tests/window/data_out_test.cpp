@@ -39,6 +39,8 @@ namespace {
 
 const QStringList MenuItems = {"Сохранить рисунок…", "Сохранить точки расчета (CSV)…", "Графики…"};
 const QString PictureItem = MenuItems[0], PointsItem = MenuItems[1], ChartsItem = MenuItems[2];
+// Once the picture has been cleared it no longer shows the run.
+const QStringList WithoutPicture = {PointsItem, ChartsItem};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -173,14 +175,14 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
 
     Start();  // back to the set-up layout
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_EQ(RightClick(), MenuItems) << "ready after the end";
+    EXPECT_EQ(RightClick(), WithoutPicture) << "ready after the end";
 
     // A bad input starts nothing and drops nothing.
     Type(ui::RadiusBgnConst, "x");
     Start();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(window->Points().size(), 9u);
-    EXPECT_EQ(RightClick(), MenuItems) << "after a start with a bad input";
+    EXPECT_EQ(RightClick(), WithoutPicture) << "after a start with a bad input";
     Type(ui::RadiusBgnConst, "6578140");
 
     // Stopped before its first point, a run leaves none, and the older ones are gone.
@@ -202,8 +204,14 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     Start();
     ASSERT_TRUE(w->SSTabAccel->isVisible());
     EXPECT_GE(window->Points().size(), 3u);
-    EXPECT_EQ(RightClick(), MenuItems) << "stopped after points";
+    EXPECT_EQ(RightClick(), WithoutPicture) << "stopped after points";
     EXPECT_TRUE(programEnds.empty());
+
+    // Finished again, the picture shows the run again.
+    ShortFlight();
+    Start();
+    ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+    EXPECT_EQ(RightClick(), MenuItems) << "finished after a stop";
 }
 
 TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
@@ -280,7 +288,7 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
     typed = {At("window")};
     RightClick(PointsItem);
     ASSERT_EQ(messages.size(), 1u) << messages.back().prompt.toStdString();  // the end message only
-    const QByteArray window = ReadAll(At("window.csv"));
+    const QByteArray saved = ReadAll(At("window.csv"));
 
     QProcess flight;
     flight.start(QStringLiteral(VELDARIN_FLIGHT),
@@ -290,10 +298,10 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
     const QByteArray cli = ReadAll(At("flight.csv"));
 
     ASSERT_FALSE(cli.isEmpty());
-    EXPECT_TRUE(window == cli) << window.size() << " bytes against " << cli.size();
-    EXPECT_TRUE(window.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n"));
+    EXPECT_TRUE(saved == cli) << saved.size() << " bytes against " << cli.size();
+    EXPECT_TRUE(saved.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n"));
     if (c.lines) {
-        EXPECT_EQ(window.count('\n'), c.lines);
+        EXPECT_EQ(saved.count('\n'), c.lines);
     }
 }
 
@@ -332,6 +340,7 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].prompt, QString("Файл «points.csv» уже существует.\rЗаменить его?"));
     EXPECT_EQ(messages[1].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(messages[1].byDefault, ui::Answer::No);  // Return keeps the file
     EXPECT_EQ(ReadAll(At("points.csv")), QByteArray("older"));
 
     AnswerReplace(ui::Answer::Yes);
@@ -347,6 +356,32 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     EXPECT_TRUE(dialogs[3].proposed.endsWith(".png"));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(Tree(tmp.path()), (QStringList{At("points.CSV"), At("points.csv")}));
+}
+
+// Qt's dialog reads double quotes as a list of names: a name with them is still the
+// one name typed, in the folder shown, and no other file is touched.
+TEST_F(DataOutTest, ANameWithDoubleQuotesIsTheNameAsTyped) {
+    ShortFlight();
+    Start();
+    typed = {At("first")};
+    RightClick(PointsItem);  // the dialog opens in the test's folder from now on
+    ASSERT_EQ(dialogs.size(), 1u);
+    WriteAll(At("b.csv"), "older");
+
+    const QString names[] = {"flight \"b\" c", "\"b\"", "\"b\" \"c\""};
+    QStringList expected = {At("b.csv"), At("first.csv")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        typed = {name};
+        RightClick(PointsItem);
+        ASSERT_EQ(dialogs.back().folder, tmp.path());
+        EXPECT_EQ(ReadAll(At(name + ".csv")).count('\n'), 10);
+        expected << At(name + ".csv");
+    }
+    expected.sort();
+    EXPECT_EQ(ReadAll(At("b.csv")), QByteArray("older"));
+    EXPECT_EQ(Tree(tmp.path()), expected);
+    EXPECT_EQ(messages.size(), 1u);  // the end message only
 }
 
 TEST_F(DataOutTest, ClosingTheWindowWhileTheDialogIsOpenEndsTheProgramAndWritesNothing) {
@@ -385,6 +420,7 @@ struct FailCase {
     const char* typed;    // under the test's folder
     const char* target;   // the file that would be written
     const char* reason;
+    bool asked;           // whether replacing was asked first: only a file is replaced
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -406,11 +442,17 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
     typed = {At(c.typed)};
     const QStringList before = Tree(tmp.path());
 
-    // Root may write anywhere: the file system is asked as nobody instead.
+    // Root may write anywhere: the file system is asked as nobody instead. Nobody may
+    // reach the test's folder and write into "locked" until it is made read-only, so
+    // that only the lost write permission refuses the file.
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions writable = readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnly | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(At("locked"), writable));
     const bool noPermission = name == "NoPermission";
     if (noPermission) {
-        ASSERT_TRUE(QFile::setPermissions(At("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                            QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(At("locked"), readOnly));
         if (geteuid() == 0) setfsuid(65534);
     }
     rlimit oldLimit{};
@@ -435,6 +477,11 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
 
     ASSERT_FALSE(messages.empty());
     const ui::Message& m = messages.back();
+    std::vector<QString> questions;
+    for (const ui::Message& asked : messages)
+        if (asked.buttons == ui::Buttons::YesNo) questions.push_back(asked.prompt);
+    const QString replace = QString("Файл «%1» уже существует.\rЗаменить его?").arg(QFileInfo(At(c.target)).fileName());
+    EXPECT_EQ(questions, c.asked ? std::vector<QString>{replace} : std::vector<QString>{});
     EXPECT_EQ(m.title, QString("Ошибка записи"));
     EXPECT_EQ(m.prompt, QString("Файл «%1» не записан.\r%2").arg(At(c.target), QString::fromUtf8(c.reason)));
     EXPECT_EQ(m.icon, ui::Icon::Critical);
@@ -445,12 +492,12 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DataOutFailTest,
-    ::testing::Values(FailCase{"NoFolder", "missing/points", "missing/points.csv", "Такой папки нет."},
-                      FailCase{"FolderIsAFile", "file/points", "file/points.csv", "Такой папки нет."},
-                      FailCase{"NameOfAFolder", "folder", "folder.csv", "Под этим именем уже есть папка."},
+    ::testing::Values(FailCase{"NoFolder", "missing/points", "missing/points.csv", "Такой папки нет.", false},
+                      FailCase{"FolderIsAFile", "file/points", "file/points.csv", "Такой папки нет.", false},
+                      FailCase{"NameOfAFolder", "folder", "folder.csv", "Под этим именем уже есть папка.", false},
                       FailCase{"NoPermission", "locked/old", "locked/old.csv",
-                               "Нет прав на запись в эту папку или в этот файл."},
-                      FailCase{"TooLarge", "old", "old.csv", "Файл больше, чем позволено записать."}),
+                               "Нет прав на запись в эту папку или в этот файл.", true},
+                      FailCase{"TooLarge", "old", "old.csv", "Файл больше, чем позволено записать.", true}),
     [](const ::testing::TestParamInfo<FailCase>& param) { return std::string(param.param.name); });
 
 TEST(WriteErrorReason, EveryKnownErrnoHasItsSentenceAndOthersTheirCode) {
@@ -566,13 +613,91 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
     EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
 
-    // The charts keep their run when the next one starts.
+}
+
+// The charts of one run never stand beside the next one: its start closes them, and
+// opened again they show the new run.
+TEST_F(ChartTest, ANewRunClosesTheChartsOfTheOneBefore) {
+    ASSERT_NE(OpenCharts(), nullptr);
     Start();
     ShortFlight();
+    std::optional<bool> chartsDuringRun;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!window->Running()) return;
+        during.stop();
+        chartsDuringRun = window->Data().Charts() && window->Data().Charts()->isVisible();
+    });
+    during.start(0);
     Start();
-    EXPECT_EQ(window->Points().size(), 9u);
-    EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
+    EXPECT_EQ(chartsDuringRun, false);
+    ASSERT_EQ(window->Points().size(), 9u);
+    RightClick(ChartsItem);
+    ChartWindow* charts = window->Data().Charts();
+    ASSERT_NE(charts, nullptr);
+    EXPECT_TRUE(charts->isVisible());
+    EXPECT_EQ(charts->Charts()[1]->graphs().front()->dataCount(), 9);
 }
+
+// Beside the main window where the screen has room, narrower where it has some; on the
+// screen always.
+TEST_F(ChartTest, TheChartWindowOpensBesideTheMainWindow) {
+    const QRect area = window->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint main;  // the main window's frame's top-left
+        bool beside;
+    };
+    const QSize mainSize = window->frameGeometry().size();
+    const Case cases[] = {
+        {"at the left edge", area.topLeft(), true},
+        {"at the right edge", QPoint(area.right() + 1 - mainSize.width(), area.top() + 10), true},
+        {"centred", area.center() - QPoint(mainSize.width() / 2, mainSize.height() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        window->move(c.main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == c.main; }, 1000));
+        ChartWindow* charts = OpenCharts();
+        ASSERT_NE(charts, nullptr);
+        const QRect placed = charts->frameGeometry();
+        const QRect main = window->frameGeometry();
+        SCOPED_TRACE(QStringLiteral("charts %1,%2 %3x%4, main %5,%6 %7x%8")
+                         .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                         .arg(main.x()).arg(main.y()).arg(main.width()).arg(main.height())
+                         .toStdString());
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_EQ(placed.top(), std::clamp(main.top(), area.top(), area.bottom() + 1 - placed.height()));
+        if (c.beside) {
+            EXPECT_FALSE(placed.intersects(main));
+        }
+    }
+}
+
+TEST(BesideRect, RightThenLeftThenNarrowerThenOverAsLittleAsPossible) {
+    const QRect area(0, 0, 1920, 1080);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QSize wanted;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room on the right", {100, 50, 400, 570}, {820, 680}, {500, 50, 820, 680}},
+        {"room on the left only", {1300, 50, 400, 570}, {820, 680}, {480, 50, 820, 680}},
+        {"narrower on the right", {755, 255, 410, 570}, {820, 680}, {1165, 255, 755, 680}},
+        {"narrower on the left", {1100, 255, 410, 570}, {1200, 680}, {0, 255, 1100, 680}},
+        {"no room: over the anchor, at the far edge", {200, 100, 1500, 570}, {1600, 680}, {320, 100, 1600, 680}},
+        {"taller than the room below: moved up", {100, 600, 400, 570}, {820, 680}, {500, 400, 820, 680}},
+        {"larger than the screen", {0, 0, 1800, 570}, {3000, 2000}, {0, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BesideRect(c.anchor, c.wanted, 360, area), c.expected);
+    }
+}
+
 
 struct ChartFileCase {
     const char* name;

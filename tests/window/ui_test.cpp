@@ -66,6 +66,18 @@ TEST_F(MessageBoxTest, EnterAnswersYes) {
     EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
 }
 
+// A question whose Yes would lose something, such as replacing a file.
+TEST_F(MessageBoxTest, EnterAnswersNoWhenNoIsTheDefault) {
+    bool noIsDefault = false;
+    WhenBoxShows([&](QMessageBox* box) {
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question, ui::Answer::No),
+              ui::Answer::No);
+    EXPECT_TRUE(noIsDefault);
+}
+
 TEST_F(MessageBoxTest, TheWindowTakesNoInputWhileABoxIsOpen) {
     bool clicked = false;
     WhenBoxShows([&](QMessageBox* box) {
