@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -707,6 +708,29 @@ struct ChartFileCase {
     QByteArray start;  // what the file begins with
 };
 
+// Why the file is not whole, or empty when it is: an SVG parses to its end as one svg
+// element; a PDF ends with the offset of its cross-reference table, which is there.
+std::string NotWhole(const QByteArray& bytes, const QString& suffix) {
+    if (suffix == "svg") {
+        QXmlStreamReader xml(bytes);
+        if (xml.readNextStartElement() && xml.name() != QLatin1String("svg"))
+            return "root " + xml.name().toString().toStdString();
+        xml.skipCurrentElement();
+        while (!xml.atEnd()) xml.readNext();
+        if (xml.hasError()) return "not well-formed XML: " + xml.errorString().toStdString();
+        return {};
+    }
+    if (suffix == "pdf") {
+        const QRegularExpressionMatch tail =
+            QRegularExpression("startxref\\s+(\\d+)\\s+%%EOF\\s*$").match(QString::fromLatin1(bytes.right(64)));
+        if (!tail.hasMatch()) return "no startxref and %%EOF at the end";
+        const qsizetype xref = tail.captured(1).toLongLong();
+        if (bytes.mid(xref, 4) != "xref") return "startxref " + std::to_string(xref) + " points at no xref table";
+        return {};
+    }
+    return QImage::fromData(bytes).isNull() ? "no image" : "";
+}
+
 void PrintTo(const ChartFileCase& c, std::ostream* os) { *os << c.name; }
 
 class ChartFileTest : public ChartTest, public ::testing::WithParamInterface<ChartFileCase> {};
@@ -724,6 +748,7 @@ TEST_P(ChartFileTest, TheChartsAreSavedInTheFormatOfTheirName) {
     EXPECT_EQ(messages.size(), 1u);  // the end message only
     const QByteArray bytes = ReadAll(At(c.file));
     EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(64).toStdString();
+    EXPECT_EQ(NotWhole(bytes, QFileInfo(At(c.file)).suffix()), "");
     EXPECT_EQ(Tree(tmp.path()), QStringList{At(c.file)});
     if (QByteArray(c.name) == "Png") {
         EXPECT_EQ(QImage(At(c.file)).size(), charts->Plot()->size() * charts->devicePixelRatioF());

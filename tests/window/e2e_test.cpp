@@ -41,6 +41,26 @@ double Number(const QString& text) {
     return sim::TextToNumber(text.toStdString(), ui::DecimalSeparator()).value_or(-1);
 }
 
+// What the window shows and holds when its close request arrives.
+class AtClose : public QObject {
+public:
+    explicit AtClose(const WindowProbe& w) : w_(w) { w.window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close && !seen) {
+            seen = true;
+            points = w_.window.Points().size();
+            for (ui::TextBox* field : w_.Text1) results << field->Text();
+        }
+        return false;
+    }
+    bool seen = false;
+    std::size_t points = 0;
+    QStringList results;
+
+private:
+    const WindowProbe& w_;
+};
+
 }  // namespace
 
 TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
@@ -129,7 +149,9 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_FALSE(w.btnStop->isEnabled());
     EXPECT_EQ(DarkOnScreen(w), 0);
 
-    // 4. A third run, during which the window is closed: the program ends with status 0.
+    // 4. A third run, during which the window is closed: the program ends with status 0,
+    // and the run makes no further output point after the close.
+    AtClose atClose(w);
     bool closeSent = false;
     QTimer::singleShot(0, &window, [&] {
         QTimer::singleShot(400, &window, [&] {
@@ -147,6 +169,11 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_FALSE(window.Running());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(AnyBoxOpen());
-    EXPECT_NE(w.Text1[0]->Text(), results.value(0)) << "the run went on to its end";
+    ASSERT_TRUE(atClose.seen);
+    EXPECT_GT(atClose.points, 0u) << "closed before the run had points";
+    EXPECT_EQ(window.Points().size(), atClose.points) << "the run went on after the close";
+    QStringList shown;
+    for (ui::TextBox* field : w.Text1) shown << field->Text();
+    EXPECT_EQ(shown, atClose.results);
     EXPECT_LT(lifetime.elapsed(), 10'000);
 }
