@@ -402,7 +402,7 @@ TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
     struct Case {
         const char* name;
         int model;
-        std::vector<std::pair<int, QString>> texts;
+        std::vector<std::pair<ui::InputBox, QString>> texts;
         int accuracy, discret;
         const char* lastTime;  // of the point that ended the flight
         const char* prompt;
@@ -411,12 +411,12 @@ TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
     };
     const Case cases[] = {
         // 10 kg/s burns the fuel in 960 s of flight, 15 points.
-        {"out of fuel", 1, {{9, "10"}}, 8, 6, "00:16:00.000", "Закончилось топливо!", "Ошибка...",
+        {"out of fuel", 1, {{ui::MassFlowVar, "10"}}, 8, 6, "00:16:00.000", "Закончилось топливо!", "Ошибка...",
          ui::Icon::Critical},
-        {"target radius", 0, {{13, "6578200"}}, 8, 6, "00:09:36.000", "Вы достигли плановой высоты!", "Внимание!",
+        {"target radius", 0, {{ui::RadiusEndConst, "6578200"}}, 8, 6, "00:09:36.000", "Вы достигли плановой высоты!", "Внимание!",
          ui::Icon::None},
         // No thrust: the start orbit for the whole year, 30 819 points of 1024 s.
-        {"time limit", 0, {{14, "0"}}, 3, 10, "8766:17:36.000", "Расчет закончен!", "Расчет...", ui::Icon::None},
+        {"time limit", 0, {{ui::AccelerationConst, "0"}}, 3, 10, "8766:17:36.000", "Расчет закончен!", "Расчет...", ui::Icon::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
