@@ -37,9 +37,9 @@
 #include "event_gate.h"
 #include "flight_run.h"
 #include "frm_main.h"
+#include "message_box.h"
 #include "recording_window.h"
 #include "window_probe.h"
-#include "message_box.h"
 
 namespace {
 

@@ -93,8 +93,7 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     // The program ends its lines with a bare CR, which Qt does not break on.
     QMessageBox box(qtIcon, title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), qtButtons, parent);
-    if (buttons == Buttons::YesNo)
-        box.setDefaultButton(byDefault == Answer::No ? QMessageBox::No : QMessageBox::Yes);
+    if (buttons == Buttons::YesNo) box.setDefaultButton(byDefault == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(WidthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());

@@ -2,6 +2,7 @@
 // The run's data out of the window: the picture's context menu, the file dialog, safe
 // saving, the CSV against veldarin-flight's, and the chart window.
 
+#include <qcustomplot.h>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
@@ -17,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
-#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -421,7 +421,7 @@ struct FailCase {
     const char* typed;    // under the test's folder
     const char* target;   // the file that would be written
     const char* reason;
-    bool asked;           // whether replacing was asked first: only a file is replaced
+    bool asked;  // whether replacing was asked first: only a file is replaced
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -613,7 +613,6 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
     EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
-
 }
 
 // The charts of one run never stand beside the next one: its start closes them, and
@@ -665,8 +664,14 @@ TEST_F(ChartTest, TheChartWindowOpensBesideTheMainWindow) {
         const QRect placed = charts->frameGeometry();
         const QRect main = window->frameGeometry();
         SCOPED_TRACE(QStringLiteral("charts %1,%2 %3x%4, main %5,%6 %7x%8")
-                         .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
-                         .arg(main.x()).arg(main.y()).arg(main.width()).arg(main.height())
+                         .arg(placed.x())
+                         .arg(placed.y())
+                         .arg(placed.width())
+                         .arg(placed.height())
+                         .arg(main.x())
+                         .arg(main.y())
+                         .arg(main.width())
+                         .arg(main.height())
                          .toStdString());
         EXPECT_TRUE(area.contains(placed));
         EXPECT_EQ(placed.top(), std::clamp(main.top(), area.top(), area.bottom() + 1 - placed.height()));
@@ -698,7 +703,6 @@ TEST(BesideRect, RightThenLeftThenNarrowerThenOverAsLittleAsPossible) {
         EXPECT_EQ(BesideRect(c.anchor, c.wanted, 360, area), c.expected);
     }
 }
-
 
 struct ChartFileCase {
     const char* name;

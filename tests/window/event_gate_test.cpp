@@ -263,7 +263,8 @@ TEST_F(EventGateTest, ATimerFiresWhenDueAndNotLate) {
             const Clock::time_point now = Clock::now();  // the same clock, finely
             gate::ProcessEvents(coarse);
             leastLag = std::min(leastLag, lag(coarse, now));
-            if (fired != Clock::time_point{} || now < due + std::chrono::milliseconds(1) || lateAt != Clock::time_point{})
+            if (fired != Clock::time_point{} || now < due + std::chrono::milliseconds(1) ||
+                lateAt != Clock::time_point{})
                 continue;
             if (lag(coarse, now) > leastLag + resolution)
                 ++excused;
