@@ -2,7 +2,6 @@
 // The run's data out of the window: the picture's context menu, the file dialog, safe
 // saving, the CSV against veldarin-flight's, and the chart window.
 
-#include <qcustomplot.h>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -421,7 +421,7 @@ struct FailCase {
     const char* typed;    // under the test's folder
     const char* target;   // the file that would be written
     const char* reason;
-    bool asked;  // whether replacing was asked first: only a file is replaced
+    bool asked;           // whether replacing was asked first
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
