@@ -683,13 +683,12 @@ TEST_F(ChartTest, TheChartWindowOpensBesideTheMainWindow) {
 
 TEST(BesideRect, RightThenLeftThenNarrowerThenOverAsLittleAsPossible) {
     const QRect area(0, 0, 1920, 1080);
-    struct Case {
+    const struct {
         const char* name;
         QRect anchor;
         QSize wanted;
-        QRect expected;
-    };
-    const Case cases[] = {
+        QRect expected;  // in the 1920 × 1080 area, with 360 pixels the least width
+    } cases[] = {
         {"room on the right", {100, 50, 400, 570}, {820, 680}, {500, 50, 820, 680}},
         {"room on the left only", {1300, 50, 400, 570}, {820, 680}, {480, 50, 820, 680}},
         {"narrower on the right", {755, 255, 410, 570}, {820, 680}, {1165, 255, 755, 680}},
@@ -698,7 +697,7 @@ TEST(BesideRect, RightThenLeftThenNarrowerThenOverAsLittleAsPossible) {
         {"taller than the room below: moved up", {100, 600, 400, 570}, {820, 680}, {500, 400, 820, 680}},
         {"larger than the screen", {0, 0, 1800, 570}, {3000, 2000}, {0, 0, 1920, 1080}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BesideRect(c.anchor, c.wanted, 360, area), c.expected);
     }
