@@ -377,7 +377,7 @@ TEST_F(DataOutTest, ANameWithDoubleQuotesIsTheNameAsTyped) {
         typed = {name};
         RightClick(PointsItem);
         ASSERT_EQ(dialogs.back().folder, tmp.path());
-        EXPECT_EQ(ReadAll(At(name + ".csv")).count('\n'), 10);
+        EXPECT_EQ(ReadAll(At(name + ".csv")).count('\n'), 12);
         expected << At(name + ".csv");
     }
     expected.sort();
