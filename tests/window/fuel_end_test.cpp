@@ -23,15 +23,15 @@ TEST_F(FuelEndTest, AMassRunOutBetweenOutputPointsShowsTheFuelMessageAndKeepsThe
     EXPECT_EQ(messages[0].prompt, QString("Закончилось топливо!"));
     EXPECT_EQ(messages[0].title, QString("Ошибка..."));
     EXPECT_TRUE(programEnds.empty());
-    EXPECT_FALSE(w->Unloaded());
+    EXPECT_FALSE(window->Unloaded());
     EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
     EXPECT_TRUE(w->btnStart->isEnabled());
     EXPECT_FALSE(w->btnStop->isEnabled());
 
     // No output point came before the mass ran out; the end is the fuel bound at 900 s.
-    EXPECT_TRUE(w->Points().empty());
-    ASSERT_EQ(w->Points().Crossings().size(), 1u);
-    const sim::Crossing& end = w->Points().Crossings()[0].crossing;
+    EXPECT_TRUE(window->Points().empty());
+    ASSERT_EQ(window->Points().Crossings().size(), 1u);
+    const sim::Crossing& end = window->Points().Crossings()[0].crossing;
     EXPECT_NEAR(end.time, 900, 1e-9);
     EXPECT_NEAR(end.state[sim::Mass], 100, 1e-9);
 }
