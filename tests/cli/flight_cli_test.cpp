@@ -414,11 +414,12 @@ struct RowOrderCase {
     std::vector<std::string> args;
     const char* end;
     const char* crossing;  // the summary's field of the crossing row; nullptr: none apart
+    std::size_t fromEnd;   // the crossing row's place, 1 the last row; 0: not checked
 };
 
-// Whatever the end, the rows' times increase: the start, the output points, and the
-// crossing the flight ends on between the output points around it; the last row is the
-// flight's end, an output point or the crossing itself when none came after it.
+// Whatever the end, the rows' times increase: the start, the output points, and each
+// crossing the summary names between the output points around it; the last row is an
+// output point, or the crossing itself when none came after it.
 TEST(FlightCsv, RowsAreInTimeOrderWithTheCrossingBetweenItsOutputPoints) {
     const std::vector<std::string> fuel{"--model", "variable", "--m0", "1000", "--ve", "3000", "--radius-end", "1e9"};
     auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
@@ -426,18 +427,25 @@ TEST(FlightCsv, RowsAreInTimeOrderWithTheCrossingBetweenItsOutputPoints) {
         return args;
     };
     const RowOrderCase cases[] = {
-        {{}, "radius", "target_s"},
-        {{"--model", "variable"}, "radius", "target_s"},
-        {{"--radius-end", "6700000", "--discret", "0"}, "radius", "target_s"},
-        {{"--model", "variable", "--radius-end", "6700000", "--discret", "0"}, "radius", "target_s"},
-        {with(fuel, {"--dmdt", "0.7", "--discret", "0"}), "fuel", "fuel_s"},
-        {with(fuel, {"--dmdt", "0.7", "--discret", "6"}), "fuel", "fuel_s"},
+        {{}, "radius", "target_s", 2},
+        {{"--model", "variable"}, "radius", "target_s", 2},
+        {{"--radius-end", "6700000", "--discret", "0"}, "radius", "target_s", 2},
+        {{"--model", "variable", "--radius-end", "6700000", "--discret", "0"}, "radius", "target_s", 2},
+        {with(fuel, {"--dmdt", "0.7", "--discret", "0"}), "fuel", "fuel_s", 2},
+        {with(fuel, {"--dmdt", "0.7", "--discret", "6"}), "fuel", "fuel_s", 2},
         // The mass runs out before the first output point: the start and the crossing.
-        {with(fuel, {"--dmdt", "1", "--discret", "10"}), "fuel", "fuel_s"},
+        {with(fuel, {"--dmdt", "1", "--discret", "10"}), "fuel", "fuel_s", 1},
         // The bound at 900 s, an output time: that point is the crossing's row.
-        {with(fuel, {"--dmdt", "1", "--discret", "2"}), "fuel", nullptr},
-        {{"--tetta", "0", "--surface-radius", "6378137"}, "surface", "seconds"},
-        {{"--tetta", "0", "--surface-radius", "6500000", "--discret", "0"}, "surface", "seconds"},
+        {with(fuel, {"--dmdt", "1", "--discret", "2"}), "fuel", nullptr, 0},
+        {{"--tetta", "0", "--surface-radius", "6378137"}, "surface", "seconds", 1},
+        {{"--tetta", "0", "--surface-radius", "6500000", "--discret", "0"}, "surface", "seconds", 1},
+        // A coast whose apoapsis passes the target between two output points and falls
+        // back, stopped later: the passage the summary names has its row.
+        {{"--radius-bgn", "7000000", "--v", "7572.76086995461", "--acceleration", "0", "--radius-end", "7099900",
+          "--discret", "10", "--max-evaluations", "3000"},
+         "stopped",
+         "target_s",
+         0},
     };
     for (const RowOrderCase& c : cases) {
         std::string name;
@@ -449,15 +457,20 @@ TEST(FlightCsv, RowsAreInTimeOrderWithTheCrossingBetweenItsOutputPoints) {
         ASSERT_EQ(records.size(), std::stoul(summary.at("points")) + (c.crossing ? 3 : 2)) << name;
         for (std::size_t i = 2; i < records.size(); ++i)
             ASSERT_LT(Number(records[i - 1][0]), Number(records[i][0])) << name << "row " << i;
-        EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), summary.at("seconds")) << name;
+        // A stop falls inside a step, after the last row.
+        if (std::string(c.end) != "stopped") {
+            EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), summary.at("seconds")) << name;
+        }
         if (!c.crossing) continue;
         std::size_t found = 0;
         for (std::size_t i = 1; i < records.size(); ++i)
             if (sim::NumberToText(Number(records[i][0]), '.') == summary.at(c.crossing)) found = i;
         ASSERT_NE(found, 0u) << name;
-        EXPECT_EQ(found, std::string(c.end) == "surface" ? records.size() - 1 : std::max<std::size_t>(2, records.size() - 2))
-            << name;
-        EXPECT_EQ(sim::NumberToText(Number(records[found][8]), '.'), summary.at("a_m")) << name;
+        if (c.fromEnd) {
+            EXPECT_EQ(found, records.size() - c.fromEnd) << name;
+            // The flight ends on it: the summary's orbit is the row's.
+            EXPECT_EQ(sim::NumberToText(Number(records[found][8]), '.'), summary.at("a_m")) << name;
+        }
     }
 }
 
