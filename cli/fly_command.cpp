@@ -34,8 +34,8 @@ ExitStatus FlyOne(const Options& o) {
             if (write) write(time, state, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
         };
-    const study::FlightResult result = study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius},
-                                                  sink, CrossingWriter(o, fp, out));
+    const study::FlightResult result = study::Fly(
+        fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink, CrossingWriter(o, fp, out));
 
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.

@@ -76,14 +76,14 @@ bool FlightRun::NoteStep() {
     const double r = RadiusOf(StateNow);
     if (surfaceRadius_ > 0 && r < surfaceRadius_) {
         // The flight ends inside this step: its smallest radius is the crossing's.
-        Find(Surface, [from = ThisStep(), r](FlightRun& run) {
-            return run.FindRadius(from, r, run.surfaceRadius_, false);
-        });
+        Find(Surface,
+             [from = ThisStep(), r](FlightRun& run) { return run.FindRadius(from, r, run.surfaceRadius_, false); });
         return true;
     }
     events_.minRadius = std::min(events_.minRadius, r);
     if (r > fp_.RadiusEnd && !noted_[Target])
-        Find(Target, [from = ThisStep(), r](FlightRun& run) { return run.FindRadius(from, r, run.fp_.RadiusEnd, true); });
+        Find(Target,
+             [from = ThisStep(), r](FlightRun& run) { return run.FindRadius(from, r, run.fp_.RadiusEnd, true); });
     if (FuelBound > StateNow[Mass] && !noted_[Fuel])
         Find(Fuel, [from = ThisStep()](FlightRun& run) { return run.FindFuel(from); });
     return false;
@@ -102,8 +102,7 @@ void FlightRun::Find(Bound bound, How how) {
     // A crossing that cannot be stepped to again is left unknown.
     try {
         found_[bound] = how(copy);
-    } catch (const RunFault&) {
-    }
+    } catch (const RunFault&) {}
     events_.evaluations += copy.counts_.evaluations;
 }
 
@@ -123,8 +122,7 @@ RunEnd FlightRun::KeepCrossings(RunEnd end) {
     }
     // Out of fuel after a run error: no output point told it.
     if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
-    TellCrossings({events_.target, events_.fuel, events_.surface},
-                  Direction * std::numeric_limits<double>::infinity());
+    TellCrossings({events_.target, events_.fuel, events_.surface}, Direction * std::numeric_limits<double>::infinity());
     return end;
 }
 

@@ -111,7 +111,7 @@ private:
     RunEvents events_;
     std::array<std::optional<Crossing>, BoundCount> found_;
     std::array<bool, BoundCount> noted_{}, told_{};
-    double toldTime_ = 0;  // s, of the latest row the observer has: the start, a point, a crossing
+    double toldTime_ = 0;     // s, of the latest row the observer has: the start, a point, a crossing
     double FuelBound = 0;     // kg, a tenth of the start mass
     bool refining_ = false;   // stepping again on a copy: no polls
     bool fuelAfterFault_ = false;
