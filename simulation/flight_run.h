@@ -94,6 +94,8 @@ private:
     // The first moment the radius passes `bound` (upwards when `outward`) inside the step.
     Crossing FindRadius(const StepStart& from, double endRadius, double bound, bool outward);
     Crossing FindFuel(const StepStart& from);
+    // After the run: the crossings its end keeps, the flight time, and the observer told
+    // of the kept crossings no output point came after.
     RunEnd KeepCrossings(RunEnd end);
     // Tells the observer, in time order, the crossings of `crossings` up to `until` not told
     // yet. One at the time of a row the observer has or is about to get (the start, an
@@ -109,8 +111,8 @@ private:
     const double surfaceRadius_;
     RunCounts counts_;
     RunEvents events_;
-    std::array<std::optional<Crossing>, BoundCount> found_;
-    std::array<bool, BoundCount> noted_{}, told_{};
+    std::array<std::optional<Crossing>, BoundCount> found_;  // whether the end keeps them or not
+    std::array<bool, BoundCount> noted_{}, told_{};         // noted: found, or not to be found again
     double toldTime_ = 0;     // s, of the latest row the observer has: the start, a point, a crossing
     double FuelBound = 0;     // kg, a tenth of the start mass
     bool refining_ = false;   // stepping again on a copy: no polls
