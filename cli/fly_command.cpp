@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -19,6 +21,14 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Usage;
     }
 
+    if (SameOutputs(o)) {
+        Say("--plot and --output name the same file");
+        return ExitStatus::Usage;
+    }
+    if (std::string error; !o.plot.empty() && !LoadPlotModule(error)) {
+        Say(error + Untouched(o));
+        return ExitStatus::Write;
+    }
     FlightOutputs outputs(o);
     if (!outputs.Open()) {
         Say(outputs.Error());
@@ -42,20 +52,25 @@ ExitStatus FlyOne(const Options& o) {
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == Format::Summary;
     FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
-    auto finish = [&](ExitStatus status) {
+    auto showSummary = [&](std::string& error) {
         if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            Say("cannot write stdout");
-            return ExitStatus::Write;
-        }
-        return status;
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        error = std::string("cannot write stdout: ") + std::strerror(errno);
+        return false;
     };
-
-    if (const int signal = Interrupted()) {
+    auto finish = [&](ExitStatus status) {
+        std::string error;
+        if (showSummary(error)) return status;
+        Say(error);
+        return ExitStatus::Write;
+    };
+    auto interrupted = [&](int signal) {
         outputs.Discard();
         Say("interrupted by signal " + std::to_string(signal) + outputs.Untouched());
         return finish(ExitStatus::RunError);
-    }
+    };
+
+    if (const int signal = Interrupted()) return interrupted(signal);
     if (o.format == Format::Text) out.Write(study::CountsLine(result) + "\n");
     if (result.end == sim::RunEnd::Fault) {
         if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
@@ -72,18 +87,37 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        if (!DrawFlight(o, fp, result, std::move(points), picture, error)) {
+        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error);
+        if (const int signal = Interrupted()) return interrupted(signal);
+        if (drawn != ExitStatus::Success) {
             outputs.Discard();
             Say(error + outputs.Untouched());
-            return finish(ExitStatus::Write);
+            return drawn;
         }
         outputs.Picture().Write(picture);
     }
+    // Every output written and on the disk before any is replaced, the summary shown only
+    // once nothing but the renames is left: all are replaced, or none.
+    std::string error;
+    if (!outputs.Finish()) {
+        Say(outputs.Error());
+        return ExitStatus::Write;
+    }
+    if (!showSummary(error)) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
+        return ExitStatus::Write;
+    }
+    if (const int signal = Interrupted()) {
+        outputs.Discard();
+        Say("interrupted by signal " + std::to_string(signal) + outputs.Untouched());
+        return ExitStatus::RunError;
+    }
     if (!outputs.Commit()) {
         Say(outputs.Error());
-        return finish(ExitStatus::Write);
+        return ExitStatus::Write;
     }
-    return finish(FlightStatus(result));
+    return FlightStatus(result);
 }
 
 }  // namespace cli

@@ -50,6 +50,15 @@ Output:
   -h, --help                   print this help and exit
       --version                print the version and exit
 
+Files:
+  FILE and the picture are written to a temporary beside them and replace them
+  together, only once the flight and all the writing succeeded; otherwise both
+  are left as they were. A symbolic link is followed and its target replaced; a
+  device, a pipe or a descriptor (/dev/stdout, /dev/fd/N) is written in place. A
+  replaced file keeps its mode, owner and group; a read-only FILE is refused
+  before the flight, as the shell refuses it. Other hard links to FILE keep the
+  older contents.
+
 The summary line: end=radius|fuel|time|stopped|fault points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E. It is the output of --format summary. With --format csv or
@@ -83,12 +92,16 @@ Exit status:
   0  the target radius was reached
   1  run error (a division by zero, an overflow or an invalid operation, as
      for a start radius of 0, a point exactly on the +y axis, a mass of 0
-     or a start speed of 1e300), or interrupted by a signal
+     or a start speed of 1e300), or out of memory
   2  bad usage: an unknown option, a missing or bad value
   3  out of fuel: less than a tenth of the start mass is left
   4  the time limit of 365.26 days was reached
   5  stopped by --max-evaluations
-  6  the output could not be written
+  6  the output could not be written: a file, the picture or stdout (a pipe
+     whose reader has gone ends the program by SIGPIPE, as it ends filters)
+  SIGINT, SIGTERM or SIGHUP stops the flights, leaves the files as they were
+  and ends the program by that signal (status 128+N in the shell); a signal
+  ignored when the program starts, as under nohup, stays ignored.
 
 Examples:
   veldarin-flight --model variable

@@ -30,8 +30,8 @@ std::string NameOf(const std::string& path) {
 
 // The last component's symbolic links followed, also to a target not yet there, as `>`
 // creates it.
-std::string FollowLinks(std::string path) {
-    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+std::string FollowLinks(std::string path, int hops = MaxLinkHops) {
+    for (int hop = 0; hop < hops; ++hop) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
         std::string link(PATH_MAX, '\0');
@@ -41,6 +41,23 @@ std::string FollowLinks(std::string path) {
         path = link.front() == '/' ? link : FolderOf(path) + "/" + link;
     }
     return path;
+}
+
+// The descriptor N when a path names one of the process's own, /dev/fd/N, /dev/stdout or
+// /proc/self/fd/N itself or by a link: -1 otherwise.
+int OwnDescriptor(std::string path) {
+    const std::string pid = std::to_string(::getpid());
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                          std::string("/proc/thread-self/fd/"), "/proc/" + pid + "/fd/"})
+            if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                path.find_first_not_of("0123456789", folder.size()) == std::string::npos)
+                return std::atoi(path.c_str() + folder.size());
+        const std::string next = FollowLinks(path, 1);
+        if (next == path) break;
+        path = next;
+    }
+    return -1;
 }
 
 // The temporary's own name is short, so that a target of NAME_MAX bytes fits beside it.
@@ -82,6 +99,14 @@ bool SafeFile::Open(const std::string& path) {
     error_.clear();
     errorCode_ = 0;
     buffer_.reserve(BufferBytes);
+
+    // Written as the shell's redirection writes, at its offset: not a new open of the file.
+    if (const int own = OwnDescriptor(path); own >= 0) {
+        fd_ = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) return Fail("cannot open " + path);
+        inPlace_ = true;
+        return true;
+    }
 
     struct stat target {};
     const bool exists = ::stat(path.c_str(), &target) == 0;

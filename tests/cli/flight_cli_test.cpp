@@ -29,6 +29,7 @@ namespace {
 
 struct Result {
     int status = -1;  // exit status, or 128 + signal
+    bool signaled = false;  // ended by a signal, not by an exit with that status
     std::string out, err;
 };
 
@@ -64,14 +65,25 @@ struct Launch {
     std::vector<std::string> args = {};
     std::string stdoutPath = {};  // empty: captured
     long fileSizeLimit = -1;    // bytes, RLIMIT_FSIZE for the child: a full disk
-    int signalAfterMs = -1;     // SIGTERM after this long
+    int signalAfterMs = -1;     // `signal` after this long
+    int signal = SIGTERM;
+    bool signalWhileDrawing = false;  // `signal` once the program has a process drawing for it
+    bool ignoreHangup = false;        // started as nohup starts it
+    enum { Open, Closed, ReaderGone, ReaderGoneSigpipeIgnored } stdoutState = Open;
+    long memoryLimit = -1;  // bytes of address space, RLIMIT_AS
+    std::string program = VELDARIN_FLIGHT;
 };
+
+bool HasChildProcess(pid_t pid) {
+    const std::string task = std::to_string(pid);
+    return !ReadAll("/proc/" + task + "/task/" + task + "/children").empty();
+}
 
 Result RunFlight(const Launch& launch) {
     Folder capture;
     const std::string outPath = launch.stdoutPath.empty() ? (capture / "out").string() : launch.stdoutPath;
     const std::string errPath = (capture / "err").string();
-    std::vector<std::string> argv{VELDARIN_FLIGHT};
+    std::vector<std::string> argv{launch.program};
     argv.insert(argv.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> cargs;
     for (std::string& a : argv) cargs.push_back(a.data());
@@ -83,6 +95,20 @@ Result RunFlight(const Launch& launch) {
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        signal(SIGPIPE, launch.stdoutState == Launch::ReaderGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
+        if (launch.stdoutState == Launch::Closed) close(STDOUT_FILENO);
+        if (launch.stdoutState == Launch::ReaderGone || launch.stdoutState == Launch::ReaderGoneSigpipeIgnored) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(127);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        if (launch.ignoreHangup) signal(SIGHUP, SIG_IGN);
+        if (launch.memoryLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(launch.memoryLimit), static_cast<rlim_t>(launch.memoryLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (launch.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
             const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
@@ -91,13 +117,21 @@ Result RunFlight(const Launch& launch) {
         execv(cargs[0], cargs.data());
         _exit(127);
     }
+    int status = 0;
+    bool ended = false;
     if (launch.signalAfterMs >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(launch.signalAfterMs));
-        kill(pid, SIGTERM);
+        kill(pid, launch.signal);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (launch.signalWhileDrawing) {
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && !HasChildProcess(pid))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (ended) ADD_FAILURE() << "no drawing process was seen";
+        else kill(pid, launch.signal);
+    }
+    if (!ended) waitpid(pid, &status, 0);
     Result r;
+    r.signaled = WIFSIGNALED(status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (launch.stdoutPath.empty()) r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
@@ -346,7 +380,7 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
         const Fault faults[] = {
             {"run error", {.args = {"--radius-bgn", "0"}}, 1, "run error"},
             {"full disk", {.fileSizeLimit = 4096}, 6, "File too large"},
-            {"signal", {.args = {"--tetta", "90"}, .signalAfterMs = 300}, 1, "interrupted by signal 15"},
+            {"signal", {.args = {"--tetta", "90"}, .signalAfterMs = 300}, 128 + SIGTERM, "interrupted by signal 15"},
         };
         for (const Fault& f : faults) {
             WriteAll(file, "older\n");
@@ -376,10 +410,207 @@ TEST(FlightOutput, StdoutIsCheckedToo) {
     EXPECT_EQ(RunFlight(summary).status, 6);
 }
 
+// Every output is replaced, or none: a picture that cannot be written keeps the data's
+// older file, and the other way round; nothing claims success beside the error.
+TEST(FlightOutput, AllOutputsAreReplacedOrNone) {
+    Folder dir;
+    const std::string data = (dir / "data.csv").string(), picture = (dir / "picture.png").string();
+    fs::create_symlink("/dev/full", dir / "full.png");
+    fs::create_symlink("/dev/full", dir / "full.csv");
+    const Fault faults[] = {
+        {"the picture on a full disk", {.args = {"-o", data, "--plot", (dir / "full.png").string()}}, 6,
+         "No space left on device"},
+        {"the data past the file size limit", {.args = {"-o", data, "--plot", picture}, .fileSizeLimit = 8192}, 6,
+         "File too large"},
+        {"the data on a full disk", {.args = {"-o", (dir / "full.csv").string(), "--plot", picture}}, 6,
+         "No space left on device"},
+    };
+    for (const Fault& f : faults) {
+        WriteAll(data, "older\n");
+        WriteAll(picture, "older\n");
+        Launch launch = f.launch;
+        for (const char* a : {"--format", "csv", "--radius-end", "7000000"}) launch.args.push_back(a);
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, f.status) << f.what;
+        EXPECT_EQ(ReadAll(data), "older\n") << f.what;
+        EXPECT_EQ(ReadAll(picture), "older\n") << f.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "full.csv", "full.png", "picture.png"})) << f.what;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << f.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << f.what << ": a summary beside the error";
+    }
+}
+
+// The same file by other names is the same file: the picture would overwrite the data.
+TEST(FlightOutput, PlotAndOutputNamingOneFileAreRefused) {
+    Folder dir;
+    fs::create_directory(dir / "sub");
+    WriteAll(dir / "same.png", "older\n");
+    fs::create_hard_link(dir / "same.png", dir / "hard.png");
+    fs::create_symlink("same.png", dir / "soft.png");
+    const std::string d = dir.path().string();
+    const std::pair<std::string, std::string> pairs[] = {
+        {d + "/same.png", d + "/./same.png"},
+        {d + "/same.png", d + "/hard.png"},
+        {d + "/same.png", d + "/soft.png"},
+        {d + "/new.png", d + "/sub/../new.png"},
+    };
+    for (const auto& [output, plot] : pairs) {
+        const Result r = RunFlight({"--radius-end", "6600000", "--format", "csv", "-o", output, "--plot", plot});
+        EXPECT_EQ(r.status, 2) << output << " " << plot;
+        EXPECT_EQ(r.err, "veldarin-flight: --plot and --output name the same file\n");
+        EXPECT_EQ(ReadAll(dir / "same.png"), "older\n");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hard.png", "same.png", "soft.png", "sub"}));
+    }
+}
+
+// Whatever the name, the file written is the one it names: the longest a folder allows,
+// bytes that are not UTF-8, through a link (kept a link), a descriptor of the process.
+TEST(FlightOutput, TheFileWrittenIsTheOneNamed) {
+    Folder dir;
+    fs::create_directory(dir / "dir\xff");
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/data.csv", dir / "link.csv");
+    fs::create_symlink("/proc/self/fd/2", dir / "to-stderr");
+    const std::string longName(255, 'n');
+    struct Case {
+        std::string output, plot;  // plot empty: none
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {longName, std::string(251, 'p') + ".png", {longName, std::string(251, 'p') + ".png"}},
+        {"caf\xe9.csv", "\xff.png", {"caf\xe9.csv", "\xff.png"}},
+        {"dir\xff/flight.csv", "", {"dir\xff/flight.csv"}},
+        {"link.csv", "", {"real/data.csv"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--radius-end", "6600000", "--format", "csv", "-o", (dir / c.output).string()};
+        if (!c.plot.empty()) args.insert(args.end(), {"--plot", (dir / c.plot).string()});
+        const Result r = RunFlight(args);
+        EXPECT_EQ(r.status, 0) << c.output << ": " << r.err;
+        for (const std::string& name : c.written)
+            EXPECT_GT(fs::file_size(dir / name), 1000u) << name;
+    }
+    EXPECT_EQ(ReadAll(dir / "real/data.csv").substr(0, 7), "time_s,");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    std::vector<std::string> names{"\xff.png", "caf\xe9.csv", "dir\xff", "link.csv", "real", "to-stderr", longName,
+                                   std::string(251, 'p') + ".png"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Names(), names);  // nothing else, under no other name
+
+    // Through a link to the program's own stderr: into the stream, as `2>` would take it.
+    const Result r = RunFlight({"--radius-end", "6600000", "--format", "csv", "-o", (dir / "to-stderr").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, 7), "time_s,");
+    EXPECT_TRUE(fs::is_symlink(dir / "to-stderr"));
+}
+
+// What cannot be written to stdout is said, with the reason, and status 6; a file is
+// then left as it was, as the summary would have been lost.
+TEST(FlightOutput, StdoutFailuresAreSaidWithTheReason) {
+    Folder dir;
+    const std::string file = (dir / "flight.csv").string();
+    struct Case {
+        const char* what;
+        Launch launch;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"help into /dev/full", {.args = {"--help"}, .stdoutPath = "/dev/full"}, "No space left on device"},
+        {"version into /dev/full", {.args = {"--version"}, .stdoutPath = "/dev/full"}, "No space left on device"},
+        {"help, stdout closed", {.args = {"--help"}, .stdoutState = Launch::Closed}, "Bad file descriptor"},
+        {"a file, stdout closed", {.args = {"--format", "csv", "-o", file}, .stdoutState = Launch::Closed},
+         "Bad file descriptor"},
+        {"a pipe no one reads, SIGPIPE ignored", {.args = {"--format", "csv"}, .stdoutState = Launch::ReaderGoneSigpipeIgnored},
+         "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(file, "older\n");
+        Launch launch = c.launch;
+        launch.args.insert(launch.args.end(), {"--radius-end", "6600000"});
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, 6) << c.what;
+        EXPECT_NE(r.err.find(std::string("cannot write stdout: ") + c.reason), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(ReadAll(file), "older\n") << c.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"flight.csv"}) << c.what;
+    }
+    // A filter whose reader went away ends by SIGPIPE, as the help says.
+    const Result piped = RunFlight(Launch{.args = {"--format", "csv"}, .stdoutState = Launch::ReaderGone});
+    EXPECT_TRUE(piped.signaled);
+    EXPECT_EQ(piped.status, 128 + SIGPIPE);
+}
+
 TEST(FlightOutput, MissingFolderIsAWriteFailure) {
     const Result r = RunFlight({"--output", "/nonexistent-folder/flight.csv"});
     EXPECT_EQ(r.status, 6);
     EXPECT_NE(r.err.find("/nonexistent-folder/flight.csv"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+
+// A signal in any phase leaves every output as it was, and the program then ends by that
+// signal, as a shell expects: a loop of flights stops.
+TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
+    struct Case {
+        const char* what;
+        Launch launch;
+    };
+    const Case cases[] = {
+        {"SIGINT in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGINT}},
+        {"SIGHUP in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGHUP}},
+        {"SIGTERM in the drawing",
+         {.args = {"--discret", "0", "--radius-end", "7000000"}, .signal = SIGTERM, .signalWhileDrawing = true}},
+    };
+    for (const Case& c : cases) {
+        Folder dir;
+        const std::string data = (dir / "data.csv").string(), picture = (dir / "picture.png").string();
+        WriteAll(data, "older\n");
+        WriteAll(picture, "older\n");
+        Launch launch = c.launch;
+        launch.args.insert(launch.args.end(), {"--format", "csv", "-o", data, "--plot", picture});
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = RunFlight(launch);
+        const int signal = launch.signal;
+        EXPECT_TRUE(r.signaled) << c.what;
+        EXPECT_EQ(r.status, 128 + signal) << c.what;
+        EXPECT_EQ(ReadAll(data), "older\n") << c.what;
+        EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
+        EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(data + " and " + picture + " left as it was"), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
+    }
+}
+
+// nohup's hangup stays ignored: the flight ends as it would, and its output is kept.
+TEST(FlightSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    Folder dir;
+    const std::string file = (dir / "flight.txt").string();
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "-o", file}, .signalAfterMs = 200, .signal = SIGHUP,
+                                      .ignoreHangup = true});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(Fields(ReadAll(file)).at("end"), "time");
+}
+
+TEST(FlightSignals, HelpTellsWhatASignalDoes) {
+    const Result help = RunFlight({"--help"});
+    const std::string page = ReadAll(VELDARIN_MAN_PAGE);
+    for (const char* part : {"128+N", "nohup", "SIGPIPE", "hard link"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    }
+}
+
+// Running out of memory is a run error, said, and leaves no file behind.
+TEST(FlightMemory, OutOfMemoryIsARunErrorLeavingNoFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+    Folder dir;
+    const Result r = RunFlight(Launch{.args = {"--discret", "0", "--plot", (dir / "p.png").string()},
+                                      .memoryLimit = 200L << 20});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -440,6 +671,21 @@ TEST(FlightPlot, NoPictureAfterARunError) {
     const Result r = RunFlight({"--plot", (dir / "flight.png").string(), "--radius-bgn", "0"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(dir.Names().empty());
+}
+
+// A broken install is found before the flight, not after it: a run error would come first.
+TEST(FlightPlot, TheModuleIsLoadedBeforeTheFlight) {
+    Folder dir;
+    const fs::path lonely = dir / "veldarin-flight";  // with no module beside it or under lib/
+    fs::copy_file(VELDARIN_FLIGHT, lonely);
+    const std::string data = (dir / "data.csv").string();
+    WriteAll(data, "older\n");
+    const Result r = RunFlight(Launch{.args = {"--radius-bgn", "0", "-o", data, "--plot", (dir / "p.png").string()},
+                                      .program = lonely.string()});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_NE(r.err.find("cannot load the plotting module"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("run error"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(data), "older\n");
 }
 
 // The dynamic loader names every library it opens: a plain flight opens no Qt plugin.

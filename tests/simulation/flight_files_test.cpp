@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,6 +151,21 @@ TEST_F(SafeFileTest, DevicesAndPipesAreWrittenInPlace) {
     close(ends[0]);
     close(ends[1]);
     EXPECT_TRUE(fs::is_symlink(dir / "to-pipe"));
+
+    // A regular file open as a descriptor of the process, as `2>> log` leaves it, is
+    // written at that descriptor's offset, not replaced.
+    const int log = open(target.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(log, 0);
+    struct stat before {}, after {};
+    stat(target.c_str(), &before);
+    sim::SafeFile described;
+    ASSERT_TRUE(described.Open("/dev/fd/" + std::to_string(log))) << described.Error();
+    ASSERT_TRUE(described.Write(" and more"));
+    ASSERT_TRUE(described.Commit()) << described.Error();
+    close(log);
+    stat(target.c_str(), &after);
+    EXPECT_EQ(ReadAll(target), "older and more");
+    EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Entries(), 2u);
 }
 
