@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "commands.h"
 #include "outputs.h"
@@ -11,6 +19,50 @@
 #include "signals.h"
 
 namespace cli {
+
+namespace {
+
+// The flight time and the radius so far on stderr, five times a second, while a flight
+// flies; the last line stays.
+class FlightProgress {
+public:
+    explicit FlightProgress(double radiusEnd) : radiusEnd_(radiusEnd) {
+        thread_ = std::jthread([this](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, stop, std::chrono::milliseconds(200), [&stop] { return stop.stop_requested(); }))
+                Show();
+            Show();
+            std::fputc('\n', stderr);
+        });
+    }
+    ~FlightProgress() {
+        thread_.request_stop();
+        thread_.join();
+    }
+    void Point(double time, double radius) {
+        time_.store(time, std::memory_order_relaxed);
+        radius_.store(radius, std::memory_order_relaxed);
+    }
+
+private:
+    void Show() const {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ",
+                     time_.load(std::memory_order_relaxed) / 86400, radius_.load(std::memory_order_relaxed) / 1000,
+                     radiusEnd_ / 1000, elapsed);
+        std::fflush(stderr);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start_ = Clock::now();
+    const double radiusEnd_;
+    std::atomic<double> time_{0}, radius_{0};
+    std::jthread thread_;
+};
+
+}  // namespace
 
 void Say(const std::string& message) { std::fprintf(stderr, "veldarin-flight: %s\n", message.c_str()); }
 
@@ -44,13 +96,24 @@ ExitStatus FlyOne(const Options& o) {
             if (write) write(time, state, radius, speed);
             points.push_back({time, state[sim::PosX], state[sim::PosY], radius, speed, state[sim::Mass]});
         };
-    const study::FlightResult result =
-        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption()}, sink);
-
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == Format::Summary;
+
+    std::optional<FlightProgress> progress;
+    const bool pointsOnTerminal = dataOnStdout && !summaryIsData && isatty(STDOUT_FILENO);
+    if (isatty(STDERR_FILENO) && !pointsOnTerminal) {
+        progress.emplace(fp.RadiusEnd);
+        sink = [&progress, inner = sink](double time, const sim::StateVector& state, double radius, double speed) {
+            progress->Point(time, radius);
+            if (inner) inner(time, state, radius, speed);
+        };
+    }
+    const study::FlightResult result =
+        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption()}, sink);
+    progress.reset();
+
     FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
     auto showSummary = [&](std::string& error) {
         if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());

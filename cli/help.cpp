@@ -63,7 +63,9 @@ The summary line: end=radius|fuel|time|stopped|fault points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E. It is the output of --format summary. With --format csv or
 text it goes to stdout when --output takes the data; with CSV on stdout it goes to
-stderr, and text on stdout ends with its own summary line instead.
+stderr, and text on stdout ends with its own summary line instead. On a
+terminal, stderr shows the flight time and the radius as the flight flies, unless
+its points go to that terminal.
 
 Reference:
   reference_seconds is the flight time of Edelbaum's circle-to-circle spiral
@@ -77,16 +79,18 @@ Reference:
 
 Sweeps:
       --sweep NAME=FROM:TO:COUNT   fly COUNT values of the flight option NAME
-                               (without --), evenly from FROM to TO; repeated,
+                               (without --), evenly from FROM to TO, the last
+                               TO itself (for COUNT 1, TO is FROM); repeated,
                                the grid is the product, the first sweep the
                                outermost
   -j, --jobs N                 flights at a time (default: one per core)
   A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
   radius-end), end, flight_s, radius_m, mass_kg,
   propellant_kg, evaluations, reference_s (empty where n/a), one row per flight
-  in grid order, the same for any --jobs. On a terminal, stderr shows the
-  flights done, the time elapsed and the time remaining. The status is 0 when
-  every row was written, whatever the flights' ends.
+  in grid order, the same for any --jobs; a stopped flight's flight_s,
+  radius_m and mass_kg are those of its last output point. On a terminal,
+  stderr shows the flights done, the time elapsed and the time remaining. The
+  status is 0 when every row was written, whatever the flights' ends.
 
 Exit status:
   0  the target radius was reached

@@ -44,6 +44,7 @@ std::string ParseSweep(const QString& text, study::Sweep& sweep) {
     if (!from || !to) return what + ": FROM and TO are numbers";
     if (!WholeNumber(range[2].toStdString(), count) || count == 0 || count > MaxGridFlights)
         return what + ": COUNT is a whole number from 1 to " + std::to_string(MaxGridFlights);
+    if (count == 1 && *from != *to) return what + ": COUNT 1 flies FROM alone, so TO is FROM";
     sweep.values = study::SweepValues(*from, *to, count);
     study::FlightSpec probe;
     for (double value : sweep.values)

@@ -98,7 +98,16 @@ ExitStatus RunSweep(const Options& o) {
             text.clear();
         }
     }
-    if (!out.Write(text) || !out.Commit()) {
+    if (!out.Write(text) || !out.Finish()) {
+        Say(out.Error() + untouched);
+        return ExitStatus::Write;
+    }
+    if (const int signal = Interrupted()) {
+        out.Discard();
+        Say("interrupted by signal " + std::to_string(signal) + " while writing" + untouched);
+        return ExitStatus::RunError;
+    }
+    if (!out.Commit()) {
         Say(out.Error() + untouched);
         return ExitStatus::Write;
     }

@@ -10,7 +10,7 @@ namespace study {
 
 namespace {
 
-// Keeps the last point's radius and mass, hands every point on, and stops the run on
+// Keeps the last point's time, radius and mass, hands every point on, and stops the run on
 // the evaluation limit or the stop flag.
 class Watcher final : public sim::RunObserver {
 public:
@@ -19,10 +19,11 @@ public:
 
     bool havePoint = false;
     bool interrupted = false;
-    double lastRadius = 0, lastMass = 0;
+    double lastTime = 0, lastRadius = 0, lastMass = 0;
 
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
         havePoint = true;
+        lastTime = time;
         lastRadius = radius;
         lastMass = state[sim::Mass];
         if (sink_) sink_(time, state, radius, speed);
@@ -50,6 +51,7 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.counts = run.Counts();
     result.flightTime = run.FlightTime();
     result.mass0 = params.Mass0;
+    result.pointTime = watcher.lastTime;
     result.radius = watcher.havePoint ? watcher.lastRadius : params.RadiusBgn;
     result.mass = watcher.havePoint ? watcher.lastMass : params.Mass0;
     result.reference = sim::EdelbaumSeconds(params);

@@ -71,6 +71,7 @@ struct Launch {
     bool ignoreHangup = false;        // started as nohup starts it
     enum { Open, Closed, ReaderGone, ReaderGoneSigpipeIgnored } stdoutState = Open;
     long memoryLimit = -1;  // bytes of address space, RLIMIT_AS
+    bool stderrTerminal = false;  // stderr a terminal's, its output in Result::err
     std::string program = VELDARIN_FLIGHT;
 };
 
@@ -89,10 +90,16 @@ Result RunFlight(const Launch& launch) {
     for (std::string& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
 
+    int terminal = -1, terminalSide = -1;
+    if (launch.stderrTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+        terminalSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);  // kept open: its output stays readable
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = launch.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         signal(SIGPIPE, launch.stdoutState == Launch::ReaderGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
@@ -135,6 +142,13 @@ Result RunFlight(const Launch& launch) {
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (launch.stdoutPath.empty()) r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
+    if (launch.stderrTerminal) {
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<std::size_t>(n));
+        close(terminalSide);
+        close(terminal);
+    }
     return r;
 }
 
@@ -292,6 +306,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--sweep", "tetta=1:2"}, "--sweep 'tetta=1:2' is not NAME=FROM:TO:COUNT"},
         {{"--sweep", "speed=1:2:3"}, "--sweep 'speed=1:2:3': 'speed' is not a flight option"},
         {{"--sweep", "tetta=1:2:0"}, "--sweep 'tetta=1:2:0': COUNT is a whole number from 1 to 1000000"},
+        {{"--sweep", "tetta=170:190:1"}, "--sweep 'tetta=170:190:1': COUNT 1 flies FROM alone, so TO is FROM"},
         {{"--sweep", "accuracy=0:11:2"}, "--sweep 'accuracy=0:11:2': --accuracy takes a whole number from 0 to 10"},
         {{"--sweep", "tetta=1:2:2", "--sweep", "tetta=3:4:2"}, "--sweep tetta is given twice"},
         {{"--jobs", "4"}, "--jobs goes with --sweep"},
@@ -695,6 +710,17 @@ TEST(FlightPlot, NoPictureAfterARunError) {
     EXPECT_TRUE(dir.Names().empty());
 }
 
+// A single flight shows its progress on a terminal's stderr, as a sweep does, and only
+// there (every other test sees an empty stderr off a terminal).
+TEST(FlightCli, ProgressOnATerminalOnly) {
+    Folder dir;
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "-o", (dir / "f.txt").string()}, .stderrTerminal = true});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("\rday "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("day 365.2"), std::string::npos) << r.err;  // the last line is the end
+    EXPECT_EQ(RunFlight({"--tetta", "90", "-o", (dir / "f.txt").string()}).err, "");
+}
+
 // A broken install is found before the flight, not after it: a run error would come first.
 TEST(FlightPlot, TheModuleIsLoadedBeforeTheFlight) {
     Folder dir;
@@ -783,6 +809,57 @@ TEST(FlightSweep, SweptOptionsAreColumnsNamedWithUnderscores) {
 }
 
 // Rows of every end, a year among them, and the file still replaced only whole.
+// TO itself, not FROM plus a span that rounds to another number (0.3 + 0.6 is not 0.9).
+TEST(FlightSweep, TheLastValueIsToExactly) {
+    const Result r = RunFlight({"--sweep", "tetta=0.3:0.9:2", "--sweep", "v=7784:7784:1", "--max-evaluations", "1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ReadCsv(r.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][0], "0.3");
+    EXPECT_EQ(rows[2][0], "0.9");
+    EXPECT_EQ(rows[2][1], "7784");
+}
+
+// A row is one moment of its flight: a stopped flight's time, radius and mass are all
+// those of its last output point, the last row its CSV would have.
+TEST(FlightSweep, AStoppedRowIsOneMoment) {
+    const std::vector<std::string> flight{"--max-evaluations", "100000", "--discret", "8", "--tetta", "0"};
+    std::vector<std::string> sweep{"--sweep", "tetta=0:0:1"};
+    sweep.insert(sweep.end(), flight.begin(), flight.end() - 2);
+    const auto rows = ReadCsv(RunFlight(sweep).out);
+    std::vector<std::string> single = flight;
+    single.insert(single.end(), {"--format", "csv"});
+    const auto points = ReadCsv(RunFlight(single).out);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GT(points.size(), 2u);
+    const auto& last = points.back();
+    EXPECT_EQ(rows[1][1], "stopped");
+    EXPECT_EQ(rows[1][2], last[0]) << "flight_s";
+    EXPECT_EQ(rows[1][3], last[6]) << "radius_m";
+    EXPECT_EQ(rows[1][4], last[5]) << "mass_kg";
+}
+
+TEST(FlightSweep, AnOutputThatCannotBeWrittenIsStatus6) {
+    Folder dir;
+    const std::string file = (dir / "grid.csv").string();
+    const Fault faults[] = {
+        {"full disk", {.args = {"-o", "/dev/full"}}, 6, "No space left on device"},
+        {"file size limit", {.args = {"-o", file}, .fileSizeLimit = 100}, 6, "File too large"},
+        {"missing folder", {.args = {"-o", (dir / "no" / "grid.csv").string()}}, 6, "No such file or directory"},
+        {"stdout full", {.stdoutPath = "/dev/full"}, 6, "No space left on device"},
+    };
+    for (const Fault& f : faults) {
+        WriteAll(file, "older\n");
+        Launch launch = f.launch;
+        launch.args.insert(launch.args.end(), {"--sweep", "tetta=170:190:3", "--max-evaluations", "1000"});
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, f.status) << f.what;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << f.what << ": " << r.err;
+        EXPECT_EQ(ReadAll(file), "older\n") << f.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"}) << f.what;
+    }
+}
+
 TEST(FlightSweep, OutputFileWrittenWhole) {
     Folder dir;
     WriteAll(dir / "grid.csv", "older\n");
