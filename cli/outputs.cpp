@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs.h"
 
+#include "signals.h"
+
 namespace cli {
 
 bool FlightOutputs::Open() {
+    data_.StopWhen(&Interruption());
+    picture_.StopWhen(&Interruption());
     if ((o_.output.empty() ? data_.OpenStdout() : data_.Open(o_.output)) &&
         (o_.plot.empty() || picture_.Open(o_.plot)))
         return true;

@@ -56,6 +56,7 @@ ExitStatus RunSweep(const Options& o) {
     }
 
     sim::SafeFile out;
+    out.StopWhen(&Interruption());
     if (!(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
         Say(out.Error());
         return ExitStatus::Write;

@@ -177,6 +177,10 @@ bool SafeFile::NameTemporary() {
 bool SafeFile::Drain() {
     std::size_t done = 0;
     while (done < buffer_.size()) {
+        if (stop_ && stop_->load(std::memory_order_relaxed) != 0) {
+            errno = EINTR;
+            return Fail("cannot write " + path_);
+        }
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;

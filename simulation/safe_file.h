@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ public:
     bool Commit();  // Finish if not yet, then rename over the target
     void Discard();  // closes and removes the temporary; the target stays as it was
 
+    // A write that blocks (a pipe no one reads) gives up once *stop is non-zero, at the
+    // signal that set it.
+    void StopWhen(const std::atomic<int>* stop) { stop_ = stop; }
+
     const std::string& Error() const { return error_; }
     // errno of the first failure, 0 before one: for a reason in the user's language.
     int ErrorCode() const { return errorCode_; }
@@ -53,6 +58,7 @@ private:
     std::string error_;
     int errorCode_ = 0;
     int fd_ = -1;
+    const std::atomic<int>* stop_ = nullptr;
 };
 
 // Whether two paths name one file: the same device and inode, or, for files not yet

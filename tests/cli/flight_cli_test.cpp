@@ -69,7 +69,7 @@ struct Launch {
     int signal = SIGTERM;
     bool signalWhileDrawing = false;  // `signal` once the program has a process drawing for it
     bool ignoreHangup = false;        // started as nohup starts it
-    enum { Open, Closed, ReaderGone, ReaderGoneSigpipeIgnored } stdoutState = Open;
+    enum { Open, Closed, ReaderGone, ReaderGoneSigpipeIgnored, NeverRead } stdoutState = Open;
     long memoryLimit = -1;  // bytes of address space, RLIMIT_AS
     bool stderrTerminal = false;  // stderr a terminal's, its output in Result::err
     std::string program = VELDARIN_FLIGHT;
@@ -96,14 +96,20 @@ Result RunFlight(const Launch& launch) {
         EXPECT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
         terminalSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);  // kept open: its output stays readable
     }
+    int stalled[2] = {-1, -1};  // a pipe whose reader never reads
+    if (launch.stdoutState == Launch::NeverRead) {
+        EXPECT_EQ(pipe(stalled), 0);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = launch.stdoutState == Launch::NeverRead ? stalled[1]
+                                                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = launch.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         signal(SIGPIPE, launch.stdoutState == Launch::ReaderGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
         if (launch.stdoutState == Launch::Closed) close(STDOUT_FILENO);
+        if (launch.stdoutState == Launch::NeverRead) close(stalled[0]);
         if (launch.stdoutState == Launch::ReaderGone || launch.stdoutState == Launch::ReaderGoneSigpipeIgnored) {
             int ends[2];
             if (pipe(ends) != 0) _exit(127);
@@ -133,8 +139,22 @@ Result RunFlight(const Launch& launch) {
     if (launch.signalWhileDrawing) {
         while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && !HasChildProcess(pid))
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (ended) ADD_FAILURE() << "no drawing process was seen";
-        else kill(pid, launch.signal);
+        if (ended) {
+            ADD_FAILURE() << "no drawing process was seen";
+        } else {
+            kill(pid, launch.signal);
+        }
+    }
+    if (launch.stdoutState == Launch::NeverRead) {
+        close(stalled[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            ADD_FAILURE() << "still writing 30 s after the signal";
+            kill(pid, SIGKILL);
+        }
+        close(stalled[0]);
     }
     if (!ended) waitpid(pid, &status, 0);
     Result r;
@@ -590,10 +610,14 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
     struct Case {
         const char* what;
         Launch launch;
+        bool dataOnStdout = false;
     };
     const Case cases[] = {
         {"SIGINT in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGINT}},
         {"SIGHUP in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGHUP}},
+        {"SIGTERM in a write that blocks",
+         {.args = {"--discret", "0", "--radius-end", "7000000"}, .signalAfterMs = 500, .stdoutState = Launch::NeverRead},
+         true},
         {"SIGTERM in the drawing",
          {.args = {"--discret", "0", "--radius-end", "7000000"}, .signal = SIGTERM, .signalWhileDrawing = true}},
     };
@@ -603,7 +627,8 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
         WriteAll(data, "older\n");
         WriteAll(picture, "older\n");
         Launch launch = c.launch;
-        launch.args.insert(launch.args.end(), {"--format", "csv", "-o", data, "--plot", picture});
+        launch.args.insert(launch.args.end(), {"--format", "csv", "--plot", picture});
+        if (!c.dataOnStdout) launch.args.insert(launch.args.end(), {"-o", data});
         const auto start = std::chrono::steady_clock::now();
         const Result r = RunFlight(launch);
         const int signal = launch.signal;
@@ -613,7 +638,8 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
         EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
         EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find(data + " and " + picture + " left as it was"), std::string::npos) << c.what << ": " << r.err;
+        const std::string untouched = (c.dataOnStdout ? picture : data + " and " + picture) + " left as it was";
+        EXPECT_NE(r.err.find(untouched), std::string::npos) << c.what << ": " << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
     }
 }
