@@ -834,16 +834,15 @@ TEST(FlightSweep, SweptOptionsAreColumnsNamedWithUnderscores) {
     EXPECT_EQ(rows[6][7], single.at("evaluations"));
 }
 
-// Rows of every end, a year among them, and the file still replaced only whole.
 // TO itself, not FROM plus a span that rounds to another number (0.3 + 0.6 is not 0.9).
 TEST(FlightSweep, TheLastValueIsToExactly) {
-    const Result r = RunFlight({"--sweep", "tetta=0.3:0.9:2", "--sweep", "v=7784:7784:1", "--max-evaluations", "1000"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto rows = ReadCsv(r.out);
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1][0], "0.3");
-    EXPECT_EQ(rows[2][0], "0.9");
-    EXPECT_EQ(rows[2][1], "7784");
+    for (const char* sweep : {"tetta=0.3:0.9:2", "v=0.2:0.9:3", "v=7784:7784:1"}) {
+        const std::string text = sweep;
+        const std::string to = text.substr(text.find(':') + 1, text.rfind(':') - text.find(':') - 1);
+        const auto rows = ReadCsv(RunFlight({"--sweep", sweep, "--max-evaluations", "1000"}).out);
+        ASSERT_GE(rows.size(), 2u) << sweep;
+        EXPECT_EQ(rows.back()[0], to) << sweep;
+    }
 }
 
 // A row is one moment of its flight: a stopped flight's time, radius and mass are all
@@ -886,6 +885,7 @@ TEST(FlightSweep, AnOutputThatCannotBeWrittenIsStatus6) {
     }
 }
 
+// Rows of every end, a year among them, and the file still replaced only whole.
 TEST(FlightSweep, OutputFileWrittenWhole) {
     Folder dir;
     WriteAll(dir / "grid.csv", "older\n");

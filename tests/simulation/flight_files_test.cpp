@@ -18,6 +18,7 @@
 
 #include "example_params.h"
 #include "flight_csv.h"
+#include "older_target.h"
 #include "reference.h"
 #include "safe_file.h"
 
@@ -60,19 +61,7 @@ TEST(FlightCsvRow, ColumnsInHeaderOrderEndingInCrlf) {
     EXPECT_EQ(sim::FlightCsvHeader, "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n");
 }
 
-class SafeFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "safe-file-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        target = dir / "out.txt";
-        std::ofstream(target) << "older";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
-
-    fs::path dir, target;
-};
+class SafeFileTest : public ::testing::Test, public OlderTarget {};
 
 TEST_F(SafeFileTest, CommitReplacesTheTargetWhole) {
     chmod(target.c_str(), 0604);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "older_target.h"
 #include "safe_file.h"
 
 namespace fs = std::filesystem;
@@ -83,13 +84,9 @@ int __wrap_openat(int dir, const char* path, int flags, ...) {
 
 namespace {
 
-class SafeFileCalls : public ::testing::TestWithParam<bool> {
+class SafeFileCalls : public ::testing::TestWithParam<bool>, public OlderTarget {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "safe-file-calls-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        target = dir / "out.txt";
-        std::ofstream(target) << "older";
         noUnnamedTemporaries = GetParam();
         calls.clear();
     }
@@ -97,15 +94,11 @@ protected:
         tracing = false;
         noUnnamedTemporaries = false;
         fsyncError = 0;
-        fs::remove_all(dir);
     }
-    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
     std::string Target() const {
         std::ifstream in(target, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-    fs::path dir, target;
 };
 
 // The bytes are on the disk before the name is given to them: a crash just after the
