@@ -89,7 +89,7 @@ ExitStatus FlyOne(const Options& o) {
     sim::SafeFile& out = outputs.Data();
 
     std::vector<charts::FlightPoint> points;
-    const study::PointSink write = PointWriter(o, out);
+    const study::PointSink write = PointWriter(o, fp, out);
     study::PointSink sink = write;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
@@ -111,7 +111,7 @@ ExitStatus FlyOne(const Options& o) {
         };
     }
     const study::FlightResult result =
-        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption()}, sink);
+        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);
     progress.reset();
 
     FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
@@ -146,6 +146,7 @@ ExitStatus FlyOne(const Options& o) {
             "operation)" + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
+    WriteEndRow(o, fp, result, out);
     if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
 
     if (!o.plot.empty()) {

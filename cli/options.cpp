@@ -72,7 +72,8 @@ std::string SetFormat(Options& o, const std::string& value) {
 }
 
 std::string SetOutput(Options& o, const std::string& value) {
-    o.output = value;
+    // "-" is standard output, as for every Unix tool.
+    o.output = value == "-" ? "" : value;
     return value.empty() ? "--output takes a file name" : "";
 }
 
@@ -90,6 +91,13 @@ std::string SetPlot(Options& o, const std::string& value) {
 std::string SetMaxEvaluations(Options& o, const std::string& value) {
     if (!WholeNumber(value, o.maxEvaluations) || o.maxEvaluations == 0)
         return "--max-evaluations takes a whole number above 0, not " + Quoted(value);
+    return {};
+}
+
+std::string SetSurfaceRadius(Options& o, const std::string& value) {
+    const auto radius = sim::TextToNumber(value, '.');
+    if (!radius || !(*radius > 0)) return "--surface-radius takes a number above 0, not " + Quoted(value);
+    o.surfaceRadius = *radius;
     return {};
 }
 
@@ -116,6 +124,7 @@ constexpr OptionRow OptionRows[] = {
     {"output", 'o', "FILE", SetOutput},
     {"plot", 0, "FILE", SetPlot},
     {"max-evaluations", 0, "N", SetMaxEvaluations},
+    {"surface-radius", 0, "M", SetSurfaceRadius},
     {"jobs", 'j', "N", SetJobs},
     {"sweep", 0, "SWEEP", Ignore},
 };

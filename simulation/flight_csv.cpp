@@ -2,6 +2,9 @@
 #include "flight_csv.h"
 
 #include <charconv>
+#include <cmath>
+
+#include "orbit.h"
 
 namespace sim {
 
@@ -17,14 +20,23 @@ std::string ShortestText(double value) {
     return text;
 }
 
-void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
-                        double speed) {
-    for (double value : {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass], radius}) {
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state) {
+    // The speed as the run computes it for the result field.
+    const double speed = std::sqrt(state[VelX] * state[VelX] + state[VelY] * state[VelY]);
+    const OrbitElements orbit = Osculating(state);
+    for (double value : {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass],
+                         std::hypot(state[PosX], state[PosY]), speed, orbit.semiMajorAxis, orbit.eccentricity,
+                         DeltaV(fp, time, state[Mass])}) {
         AppendShortest(out, value);
         out += ',';
     }
-    AppendShortest(out, speed);
+    AppendShortest(out, PropellantUsed(fp, state[Mass]));
     out += "\r\n";
+}
+
+void AppendFlightCsvStart(std::string& out, const FlightParams& fp) {
+    out += FlightCsvHeader;
+    AppendFlightCsvRow(out, fp, 0, StartState(fp));
 }
 
 }  // namespace sim

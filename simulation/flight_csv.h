@@ -13,11 +13,14 @@ namespace sim {
 void AppendShortest(std::string& out, double value);
 std::string ShortestText(double value);
 
-// One output point per row, RFC 4180: comma separated, CRLF at the end of every row.
+// RFC 4180: comma separated, CRLF at the end of every row. The start state at time 0,
+// then one row per output point, then the crossing the flight ended on, if it ended on one.
 inline constexpr std::string_view FlightCsvHeader =
-    "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n";
-// time in s, the accepted state, the radius shown (m) and the speed (m/s) of one point.
-void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
-                        double speed);
+    "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n";
+// One row from the time (s) and a state of the flight of fp: the state, its radius and
+// speed, its osculating orbit, the velocity change and the propellant used so far.
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state);
+// The header and the start state's row.
+void AppendFlightCsvStart(std::string& out, const FlightParams& fp);
 
 }  // namespace sim
