@@ -752,6 +752,19 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
     }
 }
 
+// Killed with no chance to clean up, a run leaves no temporary behind: it has no name yet.
+TEST(FlightSignals, AKilledRunLeavesNothing) {
+    Folder dir;
+    const std::string data = (dir / "data.csv").string();
+    WriteAll(data, "older\n");
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "--format", "csv", "-o", data, "--plot",
+                                               (dir / "new.png").string()},
+                                      .signalAfterMs = 300, .signal = SIGKILL});
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(ReadAll(data), "older\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"data.csv"});
+}
+
 // nohup's hangup stays ignored: the flight ends as it would, and its output is kept.
 TEST(FlightSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     Folder dir;
