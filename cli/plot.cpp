@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot.h"
 
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include <dlfcn.h>
@@ -56,7 +55,7 @@ std::filesystem::path ModulePath() {
     return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
 }
 
-// The module stays loaded: Qt keeps threads and statics until the process ends.
+// Loaded once, before the flight, and never closed.
 charts::DrawPictureFunction drawPicture = nullptr;
 
 enum ChildEnd : int { Drawn = 0, NotDrawn = 1, NoMemory = 2, PipeBroken = 3 };
