@@ -81,6 +81,18 @@ bool HasChildProcess(pid_t pid) {
     return !ReadAll("/proc/" + task + "/task/" + task + "/children").empty();
 }
 
+// Until the program catches SIGTERM (it catches its three signals together), so that a
+// signal meant for the flight does not find it still starting, under any load.
+void WaitForHandlers(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 Result RunFlight(const Launch& launch) {
     Folder capture;
     const std::string outPath = launch.stdoutPath.empty() ? (capture / "out").string() : launch.stdoutPath;
@@ -134,6 +146,7 @@ Result RunFlight(const Launch& launch) {
     int status = 0;
     bool ended = false;
     if (launch.signalAfterMs >= 0) {
+        if (launch.signal != SIGKILL) WaitForHandlers(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(launch.signalAfterMs));
         kill(pid, launch.signal);
     }
