@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <cerrno>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <cstring>
-#include <vector>
 
 #include <unistd.h>
 
@@ -88,13 +88,13 @@ ExitStatus FlyOne(const Options& o) {
     }
     sim::SafeFile& out = outputs.Data();
 
-    std::vector<charts::FlightPoint> points;
+    charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
     const study::PointSink write = PointWriter(o, fp, out);
     study::PointSink sink = write;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
             if (write) write(time, state, radius, speed);
-            points.push_back({time, state[sim::PosX], state[sim::PosY], radius, speed, state[sim::Mass]});
+            points.Add(charts::MakePoint(time, state, radius, speed));
         };
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.

@@ -51,11 +51,12 @@ int main(int argc, char** argv) {
     }
 
     cli::CatchInterrupts();
+    const cli::Options& o = parsed.options;
     cli::ExitStatus status = cli::ExitStatus::RunError;
     try {
-        status = parsed.options.sweeps.empty() ? cli::FlyOne(parsed.options) : cli::RunSweep(parsed.options);
+        status = o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o);
     } catch (const std::bad_alloc&) {
-        // The outputs were discarded on the way out.
+        // The outputs' temporaries went with the unwinding; older files are as they were.
         cli::Say("out of memory");
     }
     cli::EndIfInterrupted();

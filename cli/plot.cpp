@@ -33,7 +33,7 @@ std::string Inputs(const Options& o) {
 
 std::string Ending(const study::FlightResult& r) {
     char days[64];
-    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / 86400);
+    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / charts::DaySeconds);
     switch (r.end) {
     case sim::RunEnd::TargetRadius: return std::string("target radius reached after ") + days;
     case sim::RunEnd::OutOfFuel: return std::string("out of fuel after ") + days;
@@ -96,13 +96,14 @@ bool LoadPlotModule(std::string& error) {
 }
 
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                      std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error) {
+                      charts::PointReduction points, std::string& bytes, std::string& error) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
     picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable acceleration") + " — " +
                     Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     picture.radiusEnd = fp.RadiusEnd;
+    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
 
     // Drawn by a process of its own, which a signal ends at once and whose memory, however

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "exit_status.h"
 #include "flight.h"
@@ -20,6 +19,6 @@ bool LoadPlotModule(std::string& error);
 // when it cannot be drawn, RunError when the drawing ran out of memory or failed, and
 // RunError with no reason once a signal was caught.
 ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
-                      std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error);
+                      charts::PointReduction points, std::string& bytes, std::string& error);
 
 }  // namespace cli

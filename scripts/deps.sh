@@ -12,6 +12,8 @@ packages=(
   qt6-translations-l10n
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db
+  slurm-wlm munge parallel
+  libboost-dev python3 python3-matplotlib
 )
 
 missing=()

@@ -31,6 +31,7 @@
 #include "chart_window.h"
 #include "data_out.h"
 #include "flight_run.h"
+#include "orbit.h"
 #include "recording_window.h"
 #include "run_points.h"
 #include "window_fixture.h"
@@ -490,6 +491,11 @@ TEST(WriteErrorReason, EveryKnownErrnoHasItsSentenceAndOthersTheirCode) {
 
 class ChartTest : public DataOutTest {
 protected:
+    static sim::OrbitElements Orbit(const RunPoints::Point& p) {
+        sim::StateVector s{};
+        s[sim::PosX] = p.x, s[sim::PosY] = p.y, s[sim::VelX] = p.vx, s[sim::VelY] = p.vy, s[sim::Mass] = p.mass;
+        return sim::Osculating(s);
+    }
     ChartWindow* OpenCharts() {
         Start();  // the example flight
         RightClick(ChartsItem);
@@ -530,18 +536,42 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     charts->resize(1000, 900);
     EXPECT_EQ(charts->size(), QSize(1000, 900));
 
-    ASSERT_EQ(charts->Charts().size(), 3u);
-    const QStringList labels = {"radius, km", "speed, km/s", "mass, kg"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Each chart shows its own quantity over the whole run: the curve from the first point
+    // to the last, reaching exactly the run's least and largest value.
+    struct Shown {
+        QString title;
+        double (*value)(const RunPoints::Point&);
+    };
+    const std::vector<Shown> shown = {
+        {"радиус, км", [](const RunPoints::Point& p) { return p.radius / 1000; }},
+        {"скорость, км/с", [](const RunPoints::Point& p) { return p.speed / 1000; }},
+        {"масса, кг", [](const RunPoints::Point& p) { return p.mass; }},
+        {"большая полуось, км", [](const RunPoints::Point& p) { return Orbit(p).semiMajorAxis / 1000; }},
+        {"эксцентриситет", [](const RunPoints::Point& p) { return Orbit(p).eccentricity; }},
+    };
+    ASSERT_EQ(charts->Charts().size(), shown.size());
+    const RunPoints& points = w->Points();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
         QCPAxisRect* chart = charts->Charts()[i];
-        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), labels[static_cast<int>(i)]);
-        EXPECT_EQ(chart->axis(QCPAxis::atBottom)->label(), QString("time, days"));
+        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), shown[i].title);
         ASSERT_EQ(chart->graphs().size(), 1);
-        EXPECT_EQ(chart->graphs().front()->dataCount(), 73624);
+        QCPGraph* curve = chart->graphs().front();
+        EXPECT_EQ(curve->data()->at(0)->key, points[0].time / 86400) << i;
+        EXPECT_EQ((curve->data()->constEnd() - 1)->key, points[points.size() - 1].time / 86400) << i;
+        double least = INFINITY, largest = -INFINITY;
+        points.ForEach([&](const RunPoints::Point& p) {
+            least = std::min(least, shown[i].value(p));
+            largest = std::max(largest, shown[i].value(p));
+        });
+        bool found = false;
+        EXPECT_EQ(curve->getValueRange(found), QCPRange(least, largest)) << shown[i].title.toStdString();
     }
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_EQ(charts->Charts()[i]->axis(QCPAxis::atBottom)->label(), QString()) << i;
+    EXPECT_EQ(charts->Charts().back()->axis(QCPAxis::atBottom)->label(), QString("время, сут"));
     const double endDays = 4711936.0 / 86400;
     const QCPRange whole(0, endDays);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
 
     QCustomPlot* plot = charts->Plot();
     QCPAxisRect* speed = charts->Charts()[1];
@@ -550,7 +580,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     const QPoint middle = speed->rect().center();
     Wheel(plot, middle, 3);
     const std::vector<QCPRange> zoomed = TimeRanges(*charts);
-    EXPECT_EQ(zoomed, std::vector<QCPRange>(3, zoomed[0]));
+    EXPECT_EQ(zoomed, std::vector<QCPRange>(charts->Charts().size(), zoomed[0]));
     EXPECT_LT(zoomed[0].size(), 0.7 * endDays);
     EXPECT_TRUE(zoomed[0].contains(speed->axis(QCPAxis::atBottom)->pixelToCoord(middle.x())));
     // The values follow the time shown: every speed in view is inside, within a narrower range.
@@ -566,23 +596,32 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     Send(plot, QEvent::MouseMove, middle - QPoint(60, 0), Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle - QPoint(60, 0), Qt::NoButton);
     const std::vector<QCPRange> panned = TimeRanges(*charts);
-    EXPECT_EQ(panned, std::vector<QCPRange>(3, panned[0]));
+    EXPECT_EQ(panned, std::vector<QCPRange>(charts->Charts().size(), panned[0]));
     EXPECT_GT(panned[0].lower, zoomed[0].lower);
     EXPECT_NEAR(panned[0].size(), zoomed[0].size(), 1e-9 * endDays);
     Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseMove, middle - QPoint(5000, 0), Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle - QPoint(5000, 0), Qt::NoButton);
     EXPECT_DOUBLE_EQ(TimeRanges(*charts)[2].upper, endDays);
+    EXPECT_NEAR(TimeRanges(*charts)[2].size(), zoomed[0].size(), 1e-9 * endDays);
+    // And a drag to the right never before the start.
+    Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseMove, middle + QPoint(5000, 0), Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle + QPoint(5000, 0), Qt::NoButton);
+    const std::vector<QCPRange> atStart = TimeRanges(*charts);
+    EXPECT_EQ(atStart, std::vector<QCPRange>(charts->Charts().size(), atStart[0]));
+    EXPECT_EQ(atStart[0].lower, 0);
+    EXPECT_NEAR(atStart[0].size(), zoomed[0].size(), 1e-9 * endDays);
 
     // Zoomed out far beyond the flight: the whole flight; a double click brings it back too.
     Wheel(plot, middle, -30);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
     Wheel(plot, middle, 5);
     Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     Send(plot, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
     EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
 
     // The charts keep their run when the next one starts.
@@ -590,7 +629,29 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     ShortFlight();
     Start();
     EXPECT_EQ(w->Points().size(), 9u);
-    EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
+    EXPECT_EQ((speed->graphs().front()->data()->constEnd() - 1)->key, endDays);
+}
+
+// A run that ends at its first output point: a dot on every chart, wholly in view.
+TEST_F(ChartTest, ARunOfOnePointShowsADotOnEveryChart) {
+    ShortFlight("6578140");
+    Start();
+    ASSERT_EQ(w->Points().size(), 1u);
+    RightClick(ChartsItem);
+    ChartWindow* charts = w->Data().Charts();
+    ASSERT_NE(charts, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(charts));
+    const QImage shown = charts->Plot()->grab().toImage();
+    for (std::size_t i = 0; i < charts->Charts().size(); ++i) {
+        QCPAxisRect* chart = charts->Charts()[i];
+        const QColor colour = chart->graphs().front()->pen().color();
+        int dot = 0;
+        const QRect area = chart->rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shown.pixelColor(QPoint(x, y) * shown.devicePixelRatio()) == colour) ++dot;
+        EXPECT_GT(dot, 10) << i;
+    }
 }
 
 struct ChartFileCase {
