@@ -816,17 +816,17 @@ TEST(FlightSignals, HelpTellsWhatASignalDoes) {
     }
 }
 
-// Running out of memory is a run error, said, and leaves no file behind.
-TEST(FlightMemory, OutOfMemoryIsARunErrorLeavingNoFile) {
+// Running out of memory is a run error, said, and writes nothing: a grid too large for
+// the memory allowed.
+TEST(FlightMemory, OutOfMemoryIsARunErrorWritingNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
 #endif
-    Folder dir;
-    const Result r = RunFlight(Launch{.args = {"--discret", "0", "--plot", (dir / "p.png").string()},
-                                      .memoryLimit = 200L << 20});
+    const Result r = RunFlight(Launch{.args = {"--sweep", "tetta=0:180:1000000", "--jobs", "1", "--max-evaluations", "1"},
+                                      .memoryLimit = 64L << 20});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
-    EXPECT_TRUE(dir.Names().empty());
+    EXPECT_EQ(r.err, "veldarin-flight: out of memory\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1166,7 +1166,8 @@ TEST(FlightJournal, InterruptKeepsTheFinishedRowsAndSaysHowToGoOn) {
         Folder dir;
         const std::string whole = Uninterrupted(dir, StudySweep);
         const Result r = SignalledAfterRows(dir, StudySweep, signal, 7);
-        ASSERT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(r.status, 128 + signal) << r.err;  // ended by the signal, after its cleanup
+        EXPECT_TRUE(r.signaled);
         const std::size_t kept = JournalRows(dir / "grid.csv.journal");
         ASSERT_GE(kept, 7u);
         const std::string output = (dir / "grid.csv").string();
