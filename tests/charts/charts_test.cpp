@@ -64,7 +64,9 @@ TEST(PointReduction, EveryPixelColumnKeepsItsLeastAndLargestValue) {
         EXPECT_EQ(kept.back(), std::pair(double(n - 1), dense.back().value[q]));
         Samples all;
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (i > 0) ASSERT_LT(kept[i - 1].first, kept[i].first) << q;
+            if (i > 0) {
+                ASSERT_LT(kept[i - 1].first, kept[i].first) << q;
+            }
             const auto at = static_cast<std::size_t>(kept[i].first);
             ASSERT_EQ(kept[i].second, dense[at].value[q]) << q << " at " << at;
         }
