@@ -10,8 +10,8 @@ namespace study {
 
 namespace {
 
-// Keeps the last point's radius and mass, hands every point and crossing on, and stops
-// the run on the evaluation limit or the stop flag.
+// Keeps the last point's time, radius and mass, hands every point and crossing on, and
+// stops the run on the evaluation limit or the stop flag.
 class Watcher final : public sim::RunObserver {
 public:
     Watcher(const FlyControl& control, const PointSink& sink, const CrossingSink& crossings)
@@ -59,6 +59,7 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.counts = run.Counts();
     result.flightTime = run.FlightTime();
     result.mass0 = params.Mass0;
+    result.pointTime = watcher.havePoint ? watcher.last.time : 0;
     result.radius = watcher.havePoint ? watcher.lastRadius : params.RadiusBgn;
     result.mass = watcher.havePoint ? watcher.last.state[sim::Mass] : params.Mass0;
     result.reference = sim::EdelbaumSeconds(params);
