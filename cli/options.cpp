@@ -87,9 +87,7 @@ std::string SetPlot(Options& o, const std::string& value) {
 }
 
 std::string SetMaxEvaluations(Options& o, const std::string& value) {
-    if (!WholeNumber(value, o.maxEvaluations) || o.maxEvaluations == 0)
-        return "--max-evaluations takes a whole number above 0, not " + Quoted(value);
-    return {};
+    return study::SetMaxEvaluations(o.maxEvaluations, value, Quoted(value));
 }
 
 std::string SetJobs(Options& o, const std::string& value) {

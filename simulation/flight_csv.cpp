@@ -17,14 +17,20 @@ std::string ShortestText(double value) {
     return text;
 }
 
+const std::string FlightCsvHeader = [] {
+    std::string header;
+    for (const PointColumn& column : PointColumns) header.append(header.empty() ? "" : ",").append(column.name);
+    return header + "\r\n";
+}();
+
 void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
                         double speed) {
-    for (double value : {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass], radius}) {
-        AppendShortest(out, value);
+    for (const PointColumn& column : PointColumns) {
+        AppendShortest(out, column.value(time, state, radius, speed));
         out += ',';
     }
-    AppendShortest(out, speed);
-    out += "\r\n";
+    out.back() = '\r';
+    out += '\n';
 }
 
 }  // namespace sim

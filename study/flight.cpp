@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flight.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "number_text.h"
@@ -40,6 +41,14 @@ private:
 };
 
 }  // namespace
+
+std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, limit);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || limit == 0)
+        return "--max-evaluations takes a whole number above 0, not " + std::string(shown);
+    return {};
+}
 
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink) {
     Watcher watcher(control, sink);
@@ -83,6 +92,12 @@ std::string SummaryLine(const FlightResult& r) {
     if (r.end != sim::RunEnd::TargetRadius) return line + " reference_error=n/a";
     line += " reference_error=" + sim::NumberToText((r.flightTime - *r.reference) / *r.reference, '.');
     return line;
+}
+
+std::string RunErrorText(const FlightResult& r) {
+    return "run error after " + std::to_string(r.counts.evaluations) +
+           " evaluations: a value left the float64 range (a division by zero, an overflow or an invalid "
+           "operation)";
 }
 
 }  // namespace study

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "flight_params.h"
 #include "flight_run.h"
@@ -32,6 +33,10 @@ struct FlyControl {
     const std::atomic<int>* stop = nullptr;   // stop at the next evaluation once non-zero
 };
 
+// --max-evaluations: a whole number above 0 into limit; the reason when the text is not
+// one, with the text as `shown`.
+std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown);
+
 // Flies the flight of params (made by MakeParams) with the output slider `discret`.
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink);
 
@@ -41,5 +46,7 @@ const char* EndName(sim::RunEnd end);
 std::string CountsLine(const FlightResult& result);
 // The same with reference_seconds= and reference_error= after it.
 std::string SummaryLine(const FlightResult& result);
+// What a flight that ended in a fault tells its user.
+std::string RunErrorText(const FlightResult& result);
 
 }  // namespace study

@@ -57,7 +57,12 @@ unsigned CoreCount() {
 
 std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
                                   std::atomic<std::size_t>& done) {
-    const std::size_t total = grid.size();
+    // Every value was accepted and every thrust checked before the grid flies.
+    return FlyEach(grid.size(), [&](std::size_t i, FlightSpec& spec) { grid.Flight(i, spec); }, jobs, control, done);
+}
+
+std::vector<FlightResult> FlyEach(std::size_t total, const std::function<void(std::size_t, FlightSpec&)>& flight,
+                                  unsigned jobs, const FlyControl& control, std::atomic<std::size_t>& done) {
     std::vector<FlightResult> results(total);
     std::atomic<std::size_t> next{0};
     auto stopped = [&] { return control.stop && control.stop->load(std::memory_order_relaxed) != 0; };
@@ -68,8 +73,7 @@ std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyCont
             for (std::size_t i; (i = next.fetch_add(1)) < total && !stopped();) {
                 FlightSpec spec;
                 sim::FlightParams fp;
-                // Every value was accepted and every thrust checked before the grid flies.
-                grid.Flight(i, spec);
+                flight(i, spec);
                 MakeParams(spec, fp);
                 results[i] = Fly(fp, spec.discret, control, {});
                 done.fetch_add(1);

@@ -37,6 +37,10 @@ struct Grid {
 // `done` counts the finished flights as they finish.
 std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
                                   std::atomic<std::size_t>& done);
+// The same for `total` flights that flight(index, spec) sets up, every one accepted and
+// its thrust checked: a grid's, or a list of cases.
+std::vector<FlightResult> FlyEach(std::size_t total, const std::function<void(std::size_t, FlightSpec&)>& flight,
+                                  unsigned jobs, const FlyControl& control, std::atomic<std::size_t>& done);
 
 unsigned CoreCount();
 

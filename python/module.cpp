@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veldarin._veldarin: the headless flights of study/ for the Python package around it.
+// Options arrive as the keyword arguments of veldarin.fly and veldarin.sweep, results
+// leave as numpy arrays; the package's Python side gives them their shape.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "flight.h"
+#include "flight_csv.h"
+#include "flight_spec.h"
+#include "sweep.h"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr std::size_t PointColumnCount = std::size(sim::PointColumns);
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A keyword names an option with '_' for the command line's '-'.
+std::string OptionName(std::string keyword) {
+    std::replace(keyword.begin(), keyword.end(), '_', '-');
+    return keyword;
+}
+
+// A value as the command line reads it: a text through the option's text conversion, a
+// number as the float64 it is (as a sweep's values fly), anything else by its str().
+void SetOption(study::FlightSpec& spec, const study::FlightOption& option, py::handle value) {
+    std::string error;
+    const bool number = !py::isinstance<py::str>(value) && !py::isinstance<py::bool_>(value) &&
+                        option.kind != study::OptionKind::Model && PyNumber_Check(value.ptr());
+    const double x = number ? PyFloat_AsDouble(value.ptr()) : 0;
+    if (number && !PyErr_Occurred()) {
+        error = study::SetFlightOption(spec, option, x, Quoted(sim::ShortestText(x)));
+    } else {
+        PyErr_Clear();  // an int beyond the float64 range is read as its text, and refused there
+        const std::string text = py::str(value);
+        error = study::SetFlightOption(spec, option, text, Quoted(text));
+    }
+    if (!error.empty()) throw py::value_error(error);
+}
+
+struct Request {
+    study::FlightSpec spec;
+    std::uint64_t maxEvaluations = 0;
+};
+
+Request ReadOptions(const py::dict& options, const char* caller) {
+    Request request;
+    for (const auto& [key, value] : options) {
+        const std::string keyword = py::str(key);
+        const std::string name = OptionName(keyword);
+        if (const study::FlightOption* option = study::FindFlightOption(name)) {
+            SetOption(request.spec, *option, value);
+        } else if (name == "max-evaluations") {
+            if (value.is_none()) continue;
+            const std::string text = py::str(value);
+            if (std::string error = study::SetMaxEvaluations(request.maxEvaluations, text, Quoted(text));
+                !error.empty())
+                throw py::value_error(error);
+        } else {
+            throw py::type_error(std::string(caller) + "() got an unexpected keyword argument '" + keyword + "'");
+        }
+    }
+    return request;
+}
+
+// Runs work on a thread of its own while this one waits without the GIL and looks at
+// Python's signals every 20 ms: a Ctrl-C raises the stop flag, lets the work end at its
+// next evaluation and leaves KeyboardInterrupt set.
+bool RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& work) {
+    std::atomic<int> stop{0};
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work(stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        finished = true;
+        finishedChanged.notify_all();
+    });
+    bool interrupted = false;
+    for (bool done = false; !done;) {
+        {
+            py::gil_scoped_release release;
+            std::unique_lock lock(mutex);
+            done = finishedChanged.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
+        }
+        if (!done && !interrupted && PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            stop.store(1, std::memory_order_relaxed);
+        }
+    }
+    {
+        py::gil_scoped_release release;
+        worker.join();
+    }
+    if (interrupted) throw py::error_already_set();
+    if (failure) std::rethrow_exception(failure);
+    return true;
+}
+
+sim::FlightParams CheckedParams(const study::FlightSpec& spec, const std::string& where) {
+    sim::FlightParams fp;
+    if (!study::MakeParams(spec, fp)) throw py::value_error("the thrust is beyond the float64 range" + where);
+    return fp;
+}
+
+py::dict Counts(const sim::RunCounts& c) {
+    py::dict counts;
+    counts["points"] = c.points;
+    counts["steps"] = c.steps;
+    counts["rejected"] = c.rejected;
+    counts["backward"] = c.backward;
+    counts["evaluations"] = c.evaluations;
+    return counts;
+}
+
+// The result columns of one flight: the end's word, the numbers (None for NaN), the counts.
+py::dict ResultValues(const study::FlightResult& result) {
+    py::dict values;
+    for (const study::ResultColumn& column : study::ResultColumns) {
+        if (column.kind == study::ColumnKind::End) {
+            values[column.name] = study::EndName(result.end);
+            continue;
+        }
+        const double value = column.value(result);
+        if (column.kind == study::ColumnKind::Count) values[column.name] = static_cast<std::uint64_t>(value);
+        else if (std::isnan(value)) values[column.name] = py::none();
+        else values[column.name] = value;
+    }
+    return values;
+}
+
+py::dict Fly(const py::dict& options, bool keepPoints) {
+    const Request request = ReadOptions(options, "fly");
+    const sim::FlightParams fp = CheckedParams(request.spec, "");
+
+    // One growing buffer, a row per point; the arrays get it column by column after.
+    std::vector<double> rows;
+    study::PointSink sink;
+    if (keepPoints)
+        sink = [&rows](double time, const sim::StateVector& state, double radius, double speed) {
+            for (const sim::PointColumn& column : sim::PointColumns)
+                rows.push_back(column.value(time, state, radius, speed));
+        };
+    study::FlightResult result;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        result = study::Fly(fp, request.spec.discret, {request.maxEvaluations, &stop}, sink);
+    });
+
+    const std::size_t count = rows.size() / PointColumnCount;
+    py::array_t<double> points({PointColumnCount, count});
+    {
+        double* out = points.mutable_data();
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t k = 0; k < PointColumnCount; ++k) out[k * count + i] = rows[i * PointColumnCount + k];
+        std::vector<double>().swap(rows);
+    }
+
+    py::dict out;
+    out["points"] = points;
+    out["summary"] = study::SummaryLine(result);
+    out["counts"] = Counts(result.counts);
+    out["results"] = ResultValues(result);
+    out["fault"] = result.end == sim::RunEnd::Fault;
+    out["run_error"] = study::RunErrorText(result);
+    return out;
+}
+
+std::string Where(const std::vector<std::string>& names, const std::vector<double>& values) {
+    std::string where;
+    for (std::size_t k = 0; k < names.size(); ++k)
+        where += (k ? ", " : " at ") + names[k] + "=" + sim::ShortestText(values[k]);
+    return where;
+}
+
+unsigned Jobs(const py::object& jobs) {
+    if (jobs.is_none()) return 0;
+    const auto n = py::isinstance<py::int_>(jobs) && !py::isinstance<py::bool_>(jobs) ? jobs.cast<long long>() : 0;
+    if (n < 1 || n > 1024) throw py::value_error("jobs takes a whole number from 1 to 1024, not " + Quoted(py::str(jobs)));
+    return static_cast<unsigned>(n);
+}
+
+// The result columns of every flight, in order, as numpy arrays: the end's words as a
+// list, numbers as float64 (NaN where a row is empty), counts as uint64.
+py::dict ResultArrays(const std::vector<study::FlightResult>& results) {
+    py::dict columns;
+    for (const study::ResultColumn& column : study::ResultColumns) {
+        if (column.kind == study::ColumnKind::End) {
+            py::list ends(results.size());
+            for (std::size_t i = 0; i < results.size(); ++i) ends[i] = study::EndName(results[i].end);
+            columns[column.name] = ends;
+        } else if (column.kind == study::ColumnKind::Count) {
+            py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(results.size()));
+            std::uint64_t* out = values.mutable_data();
+            for (std::size_t i = 0; i < results.size(); ++i) out[i] = static_cast<std::uint64_t>(column.value(results[i]));
+            columns[column.name] = values;
+        } else {
+            py::array_t<double> values(static_cast<py::ssize_t>(results.size()));
+            double* out = values.mutable_data();
+            for (std::size_t i = 0; i < results.size(); ++i) out[i] = column.value(results[i]);
+            columns[column.name] = values;
+        }
+    }
+    return columns;
+}
+
+std::vector<study::FlightResult> FlyAll(std::size_t total, const std::function<void(std::size_t, study::FlightSpec&)>& flight,
+                                        unsigned jobs, std::uint64_t maxEvaluations) {
+    std::vector<study::FlightResult> results;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        std::atomic<std::size_t> done{0};
+        results = study::FlyEach(total, flight, jobs, {maxEvaluations, &stop}, done);
+    });
+    return results;
+}
+
+// The grid of names × values over the base flight, the first name outermost.
+py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std::vector<double>>& values,
+                   const py::dict& base, const py::object& jobs) {
+    const Request request = ReadOptions(base, "sweep");
+    study::Grid grid{request.spec, {}};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        study::Sweep sweep{study::FindFlightOption(OptionName(names[k])), values[k]};
+        if (!sweep.option) throw py::value_error(Quoted(names[k]) + " is not a flight option");
+        if (sweep.values.empty()) throw py::value_error(names[k] + " has no values");
+        study::FlightSpec probe;
+        for (double value : sweep.values)
+            if (std::string error = study::SetFlightOption(probe, *sweep.option, value, Quoted(sim::ShortestText(value)));
+                !error.empty())
+                throw py::value_error(error);
+        grid.sweeps.push_back(std::move(sweep));
+    }
+    const std::size_t total = grid.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        study::FlightSpec spec;
+        grid.Flight(i, spec);
+        CheckedParams(spec, Where(names, grid.Values(i)));
+    }
+    const std::vector<study::FlightResult> results = FlyAll(
+        total, [&](std::size_t i, study::FlightSpec& spec) { grid.Flight(i, spec); }, Jobs(jobs),
+        request.maxEvaluations);
+    return ResultArrays(results);
+}
+
+// One flight per case, each a row of values in the order of names, over the base flight.
+py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases, const py::dict& base,
+                    const py::object& jobs) {
+    const Request request = ReadOptions(base, "sweep");
+    std::vector<const study::FlightOption*> options;
+    for (const std::string& name : names) {
+        options.push_back(study::FindFlightOption(OptionName(name)));
+        if (!options.back()) throw py::value_error(Quoted(name) + " is not a flight option");
+    }
+    std::vector<study::FlightSpec> specs(cases.size(), request.spec);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const py::sequence row = cases[i];
+        try {
+            for (std::size_t k = 0; k < options.size(); ++k) SetOption(specs[i], *options[k], row[k]);
+            CheckedParams(specs[i], "");
+        } catch (const py::value_error& error) {
+            throw py::value_error("case " + std::to_string(i) + ": " + error.what());
+        }
+    }
+    const std::vector<study::FlightResult> results = FlyAll(
+        specs.size(), [&](std::size_t i, study::FlightSpec& spec) { spec = specs[i]; }, Jobs(jobs),
+        request.maxEvaluations);
+    return ResultArrays(results);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_veldarin, m) {
+    m.doc() = "The flight core of Veldarin; use the package veldarin.";
+    m.attr("__version__") = VELDARIN_VERSION;
+
+    py::list pointColumns;
+    for (const sim::PointColumn& column : sim::PointColumns) pointColumns.append(column.name);
+    m.attr("POINT_COLUMNS") = py::tuple(pointColumns);
+    py::list resultColumns;
+    for (const study::ResultColumn& column : study::ResultColumns) resultColumns.append(column.name);
+    m.attr("RESULT_COLUMNS") = py::tuple(resultColumns);
+    py::list flightOptions;
+    for (const study::FlightOption& option : study::FlightOptions) flightOptions.append(study::ColumnName(option));
+    m.attr("FLIGHT_OPTIONS") = py::tuple(flightOptions);
+
+    m.def("fly", &Fly, py::arg("options"), py::arg("points"));
+    m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));
+    m.def("sweep_cases", &SweepCases, py::arg("names"), py::arg("cases"), py::arg("base"), py::arg("jobs"));
+    m.def("sweep_values", &study::SweepValues, py::arg("start"), py::arg("stop"), py::arg("count"));
+}

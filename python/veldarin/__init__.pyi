@@ -1,0 +1,91 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+from collections.abc import Iterable, Iterator, Mapping, Sequence
+from typing import Any, Literal, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+POINT_COLUMNS: tuple[str, ...]
+RESULT_COLUMNS: tuple[str, ...]
+FLIGHT_OPTIONS: tuple[str, ...]
+
+End = Literal["radius", "fuel", "time", "stopped", "fault"]
+Number = Union[float, int, str, np.floating, np.integer]
+
+class RunError(RuntimeError):
+    result: FlightResult
+    def __init__(self, message: str, result: FlightResult) -> None: ...
+
+class _Columns(Mapping[str, np.ndarray]):
+    def __getitem__(self, name: str) -> np.ndarray: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def __getattr__(self, name: str) -> np.ndarray: ...
+    @property
+    def columns(self) -> tuple[str, ...]: ...
+    def to_pandas(self) -> Any: ...
+
+class FlightResult(_Columns):
+    summary: str
+    fields: dict[str, Union[str, int, float, None]]
+    results: dict[str, Union[str, int, float, None]]
+    nbytes: int
+    end: End
+    points: int
+    steps: int
+    rejected: int
+    backward: int
+    evaluations: int
+    seconds: float
+    reference_seconds: Optional[float]
+    reference_error: Optional[float]
+    time_s: npt.NDArray[np.float64]
+    x_m: npt.NDArray[np.float64]
+    y_m: npt.NDArray[np.float64]
+    vx_m_s: npt.NDArray[np.float64]
+    vy_m_s: npt.NDArray[np.float64]
+    mass_kg: npt.NDArray[np.float64]
+    radius_m: npt.NDArray[np.float64]
+    speed_m_s: npt.NDArray[np.float64]
+
+class SweepResult(_Columns):
+    @property
+    def rows(self) -> int: ...
+
+def fly(
+    *,
+    points: bool = ...,
+    model: Literal["constant", "variable"] = ...,
+    radius_bgn: Number = ...,
+    v: Number = ...,
+    acceleration: Number = ...,
+    dmdt: Number = ...,
+    ve: Number = ...,
+    m0: Number = ...,
+    tetta: Number = ...,
+    radius_end: Number = ...,
+    accuracy: Union[int, str] = ...,
+    discret: Union[int, str] = ...,
+    max_evaluations: Optional[Union[int, str]] = ...,
+) -> FlightResult: ...
+
+def sweep_values(start: float, stop: float, count: int) -> npt.NDArray[np.float64]: ...
+
+def sweep(
+    grid_or_cases: Union[Mapping[str, Union[Iterable[float], npt.ArrayLike]], Sequence[Mapping[str, Number]], Any],
+    *,
+    jobs: Optional[int] = ...,
+    model: Literal["constant", "variable"] = ...,
+    radius_bgn: Number = ...,
+    v: Number = ...,
+    acceleration: Number = ...,
+    dmdt: Number = ...,
+    ve: Number = ...,
+    m0: Number = ...,
+    tetta: Number = ...,
+    radius_end: Number = ...,
+    accuracy: Union[int, str] = ...,
+    discret: Union[int, str] = ...,
+    max_evaluations: Optional[Union[int, str]] = ...,
+) -> SweepResult: ...
