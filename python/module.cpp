@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +30,9 @@ namespace py = pybind11;
 namespace {
 
 constexpr std::size_t PointColumnCount = std::size(sim::PointColumns);
+// The points grow in chunks of rows (1 MiB and more): none copied while the flight goes
+// on, each freed once the arrays have its columns, at most one chunk unused.
+constexpr std::size_t ChunkPoints = 16384;
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -156,27 +160,31 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     const Request request = ReadOptions(options, "fly");
     const sim::FlightParams fp = CheckedParams(request.spec, "");
 
-    // One growing buffer, a row per point; the arrays get it column by column after.
-    std::vector<double> rows;
+    std::vector<std::unique_ptr<double[]>> chunks;
+    std::size_t count = 0;
     study::PointSink sink;
     if (keepPoints)
-        sink = [&rows](double time, const sim::StateVector& state, double radius, double speed) {
-            for (const sim::PointColumn& column : sim::PointColumns)
-                rows.push_back(column.value(time, state, radius, speed));
+        sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
+            if (count % ChunkPoints == 0) chunks.push_back(std::make_unique_for_overwrite<double[]>(ChunkPoints * PointColumnCount));
+            double* row = &chunks.back()[(count++ % ChunkPoints) * PointColumnCount];
+            for (const sim::PointColumn& column : sim::PointColumns) *row++ = column.value(time, state, radius, speed);
         };
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {
         result = study::Fly(fp, request.spec.discret, {request.maxEvaluations, &stop}, sink);
     });
 
-    const std::size_t count = rows.size() / PointColumnCount;
     py::array_t<double> points({PointColumnCount, count});
     {
         double* out = points.mutable_data();
         py::gil_scoped_release release;
-        for (std::size_t i = 0; i < count; ++i)
-            for (std::size_t k = 0; k < PointColumnCount; ++k) out[k * count + i] = rows[i * PointColumnCount + k];
-        std::vector<double>().swap(rows);
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            const std::size_t first = c * ChunkPoints, rows = std::min(ChunkPoints, count - first);
+            for (std::size_t i = 0; i < rows; ++i)
+                for (std::size_t k = 0; k < PointColumnCount; ++k)
+                    out[k * count + first + i] = chunks[c][i * PointColumnCount + k];
+            chunks[c].reset();
+        }
     }
 
     py::dict out;

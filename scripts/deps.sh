@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-distributed python3-matplotlib
 )
 
 missing=()
