@@ -47,13 +47,13 @@ def main():
     core = {name: [] for name in models}
     for _ in range(args.rounds):
         for name, options in models.items():
-            python[name].append(min(seconds(lambda: veldarin.fly(**options)) for _ in range(5)) * 1e3)
+            python[name].append(statistics.median(seconds(lambda: veldarin.fly(**options)) for _ in range(5)) * 1e3)
         for name, ms in zip(models, core_ms(args.build)):
             core[name].append(ms)
     for name in models:
         p, c = statistics.median(python[name]), statistics.median(core[name])
         print(f"example flight, {name}: veldarin.fly {p:.1f} ms, core {c:.1f} ms, ratio {p / c:.3f}"
-              f" (medians of {args.rounds} rounds; fly: best of 5 a round)")
+              f" (medians of {args.rounds} rounds of 5 flights)")
 
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     result = veldarin.fly(tetta=90, accuracy=6)
