@@ -7,27 +7,8 @@ set(VELDARIN_HOMEPAGE https://github.com/veldarin/veldarin)
 set(VELDARIN_MAINTAINER "The Veldarin developers <veldarin@users.noreply.github.com>"
     CACHE STRING "The Maintainer field of the Debian package")
 
-if(TARGET veldarin-flight)
-  install(TARGETS veldarin-flight RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  get_property(man_pages GLOBAL PROPERTY VELDARIN_MAN_PAGES)
-  if(NOT "veldarin-flight.1" IN_LIST man_pages)
-    # No page written for it: help2man makes one from its --help and --version.
-    find_program(HELP2MAN help2man REQUIRED)
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/veldarin-flight.1
-      COMMAND ${HELP2MAN} --no-info --section=1
-              "--name=run one low-thrust flight without the window"
-              --output=${CMAKE_BINARY_DIR}/veldarin-flight.1 $<TARGET_FILE:veldarin-flight>
-      DEPENDS veldarin-flight
-      VERBATIM)
-    veldarin_man_page(${CMAKE_BINARY_DIR}/veldarin-flight.1)
-  endif()
-endif()
-
 if(TARGET veldarin)
-  set(VELDARIN_PROVIDED_BINARIES "    <binary>veldarin</binary>")
-  if(TARGET veldarin-flight)
-    string(APPEND VELDARIN_PROVIDED_BINARIES "\n    <binary>veldarin-flight</binary>")
-  endif()
+  set(VELDARIN_PROVIDED_BINARIES "    <binary>veldarin</binary>\n    <binary>veldarin-flight</binary>")
   configure_file(${PROJECT_SOURCE_DIR}/app/${VELDARIN_APP_ID}.metainfo.xml.in
                  ${CMAKE_BINARY_DIR}/${VELDARIN_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/${VELDARIN_APP_ID}.metainfo.xml

@@ -26,8 +26,12 @@ echo "sanitizer stage: $((SECONDS - start)) s"
 # Fuzzing the number texts with libFuzzer (clang), on a copy of the committed corpus.
 echo "== fuzz build"
 start=$SECONDS
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j2
+# A build-fuzz/ configured from tests/fuzz alone, as it once was, cannot take the preset.
+if [ -f build-fuzz/CMakeCache.txt ] && ! grep -q '^VELDARIN_FUZZ:BOOL=ON' build-fuzz/CMakeCache.txt; then
+  rm -rf build-fuzz
+fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 echo "== fuzz (60 s)"
 rm -rf build-fuzz/corpus build-fuzz/artifacts
 cp -r tests/fuzz/corpus build-fuzz/corpus

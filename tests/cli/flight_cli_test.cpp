@@ -241,6 +241,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--speed", "3"}, "Unknown option 'speed'."},
         {{"-x"}, "unknown option '-x'"},
         {{"--v"}, "Missing value after '--v'."},
+        {{"--tetta"}, "Missing value after '--tetta'."},
         {{"--v", "-1"}, "--v takes a non-negative number, not '-1'"},
         {{"--v=-1"}, "--v takes a non-negative number, not '-1'"},
         {{"--tetta=1,5"}, "--tetta takes a non-negative number, not '1,5'"},
@@ -315,6 +316,27 @@ TEST(FlightCsv, VariableModelMassFalls) {
     ASSERT_GT(records.size(), 2u);
     EXPECT_EQ(records[1][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
     EXPECT_LT(Number(records.back()[5]), Number(records[1][5]));
+}
+
+// The former flight-trace's output, byte for byte.
+TEST(FlightText, PointsAsTheWindowShowsThemThenTheSummary) {
+    const struct {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"--format", "text", "--radius-end", "6578140.2"},
+         "00:01:04.000;6578140.10120303;7784.31953667712\n"
+         "00:02:08.000;6578140.82435666;7784.38268124991\n"
+         "end=radius points=2 steps=27 rejected=0 backward=2 evaluations=135 seconds=128\n"},
+        {{"--format", "text", "--quiet"},
+         "end=radius points=73624 steps=225880 rejected=501 backward=9475 evaluations=1131404 seconds=4711936\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunFlight(c.args);
+        EXPECT_EQ(r.status, 0) << c.out;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -514,12 +536,18 @@ TEST(FlightSweep, SweptOptionsAreColumnsNamedWithUnderscores) {
     EXPECT_EQ(rows[6][7], single.at("evaluations"));
 }
 
+// Rows of every end, a year among them, and the file still replaced only whole.
 TEST(FlightSweep, OutputFileWrittenWhole) {
     Folder dir;
     WriteAll(dir / "grid.csv", "older\n");
-    const Result r = RunFlight({"--sweep", "tetta=0:180:3", "--radius-end", "6700000", "-o", (dir / "grid.csv").string()});
+    const Result r = RunFlight({"--sweep", "acceleration=0:0.002:3", "--radius-end", "6700000", "--discret", "10",
+                                "--accuracy", "4", "-o", (dir / "grid.csv").string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadCsv(ReadAll(dir / "grid.csv")).size(), 4u);
+    const auto rows = ReadCsv(ReadAll(dir / "grid.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][1], "time");
+    EXPECT_EQ(rows[2][1], "radius");
+    EXPECT_EQ(rows[3][1], "radius");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
 }
 

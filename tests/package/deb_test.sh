@@ -3,9 +3,9 @@
 # Builds the Debian package with cpack in a temporary folder, unpacks it and checks its
 # control fields, that it holds exactly the files it should, that the unpacked programs
 # run, that the desktop validators accept the unpacked tree and that lintian finds no error.
-#   deb_test.sh BUILD-DIR VERSION APP-ID WITH-FLIGHT(0|1)
+#   deb_test.sh BUILD-DIR VERSION APP-ID
 set -uo pipefail
-build=$1 version=$2 app_id=$3 with_flight=$4
+build=$1 version=$2 app_id=$3
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -46,6 +46,7 @@ summary=$(field Description | head -1)
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no long text"
 
 # Exactly these files: nothing missing, no stray install (a test program, an uncompressed page).
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected=(
     usr/bin/veldarin
     usr/share/applications/$app_id.desktop
@@ -56,10 +57,13 @@ expected=(
     usr/share/icons/hicolor/256x256/apps/$app_id.png
     usr/share/icons/hicolor/scalable/apps/$app_id.svg
     usr/share/man/man1/veldarin.1.gz
+    usr/bin/veldarin-flight
+    usr/share/man/man1/veldarin-flight.1.gz
+    "usr/lib/$multiarch/veldarin/veldarin-flight-plot.so"
     usr/share/doc/veldarin/copyright
     usr/share/doc/veldarin/changelog.gz
 )
-programs=(veldarin)
+programs=(veldarin veldarin-flight)
 python_dir=usr/lib/python3/dist-packages/veldarin
 with_python=0
 if [ -n "$(ls "$build"/python/veldarin/_veldarin.*.so 2>/dev/null)" ]; then
@@ -67,22 +71,14 @@ if [ -n "$(ls "$build"/python/veldarin/_veldarin.*.so 2>/dev/null)" ]; then
     expected+=("$python_dir/$(basename "$build"/python/veldarin/_veldarin.*.so)")
     for file in __init__.py __init__.pyi dask.py dask.pyi py.typed; do expected+=("$python_dir/$file"); done
 fi
-if [ "$with_flight" = 1 ]; then
-    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-    expected+=(usr/bin/veldarin-flight usr/share/man/man1/veldarin-flight.1.gz
-               "usr/lib/$multiarch/veldarin/veldarin-flight-plot.so")
-    programs+=(veldarin-flight)
-fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
     || fail "the package's files differ from the list above (< missing, > not expected)"
 
 # The unpacked program finds its plotting module beside its own folder.
-if [ "$with_flight" = 1 ]; then
-    QT_QPA_PLATFORM=offscreen "$root/usr/bin/veldarin-flight" --radius-end 6600000 --plot "$work/plot.png" >/dev/null \
-        && [ -s "$work/plot.png" ] || fail "the unpacked veldarin-flight --plot drew no picture"
-fi
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/veldarin-flight" --radius-end 6600000 --plot "$work/plot.png" >/dev/null \
+    && [ -s "$work/plot.png" ] || fail "the unpacked veldarin-flight --plot drew no picture"
 
 # The unpacked module imports from the package's files and flies.
 if [ "$with_python" = 1 ]; then

@@ -19,7 +19,7 @@ struct Flight {
     sim::RunEnd end{};
     sim::RunCounts counts;
 
-    explicit Flight(sim::FlightParams params, int discret = 6) : fp(params), discret(discret) {}
+    explicit Flight(sim::FlightParams params, int outputExponent = 6) : fp(params), discret(outputExponent) {}
     Flight& Run() {
         sim::FlightRun run(fp, discret, window);
         end = run.MainCalculation();

@@ -8,28 +8,10 @@
 #   data_out_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR    (inside xvfb-run -a and with_openbox.sh)
 set -uo pipefail
 bin=$1 wmclose=$2 shots=$3
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 mkdir -p "$shots"
 out=$(mktemp -d)
-pid=
-
-fail() { echo "data_out_smoke: $*" >&2; exit 1; }
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
-
-# The id of the program's window with that title, once it is there. The titles are
-# compared here: xdotool's --name finds no Cyrillic title in a session whose locale is
-# not installed.
-wait_window() {
-    for _ in $(seq 600); do
-        for found in $(xdotool search --classname veldarin 2>/dev/null); do
-            if [ "$(xdotool getwindowname "$found" 2>/dev/null)" = "$1" ]; then
-                sleep 0.5
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "no window \"$1\""
-}
+trap 'stop_program; rm -rf "$out"' EXIT
 
 wait_file() {
     for _ in $(seq 100); do
@@ -57,8 +39,7 @@ save_as() {
     xdotool key Return
 }
 
-"$bin" &
-pid=$!
+start_program
 wait_window 'Вельдарин'
 id=$found
 xdotool windowfocus --sync "$id"
@@ -89,13 +70,5 @@ import -window root "$shots/charts-screen.png"
 import -window "$found" "$shots/charts.png"
 
 "$wmclose" "$id" || fail "could not ask the window to close"
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 10 s after the close"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "exit status $status after the close, not 0"
+expect_exit 0 "after the close"
 echo "data_out_smoke: ok"

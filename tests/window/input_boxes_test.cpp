@@ -10,9 +10,11 @@ TEST(InputsFromTexts, TheExampleTextsReadAsTheExampleFlight) {
         for (const bool constant : {true, false}) {
             const auto in = ui::InputsFromTexts(ui::ExampleInputTexts(separator), constant, 8, separator);
             ASSERT_TRUE(in);
-            for (const ui::InputBoxRow& row : ui::InputBoxes)
-                if ((row.page == ui::ThrustPage::Const) == constant)
+            for (const ui::InputBoxRow& row : ui::InputBoxes) {
+                if ((row.page == ui::ThrustPage::Const) == constant) {
                     EXPECT_EQ((*in).*row.quantity, row.Example()) << row.caption;
+                }
+            }
             EXPECT_EQ(in->Accuracy, 8);
         }
 }

@@ -77,6 +77,7 @@ protected:
 
     const QString reached = "Вы достигли плановой высоты!";
     const QString stopQuestion = "Прекратить расчет?";
+    const QString runError = "Программа выполнила недопустимую операцию и будет завершена!";
 };
 
 TEST_F(RunControlTest, InvalidInputLeavesTheWindowReady) {
@@ -265,7 +266,6 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         QString closeAtMessage;
         int exitStatus;
     };
-    const QString runError = "Программа выполнила недопустимую операцию и будет завершена!";
     const Case cases[] = {
         {"during a run", true, {}, 0},
         {"while the stop question is open", false, stopQuestion, 0},
@@ -321,7 +321,6 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
         {"thrust overflow, exhaust velocity times mass flow", 1, {{8, "1e200"}, {9, "1e200"}}, StaysReady},
         {"target radius 0, constant", 0, {{13, "0"}}, RunsToTheTarget},
     };
-    const QString runError = "Программа выполнила недопустимую операцию и будет завершена!";
     const QString thrustError = QStringLiteral("Тяга выходит за пределы допустимых чисел.") + QChar(13) +
                                 "Уменьшите ускорение, расход топлива или скорость истечения.";
 
@@ -402,28 +401,45 @@ TEST_F(RunControlTest, ResultsUseTheLocalesSeparator) {
     EXPECT_TRUE(w->Text1[1]->Text().contains(','));
 }
 
-// The words of the flight's ends, as the run reports them to the window.
+// Each of the flight's own ends, reached by a real flight, words its message; the
+// run-error one is in FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow.
 TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
     struct Case {
-        sim::RunEnd end;
-        const char* text;
+        const char* name;
+        int model;
+        std::vector<std::pair<int, QString>> texts;
+        int accuracy, discret;
+        const char* lastTime;  // of the point that ended the flight
+        const char* prompt;
         const char* title;
         ui::Icon icon;
     };
     const Case cases[] = {
-        {sim::RunEnd::OutOfFuel, "Закончилось топливо!", "Ошибка...", ui::Icon::Critical},
-        {sim::RunEnd::TargetRadius, "Вы достигли плановой высоты!", "Внимание!", ui::Icon::None},
-        {sim::RunEnd::TimeLimit, "Расчет закончен!", "Расчет...", ui::Icon::None},
-        {sim::RunEnd::Fault, "Программа выполнила недопустимую операцию и будет завершена!", "Внимание!",
+        // 10 kg/s burns the fuel in 960 s of flight, 15 points.
+        {"out of fuel", 1, {{9, "10"}}, 8, 6, "00:16:00.000", "Закончилось топливо!", "Ошибка...",
          ui::Icon::Critical},
+        {"target radius", 0, {{13, "6578200"}}, 8, 6, "00:09:36.000", "Вы достигли плановой высоты!", "Внимание!",
+         ui::Icon::None},
+        // No thrust: the start orbit for the whole year, 30 819 points of 1024 s.
+        {"time limit", 0, {{14, "0"}}, 3, 10, "8766:17:36.000", "Расчет закончен!", "Расчет...", ui::Icon::None},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
         messages.clear();
-        w->ShowEndMessage(c.end);
-        ASSERT_EQ(messages.size(), 1u) << c.text;
-        EXPECT_EQ(messages[0].prompt, QString(c.text));
+        QTest::mouseClick(w->optThrust[static_cast<std::size_t>(c.model)], Qt::LeftButton);
+        for (const auto& [index, text] : c.texts) Type(index, text);
+        w->sldAccurance->setValue(c.accuracy);
+        w->sldDiscret->setValue(c.discret);
+        Start();
+
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].prompt, QString(c.prompt));
         EXPECT_EQ(messages[0].title, QString(c.title));
         EXPECT_EQ(messages[0].buttons, ui::Buttons::Ok);
         EXPECT_EQ(messages[0].icon, c.icon);
+        EXPECT_EQ(Capture(*w), Finished);
+        EXPECT_TRUE(programEnds.empty());
+        EXPECT_EQ(w->Text1[0]->Text(), QString(c.lastTime));
     }
 }

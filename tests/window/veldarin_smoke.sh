@@ -9,22 +9,14 @@
 #     closing the message or the window instead of OK does.
 #   veldarin_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR     (run inside xvfb-run -a)
 set -uo pipefail
-# xdotool matches titles with the C library's regular expressions: the Cyrillic ones need a
-# UTF-8 locale, whatever the session has.
-export LC_ALL=C.UTF-8
 bin=$1 wmclose=$2 shots=$3
+source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 mkdir -p "$shots"
-pid=
-
-fail() { echo "veldarin_smoke: $*" >&2; exit 1; }
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null' EXIT
 
 launch() {
-    "$bin" &
-    pid=$!
-    id=$(timeout 20 xdotool search --sync --name '^Вельдарин$' | head -1)
-    [ -n "$id" ] || fail "no window"
-    sleep 0.5
+    start_program
+    wait_window 'Вельдарин'
+    id=$found
     eval "$(xdotool getwindowgeometry --shell "$id")"
 }
 
@@ -39,21 +31,8 @@ plot_mean() {
 }
 
 wait_box() {
-    box=$(timeout 60 xdotool search --sync --name "^$1\$" | head -1)
-    [ -n "$box" ] || fail "no message box \"$1\""
-    sleep 0.3
-}
-
-expect_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "$2: still running after 10 s"
-    wait "$pid"
-    local status=$?
-    pid=
-    [ "$status" = "$1" ] || fail "$2: exit status $status, not $1"
+    wait_window "$1"
+    box=$found
 }
 
 launch
@@ -65,7 +44,7 @@ xdotool key ctrl+a type 0
 click_start
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the program ended by itself"
-[ -z "$(xdotool search --name '^Внимание!$')" ] || fail "the run ended within a second"
+find_window 'Внимание!' && fail "the run ended within a second"
 [ "$(plot_mean "$shots/running.png")" != 1 ] || fail "no plot after Start"
 "$wmclose" "$id" || fail "could not ask the window to close"
 expect_exit 0 "closed during a run"
