@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 from collections.abc import Iterable, Iterator, Mapping, Sequence
-from typing import Any, Literal, Optional, Union
+from typing import Any, Literal, Optional, TypedDict, Union
 
 import numpy as np
 import numpy.typing as npt
+from typing_extensions import Unpack
 
 __version__: str
 POINT_COLUMNS: tuple[str, ...]
@@ -53,39 +54,25 @@ class SweepResult(_Columns):
     @property
     def rows(self) -> int: ...
 
-def fly(
-    *,
-    points: bool = ...,
-    model: Literal["constant", "variable"] = ...,
-    radius_bgn: Number = ...,
-    v: Number = ...,
-    acceleration: Number = ...,
-    dmdt: Number = ...,
-    ve: Number = ...,
-    m0: Number = ...,
-    tetta: Number = ...,
-    radius_end: Number = ...,
-    accuracy: Union[int, str] = ...,
-    discret: Union[int, str] = ...,
-    max_evaluations: Optional[Union[int, str]] = ...,
-) -> FlightResult: ...
+class FlightOptions(TypedDict, total=False):
+    model: Literal["constant", "variable"]
+    radius_bgn: Number
+    v: Number
+    acceleration: Number
+    dmdt: Number
+    ve: Number
+    m0: Number
+    tetta: Number
+    radius_end: Number
+    accuracy: Union[int, str]
+    discret: Union[int, str]
+    max_evaluations: Optional[Union[int, str]]
 
+def fly(*, points: bool = ..., **options: Unpack[FlightOptions]) -> FlightResult: ...
 def sweep_values(start: float, stop: float, count: int) -> npt.NDArray[np.float64]: ...
-
 def sweep(
     grid_or_cases: Union[Mapping[str, Union[Iterable[float], npt.ArrayLike]], Sequence[Mapping[str, Number]], Any],
     *,
     jobs: Optional[int] = ...,
-    model: Literal["constant", "variable"] = ...,
-    radius_bgn: Number = ...,
-    v: Number = ...,
-    acceleration: Number = ...,
-    dmdt: Number = ...,
-    ve: Number = ...,
-    m0: Number = ...,
-    tetta: Number = ...,
-    radius_end: Number = ...,
-    accuracy: Union[int, str] = ...,
-    discret: Union[int, str] = ...,
-    max_evaluations: Optional[Union[int, str]] = ...,
+    **options: Unpack[FlightOptions],
 ) -> SweepResult: ...

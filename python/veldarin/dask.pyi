@@ -2,7 +2,9 @@
 from collections.abc import Iterable, Mapping, Sequence
 from typing import Any, Optional, Union
 
-from . import Number, SweepResult
+from typing_extensions import Unpack
+
+from . import FlightOptions, Number, SweepResult
 
 def sweep(
     client: Any,
@@ -10,5 +12,5 @@ def sweep(
     *,
     chunk: int = ...,
     jobs: Optional[int] = ...,
-    **options: Any,
+    **options: Unpack[FlightOptions],
 ) -> SweepResult: ...

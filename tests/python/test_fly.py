@@ -125,3 +125,18 @@ def test_to_pandas():
     frame = veldarin.fly(radius_end=7e6).to_pandas()
     assert list(frame.columns) == list(veldarin.POINT_COLUMNS)
     assert frame["radius_m"].iloc[-1] >= 7e6
+
+
+def test_stubs_name_every_option_column_and_field():
+    import ast
+    import pathlib
+
+    stub = ast.parse(pathlib.Path(veldarin.__file__).with_suffix(".pyi").read_text())
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+
+    def fields(name):
+        return [n.target.id for n in classes[name].body if isinstance(n, ast.AnnAssign)]
+
+    assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, "max_evaluations"]
+    result = veldarin.fly(radius_end=7e6)
+    assert set(result.columns) | set(result.fields) <= set(fields("FlightResult"))
