@@ -12,9 +12,12 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -31,8 +34,22 @@ namespace {
 
 constexpr std::size_t PointColumnCount = std::size(sim::PointColumns);
 // The points grow in chunks of rows (1 MiB and more): none copied while the flight goes
-// on, each freed once the arrays have its columns, at most one chunk unused.
+// on, at most one chunk unused, and each given back to the system as soon as the arrays
+// have its columns (mapped, not from the heap, which would keep the pages), so the
+// result's memory is about all there is at any moment.
 constexpr std::size_t ChunkPoints = 16384;
+constexpr std::size_t ChunkBytes = ChunkPoints * PointColumnCount * sizeof(double);
+
+struct Unmap {
+    void operator()(double* chunk) const { munmap(chunk, ChunkBytes); }
+};
+using Chunk = std::unique_ptr<double[], Unmap>;
+
+Chunk NewChunk() {
+    void* chunk = mmap(nullptr, ChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (chunk == MAP_FAILED) throw std::bad_alloc();
+    return Chunk(static_cast<double*>(chunk));
+}
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -87,7 +104,7 @@ Request ReadOptions(const py::dict& options, const char* caller) {
 // Runs work on a thread of its own while this one waits without the GIL and looks at
 // Python's signals every 20 ms: a Ctrl-C raises the stop flag, lets the work end at its
 // next evaluation and leaves KeyboardInterrupt set.
-bool RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& work) {
+void RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& work) {
     std::atomic<int> stop{0};
     std::mutex mutex;
     std::condition_variable finishedChanged;
@@ -121,7 +138,6 @@ bool RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& w
     }
     if (interrupted) throw py::error_already_set();
     if (failure) std::rethrow_exception(failure);
-    return true;
 }
 
 sim::FlightParams CheckedParams(const study::FlightSpec& spec, const std::string& where) {
@@ -160,12 +176,12 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     const Request request = ReadOptions(options, "fly");
     const sim::FlightParams fp = CheckedParams(request.spec, "");
 
-    std::vector<std::unique_ptr<double[]>> chunks;
+    std::vector<Chunk> chunks;
     std::size_t count = 0;
     study::PointSink sink;
     if (keepPoints)
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
-            if (count % ChunkPoints == 0) chunks.push_back(std::make_unique_for_overwrite<double[]>(ChunkPoints * PointColumnCount));
+            if (count % ChunkPoints == 0) chunks.push_back(NewChunk());
             double* row = &chunks.back()[(count++ % ChunkPoints) * PointColumnCount];
             for (const sim::PointColumn& column : sim::PointColumns) *row++ = column.value(time, state, radius, speed);
         };
