@@ -32,7 +32,7 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr std::size_t PointColumnCount = std::size(sim::PointColumns);
+constexpr std::size_t PointColumnCount = std::size(sim::FlightCsvColumns);
 // The points grow in chunks of rows (1 MiB and more): none copied while the flight goes
 // on, at most one chunk unused, and each given back to the system as soon as the arrays
 // have its columns (mapped, not from the heap, which would keep the pages), so the
@@ -182,8 +182,8 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     if (keepPoints)
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
             if (count % ChunkPoints == 0) chunks.push_back(NewChunk());
-            double* row = &chunks.back()[(count++ % ChunkPoints) * PointColumnCount];
-            for (const sim::PointColumn& column : sim::PointColumns) *row++ = column.value(time, state, radius, speed);
+            const sim::FlightCsvValues values = sim::FlightCsvRow(time, state, radius, speed);
+            std::copy(values.begin(), values.end(), &chunks.back()[(count++ % ChunkPoints) * PointColumnCount]);
         };
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {
@@ -321,7 +321,7 @@ PYBIND11_MODULE(_veldarin, m) {
     m.attr("__version__") = VELDARIN_VERSION;
 
     py::list pointColumns;
-    for (const sim::PointColumn& column : sim::PointColumns) pointColumns.append(column.name);
+    for (const char* name : sim::FlightCsvColumns) pointColumns.append(name);
     m.attr("POINT_COLUMNS") = py::tuple(pointColumns);
     py::list resultColumns;
     for (const study::ResultColumn& column : study::ResultColumns) resultColumns.append(column.name);

@@ -19,14 +19,18 @@ std::string ShortestText(double value) {
 
 const std::string FlightCsvHeader = [] {
     std::string header;
-    for (const PointColumn& column : PointColumns) header.append(header.empty() ? "" : ",").append(column.name);
+    for (const char* name : FlightCsvColumns) header.append(header.empty() ? "" : ",").append(name);
     return header + "\r\n";
 }();
 
+FlightCsvValues FlightCsvRow(double time, const StateVector& state, double radius, double speed) {
+    return {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass], radius, speed};
+}
+
 void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
                         double speed) {
-    for (const PointColumn& column : PointColumns) {
-        AppendShortest(out, column.value(time, state, radius, speed));
+    for (double value : FlightCsvRow(time, state, radius, speed)) {
+        AppendShortest(out, value);
         out += ',';
     }
     out.back() = '\r';

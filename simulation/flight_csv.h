@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -14,21 +16,12 @@ void AppendShortest(std::string& out, double value);
 std::string ShortestText(double value);
 
 // The columns of one output point, in order: the CSV's, and the Python module's arrays.
-// time in s, the accepted state, the radius shown (m) and the speed (m/s) of one point.
-struct PointColumn {
-    const char* name;
-    double (*value)(double time, const StateVector& state, double radius, double speed);
-};
-inline constexpr PointColumn PointColumns[] = {
-    {"time_s", [](double t, const StateVector&, double, double) { return t; }},
-    {"x_m", [](double, const StateVector& s, double, double) { return s[PosX]; }},
-    {"y_m", [](double, const StateVector& s, double, double) { return s[PosY]; }},
-    {"vx_m_s", [](double, const StateVector& s, double, double) { return s[VelX]; }},
-    {"vy_m_s", [](double, const StateVector& s, double, double) { return s[VelY]; }},
-    {"mass_kg", [](double, const StateVector& s, double, double) { return s[Mass]; }},
-    {"radius_m", [](double, const StateVector&, double r, double) { return r; }},
-    {"speed_m_s", [](double, const StateVector&, double, double v) { return v; }},
-};
+inline constexpr const char* FlightCsvColumns[] = {"time_s", "x_m",     "y_m",      "vx_m_s",
+                                                   "vy_m_s", "mass_kg", "radius_m", "speed_m_s"};
+using FlightCsvValues = std::array<double, std::size(FlightCsvColumns)>;
+// The values of one point in the order of the columns: time in s, the accepted state, the
+// radius shown (m) and the speed (m/s).
+FlightCsvValues FlightCsvRow(double time, const StateVector& state, double radius, double speed);
 
 // One output point per row, RFC 4180: comma separated, CRLF at the end of every row.
 // The header names the point columns.

@@ -86,7 +86,8 @@ class FlightResult(_Columns):
     fields as attributes: ``end`` (``"radius"``, ``"fuel"``, ``"time"``, ``"stopped"``,
     ``"fault"``), ``points``, ``steps``, ``rejected``, ``backward``, ``evaluations``
     (int), ``seconds``, ``reference_seconds``, ``reference_error`` (float, or None for
-    ``n/a``), with the values printed by the command line; ``summary`` is that line. The
+    ``n/a``), with the values printed by the command line; ``summary`` is that line and
+    ``fields`` all of them (a field named as a column is there only). The
     sweep's result columns (``flight_s``, ``radius_m``, ``mass_kg``, ``propellant_kg``,
     ``reference_s``, …) are in ``results`` as full-precision float64."""
 
@@ -108,7 +109,9 @@ class FlightResult(_Columns):
             else:
                 value = float(text)
             self.fields[key] = value
-        self.__dict__.update(self.fields)
+        # A field named as a column (the end's value of that column) stays in fields: the
+        # attribute is the column.
+        self.__dict__.update({key: value for key, value in self.fields.items() if key not in self._columns})
         self.nbytes = points.nbytes
 
     def __repr__(self):
