@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 from collections.abc import Iterable, Iterator, Mapping, Sequence
-from typing import Any, Literal, Optional, TypedDict, Union
+from typing import Any, Literal, Optional, TypedDict, Union, Unpack
 
 import numpy as np
 import numpy.typing as npt
-from typing_extensions import Unpack
 
 __version__: str
 POINT_COLUMNS: tuple[str, ...]

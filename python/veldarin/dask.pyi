@@ -1,8 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 from collections.abc import Iterable, Mapping, Sequence
-from typing import Any, Optional, Union
-
-from typing_extensions import Unpack
+from typing import Any, Optional, Union, Unpack
 
 from . import FlightOptions, Number, SweepResult
 
