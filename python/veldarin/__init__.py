@@ -124,8 +124,7 @@ class SweepResult(_Columns):
     uint64, numbers as float64 with NaN where the command line's row is empty)."""
 
     def __repr__(self):
-        rows = len(next(iter(self._columns.values()), ()))
-        return f"<veldarin.SweepResult {rows} rows: {', '.join(self._columns)}>"
+        return f"<veldarin.SweepResult {self.rows} rows: {', '.join(self._columns)}>"
 
     @property
     def rows(self):
