@@ -76,9 +76,16 @@ void SetOption(study::FlightSpec& spec, const study::FlightOption& option, py::h
     if (!error.empty()) throw py::value_error(error);
 }
 
+const study::EndOption* FindEndOption(const std::string& name) {
+    for (const study::EndOption& option : study::EndOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+// The flight and how it may end early (without the stop flag, which is the call's own).
 struct Request {
     study::FlightSpec spec;
-    std::uint64_t maxEvaluations = 0;
+    study::FlyControl control;
 };
 
 Request ReadOptions(const py::dict& options, const char* caller) {
@@ -88,17 +95,21 @@ Request ReadOptions(const py::dict& options, const char* caller) {
         const std::string name = OptionName(keyword);
         if (const study::FlightOption* option = study::FindFlightOption(name)) {
             SetOption(request.spec, *option, value);
-        } else if (name == "max-evaluations") {
-            if (value.is_none()) continue;
+        } else if (const study::EndOption* end = FindEndOption(name)) {
+            if (value.is_none()) continue;  // the default: no such end
             const std::string text = py::str(value);
-            if (std::string error = study::SetMaxEvaluations(request.maxEvaluations, text, Quoted(text));
-                !error.empty())
+            if (std::string error = end->set(request.control, text, Quoted(text)); !error.empty())
                 throw py::value_error(error);
         } else {
             throw py::type_error(std::string(caller) + "() got an unexpected keyword argument '" + keyword + "'");
         }
     }
     return request;
+}
+
+study::FlyControl WithStop(study::FlyControl control, const std::atomic<int>& stop) {
+    control.stop = &stop;
+    return control;
 }
 
 // Runs work on a thread of its own while this one waits without the GIL and looks at
@@ -187,7 +198,7 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
         };
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {
-        result = study::Fly(fp, request.spec.discret, {request.maxEvaluations, &stop}, sink);
+        result = study::Fly(fp, request.spec.discret, WithStop(request.control, stop), sink);
     });
 
     py::array_t<double> points({PointColumnCount, count});
@@ -252,11 +263,11 @@ py::dict ResultArrays(const std::vector<study::FlightResult>& results) {
 }
 
 std::vector<study::FlightResult> FlyAll(std::size_t total, const std::function<void(std::size_t, study::FlightSpec&)>& flight,
-                                        unsigned jobs, std::uint64_t maxEvaluations) {
+                                        unsigned jobs, const study::FlyControl& control) {
     std::vector<study::FlightResult> results;
     RunInterruptibly([&](const std::atomic<int>& stop) {
         std::atomic<std::size_t> done{0};
-        results = study::FlyEach(total, flight, jobs, {maxEvaluations, &stop}, done);
+        results = study::FlyEach(total, flight, jobs, WithStop(control, stop), done);
     });
     return results;
 }
@@ -285,7 +296,7 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
     }
     const std::vector<study::FlightResult> results = FlyAll(
         total, [&](std::size_t i, study::FlightSpec& spec) { grid.Flight(i, spec); }, Jobs(jobs),
-        request.maxEvaluations);
+        request.control);
     return ResultArrays(results);
 }
 
@@ -310,7 +321,7 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
     }
     const std::vector<study::FlightResult> results = FlyAll(
         specs.size(), [&](std::size_t i, study::FlightSpec& spec) { spec = specs[i]; }, Jobs(jobs),
-        request.maxEvaluations);
+        request.control);
     return ResultArrays(results);
 }
 
@@ -329,6 +340,13 @@ PYBIND11_MODULE(_veldarin, m) {
     py::list flightOptions;
     for (const study::FlightOption& option : study::FlightOptions) flightOptions.append(study::ColumnName(option));
     m.attr("FLIGHT_OPTIONS") = py::tuple(flightOptions);
+    py::list endOptions;
+    for (const study::EndOption& option : study::EndOptions) {
+        std::string name = option.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        endOptions.append(name);
+    }
+    m.attr("END_OPTIONS") = py::tuple(endOptions);
 
     m.def("fly", &Fly, py::arg("options"), py::arg("points"));
     m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));

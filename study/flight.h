@@ -37,6 +37,19 @@ struct FlyControl {
 // one, with the text as `shown`.
 std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown);
 
+// The options that end a flight early, by their command-line name without "--": each
+// sets its part of the control from a text, or returns why not.
+struct EndOption {
+    const char* name;
+    std::string (*set)(FlyControl& control, std::string_view text, std::string_view shown);
+};
+inline constexpr EndOption EndOptions[] = {
+    {"max-evaluations",
+     [](FlyControl& c, std::string_view text, std::string_view shown) {
+         return SetMaxEvaluations(c.maxEvaluations, text, shown);
+     }},
+};
+
 // Flies the flight of params (made by MakeParams) with the output slider `discret`.
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink);
 

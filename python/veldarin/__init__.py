@@ -29,9 +29,11 @@ POINT_COLUMNS = _veldarin.POINT_COLUMNS
 RESULT_COLUMNS = _veldarin.RESULT_COLUMNS
 #: The flight options, as keyword arguments.
 FLIGHT_OPTIONS = _veldarin.FLIGHT_OPTIONS
+#: The options that end a flight early, as keyword arguments (None: no such end).
+END_OPTIONS = _veldarin.END_OPTIONS
 
 __all__ = ["fly", "sweep", "sweep_values", "FlightResult", "SweepResult", "RunError", "__version__",
-           "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS"]
+           "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS"]
 
 
 class RunError(RuntimeError):

@@ -9,6 +9,7 @@ __version__: str
 POINT_COLUMNS: tuple[str, ...]
 RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
+END_OPTIONS: tuple[str, ...]
 
 End = Literal["radius", "fuel", "time", "stopped", "fault"]
 Number = Union[float, int, str, np.floating, np.integer]

@@ -137,6 +137,6 @@ def test_stubs_name_every_option_column_and_field():
     def fields(name):
         return [n.target.id for n in classes[name].body if isinstance(n, ast.AnnAssign)]
 
-    assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, "max_evaluations"]
+    assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, *veldarin.END_OPTIONS]
     result = veldarin.fly(radius_end=7e6)
     assert set(result.columns) | set(result.fields) <= set(fields("FlightResult"))
