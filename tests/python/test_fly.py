@@ -13,7 +13,7 @@ from conftest import cli_options, run_cli
 FLIGHTS = {
     "constant example": {},
     "variable example": {"model": "variable"},
-    "out of fuel": {"model": "variable", "m0": 1000, "dmdt": 0.01, "ve": 3000, "discret": 9},
+    "out of fuel": {"model": "variable", "m0": 1000, "dmdt": 0.01, "ve": 1000, "discret": 9},
     "time limit": {"tetta": 90, "accuracy": 3, "discret": 10},
     "evaluation limit": {"tetta": 0, "discret": 2, "max_evaluations": 200000},
     "text values": {"radius_bgn": "7000000", "v": "7546.05", "tetta": "179.5", "radius_end": "9e6"},
@@ -36,7 +36,7 @@ def test_points_equal_the_csv(options):
 
 @pytest.mark.parametrize("options", FLIGHTS.values(), ids=FLIGHTS.keys())
 def test_summary_equals_the_command_line(options):
-    _, line, _ = run_cli(*cli_options(options))
+    status, line, _ = run_cli(*cli_options(options))
     result = veldarin.fly(points=False, **options)
     assert result.summary == line.rstrip("\n")
     for pair in result.summary.split():
@@ -51,6 +51,7 @@ def test_summary_equals_the_command_line(options):
         else:
             assert isinstance(value, float) and value == float(text)
     assert len(result.time_s) == 0
+    assert status == {"radius": 0, "fuel": 3, "time": 4, "stopped": 5}[result.end]
 
 
 def test_points_false_flies_the_same_flight():
