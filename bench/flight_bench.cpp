@@ -59,7 +59,7 @@ BENCHMARK(EvalDerivs);
 
 void ExampleFlight(benchmark::State& state) {
     const bool constant = state.range(0) == 1;
-    std::uint64_t evaluations = 0;
+    std::uint64_t evaluations = 0, crossingEvaluations = 0;
     long long runAllocations = 0;
     for (auto _ : state) {
         sim::FlightParams fp = ExampleParams(constant);
@@ -69,6 +69,7 @@ void ExampleFlight(benchmark::State& state) {
         run.MainCalculation();
         runAllocations = allocations - before;
         evaluations = run.Counts().evaluations;
+        crossingEvaluations = run.Events().evaluations;
     }
     state.SetLabel(constant ? "constant" : "variable");
     state.counters["evaluations"] = static_cast<double>(evaluations);
@@ -76,6 +77,8 @@ void ExampleFlight(benchmark::State& state) {
     state.counters["per_eval"] = benchmark::Counter(static_cast<double>(evaluations),
                                                        benchmark::Counter::kIsIterationInvariantRate |
                                                            benchmark::Counter::kInvert);
+    // Stepping again to the target radius after the run, apart from its counts.
+    state.counters["crossing_evals"] = static_cast<double>(crossingEvaluations);
     // A run allocates nothing: not at its start, not per step, not per point.
     state.counters["allocations"] = static_cast<double>(runAllocations);
 }

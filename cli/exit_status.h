@@ -14,6 +14,7 @@ enum class ExitStatus : int {
     TimeLimit = 4,
     Stopped = 5,    // by --max-evaluations
     Write = 6,      // the output could not be written
+    Surface = 7,    // the radius fell below --surface-radius
 };
 
 inline int Code(ExitStatus status) { return static_cast<int>(status); }
@@ -27,6 +28,7 @@ inline ExitStatus FlightStatus(const study::FlightResult& result) {
     case sim::RunEnd::TimeLimit: return ExitStatus::TimeLimit;
     case sim::RunEnd::Stopped: return ExitStatus::Stopped;
     case sim::RunEnd::Fault: return ExitStatus::RunError;
+    case sim::RunEnd::Surface: return ExitStatus::Surface;
     }
     return ExitStatus::RunError;
 }

@@ -27,7 +27,7 @@ ExitStatus FlyOne(const Options& o) {
     sim::SafeFile& out = outputs.Data();
 
     std::vector<charts::FlightPoint> points;
-    const study::PointSink write = PointWriter(o, out);
+    const study::PointSink write = PointWriter(o, fp, out);
     study::PointSink sink = write;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
@@ -35,7 +35,7 @@ ExitStatus FlyOne(const Options& o) {
             points.push_back({time, state[sim::PosX], state[sim::PosY], radius, speed, state[sim::Mass]});
         };
     const study::FlightResult result =
-        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption()}, sink);
+        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);
 
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.
@@ -66,6 +66,7 @@ ExitStatus FlyOne(const Options& o) {
         Say(study::RunErrorText(result) + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
+    WriteEndRow(o, fp, result, out);
     if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
 
     if (!o.plot.empty()) {

@@ -31,6 +31,10 @@ Flight:
       --discret 0-10           output slider: a point every 2^N s (6)
       --max-evaluations N      stop the flight after N evaluations of the
                                equations of motion (status 5)
+      --surface-radius M       end the flight where its radius falls below M m,
+                               for example 6378137 for the Earth's surface
+                               (end=surface, status 7); off by default, and
+                               a flight may spiral through the Earth
 
 Output:
       --format FORMAT          summary (default): the summary line;
@@ -38,33 +42,61 @@ Output:
                                TIME;RADIUS;SPEED, then the summary line without
                                the reference;
                                csv: RFC 4180, a header row, then one row per
-                               output point: time_s,x_m,y_m,vx_m_s,vy_m_s,
-                               mass_kg,radius_m,speed_m_s, each value the
-                               shortest text that reads back the same float64
+                               state: time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,
+                               radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg,
+                               each value the shortest text that reads back
+                               the same float64; the first row is the start
+                               at time 0, then every output point, then, for
+                               a flight that ended on a crossing (target
+                               radius, fuel bound, surface), a last row at it
       --quiet                  with --format text: the summary line only
   -o, --output FILE            write the output to FILE, which is replaced only
-                               when the flight and the writing succeeded
+                               when the flight and the writing succeeded;
+                               - is standard output
       --plot FILE              draw the flight into FILE (.png or .pdf): the
                                trajectory, and radius, speed and mass against
                                time in days; needs no display
   -h, --help                   print this help and exit
       --version                print the version and exit
 
-The summary line: end=radius|fuel|time|stopped|fault points=N steps=N
+The summary line: end=radius|fuel|time|stopped|fault|surface points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
-reference_error=E. It is the output of --format summary. With --format csv or
+reference_error=E target_s=S fuel_s=S min_radius_m=M a_m=M e=E dv_m_s=V
+propellant_kg=KG. It is the output of --format summary. With --format csv or
 text it goes to stdout when --output takes the data; with CSV on stdout it goes to
 stderr, and text on stdout ends with its own summary line instead.
+
+The ends are tested at output points, so seconds is the first output time after
+the end. target_s is the time the radius first passed the target radius, fuel_s
+the time less than a tenth of the start mass was left (n/a when the flight did
+not pass them before its end): each found inside the integration step that
+passed it, whatever the output interval. min_radius_m is the smallest radius of
+the flight. a_m and e are the osculating orbit's semi-major axis and
+eccentricity (a_m negative for a hyperbola, inf for a parabola), dv_m_s the
+velocity change so far (a*t for the constant model, Ve*ln(m0/m) for the variable
+one) and propellant_kg the mass used, all at the flight's end: at target_s,
+fuel_s or the surface where the flight ended there, else at the last output
+point. The CSV rows carry the same at every state.
+
+A flight whose mass runs out between two output points, so that its arithmetic
+fails before the next one, ends out of fuel at fuel_s (seconds=fuel_s,
+status 3).
 
 Reference:
   reference_seconds is the flight time of Edelbaum's circle-to-circle spiral
   under tangential thrust, with dv = sqrt(mu/r0) - sqrt(mu/r1), mu = 3.986e14
   m^3/s^2: t = dv/a for the constant model; m1 = m0*exp(-dv/Ve) and
-  t = (m0 - m1)/(dM/dt) for the variable one. It applies when Tetta is 180 and
-  the start speed is within 1 % of the circular speed, and is n/a otherwise;
+  t = (m0 - m1)/(dM/dt) for the variable one. The spiral holds for low thrust
+  over many revolutions, so it applies only when Tetta is 180, the flight goes
+  outwards, the start speed is within 1 % of the circular speed, the largest
+  acceleration of the flight (at m1 for the variable model) is at most 1 % of
+  the gravity at the target radius, and the spiral lasts at least 20 periods of
+  the start orbit; otherwise it is n/a. Within these bounds the flight time
+  differs from it by less than about 1 %, mostly from the start (about
+  0.15/revolutions) and by about 2*(a/g)^2 from the thrust.
   reference_error = (seconds - reference_seconds)/reference_seconds, for a flight
   that reached its target radius. The example flights differ by about 5e-5
-  (constant) and 1.1e-4 (variable).
+  (constant) and 1.1e-4 (variable); by target_s, 3.8e-5 and 1.0e-4.
 
 Sweeps:
       --sweep NAME=FROM:TO:COUNT   fly COUNT values of the flight option NAME
@@ -73,11 +105,12 @@ Sweeps:
                                outermost
   -j, --jobs N                 flights at a time (default: one per core)
   A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
-  radius-end), end, flight_s, radius_m, mass_kg,
-  propellant_kg, evaluations, reference_s (empty where n/a), one row per flight
-  in grid order, the same for any --jobs. On a terminal, stderr shows the
-  flights done, the time elapsed and the time remaining. The status is 0 when
-  every row was written, whatever the flights' ends.
+  radius-end), end, flight_s, radius_m, mass_kg, propellant_kg (these four at
+  the last output point), evaluations, reference_s, target_s, fuel_s,
+  min_radius_m, a_m, e, dv_m_s (as in the summary line; empty where n/a), one
+  row per flight in grid order, the same for any --jobs. On a terminal, stderr
+  shows the flights done, the time elapsed and the time remaining. The status
+  is 0 when every row was written, whatever the flights' ends.
 
 Exit status:
   0  the target radius was reached
@@ -89,6 +122,7 @@ Exit status:
   4  the time limit of 365.26 days was reached
   5  stopped by --max-evaluations
   6  the output could not be written
+  7  the radius fell below --surface-radius
 
 Examples:
   veldarin-flight --model variable

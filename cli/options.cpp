@@ -71,7 +71,8 @@ std::string SetFormat(Options& o, const std::string& value) {
 }
 
 std::string SetOutput(Options& o, const std::string& value) {
-    o.output = value;
+    // "-" is standard output, as for every Unix tool.
+    o.output = value == "-" ? "" : value;
     return value.empty() ? "--output takes a file name" : "";
 }
 
@@ -88,6 +89,10 @@ std::string SetPlot(Options& o, const std::string& value) {
 
 std::string SetMaxEvaluations(Options& o, const std::string& value) {
     return study::SetMaxEvaluations(o.maxEvaluations, value, Quoted(value));
+}
+
+std::string SetSurfaceRadius(Options& o, const std::string& value) {
+    return study::SetSurfaceRadius(o.surfaceRadius, value, Quoted(value));
 }
 
 std::string SetJobs(Options& o, const std::string& value) {
@@ -113,6 +118,7 @@ constexpr OptionRow OptionRows[] = {
     {"output", 'o', "FILE", SetOutput},
     {"plot", 0, "FILE", SetPlot},
     {"max-evaluations", 0, "N", SetMaxEvaluations},
+    {"surface-radius", 0, "M", SetSurfaceRadius},
     {"jobs", 'j', "N", SetJobs},
     {"sweep", 0, "SWEEP", Ignore},
 };

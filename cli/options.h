@@ -22,6 +22,7 @@ struct Options {
     std::string plot;        // empty: no picture
     std::string plotFormat;  // "png" or "pdf"
     std::uint64_t maxEvaluations = 0;  // 0: no limit
+    double surfaceRadius = 0;          // m; 0: no surface
     std::vector<study::Sweep> sweeps;
     unsigned jobs = 0;  // 0: one per core
 };

@@ -31,6 +31,7 @@ std::string Ending(const study::FlightResult& r) {
     case sim::RunEnd::TimeLimit: return std::string("time limit reached after ") + days;
     case sim::RunEnd::Stopped:
         return "stopped after " + std::to_string(r.counts.evaluations) + " evaluations, " + days;
+    case sim::RunEnd::Surface: return std::string("below the surface radius after ") + days;
     case sim::RunEnd::Fault: break;
     }
     return std::string("run error after ") + days;

@@ -27,29 +27,41 @@ struct TextRows {
 };
 
 struct CsvRows {
+    const sim::FlightParams& fp;
     sim::SafeFile& out;
     std::string row;
 
-    void operator()(double t, const sim::StateVector& state, double r, double v) {
+    void operator()(double t, const sim::StateVector& state, double, double) {
         row.clear();
-        sim::AppendFlightCsvRow(row, t, state, r, v);
+        sim::AppendFlightCsvRow(row, fp, t, state);
         out.Write(row);
     }
 };
 
 }  // namespace
 
-study::PointSink PointWriter(const Options& o, sim::SafeFile& out) {
+study::PointSink PointWriter(const Options& o, const sim::FlightParams& fp, sim::SafeFile& out) {
     switch (o.format) {
     case Format::Text:
         if (o.quiet) return {};
         return TextRows{out, {}, {}, {}, {}};
-    case Format::Csv:
-        out.Write(sim::FlightCsvHeader);
-        return CsvRows{out, {}};
+    case Format::Csv: {
+        std::string start;
+        sim::AppendFlightCsvStart(start, fp);
+        out.Write(start);
+        return CsvRows{fp, out, {}};
+    }
     case Format::Summary: return {};
     }
     return {};
+}
+
+void WriteEndRow(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
+                 sim::SafeFile& out) {
+    if (o.format != Format::Csv || !result.endsOnCrossing) return;
+    std::string row;
+    sim::AppendFlightCsvRow(row, fp, result.endState.time, result.endState.state);
+    out.Write(row);
 }
 
 }  // namespace cli

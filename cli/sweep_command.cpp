@@ -73,7 +73,7 @@ ExitStatus RunSweep(const Options& o) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 }
             });
-        results = study::FlyGrid(grid, o.jobs, {o.maxEvaluations, &Interruption()}, done);
+        results = study::FlyGrid(grid, o.jobs, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, done);
         if (progress.joinable()) {
             progress.request_stop();
             progress.join();

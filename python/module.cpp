@@ -189,17 +189,22 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
 
     std::vector<Chunk> chunks;
     std::size_t count = 0;
+    // The CSV's rows: the start, every output point, the crossing the flight ended on.
+    auto keep = [&](double time, const sim::StateVector& state) {
+        if (count % ChunkPoints == 0) chunks.push_back(NewChunk());
+        const sim::FlightCsvValues values = sim::FlightCsvRow(fp, time, state);
+        std::copy(values.begin(), values.end(), &chunks.back()[(count++ % ChunkPoints) * PointColumnCount]);
+    };
     study::PointSink sink;
-    if (keepPoints)
-        sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
-            if (count % ChunkPoints == 0) chunks.push_back(NewChunk());
-            const sim::FlightCsvValues values = sim::FlightCsvRow(time, state, radius, speed);
-            std::copy(values.begin(), values.end(), &chunks.back()[(count++ % ChunkPoints) * PointColumnCount]);
-        };
+    if (keepPoints) {
+        keep(0, sim::StartState(fp));
+        sink = [&](double time, const sim::StateVector& state, double, double) { keep(time, state); };
+    }
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {
         result = study::Fly(fp, request.spec.discret, WithStop(request.control, stop), sink);
     });
+    if (keepPoints && result.endsOnCrossing) keep(result.endState.time, result.endState.state);
 
     py::array_t<double> points({PointColumnCount, count});
     {

@@ -2,6 +2,9 @@
 #include "flight_csv.h"
 
 #include <charconv>
+#include <cmath>
+
+#include "orbit.h"
 
 namespace sim {
 
@@ -23,18 +26,36 @@ const std::string FlightCsvHeader = [] {
     return header + "\r\n";
 }();
 
-FlightCsvValues FlightCsvRow(double time, const StateVector& state, double radius, double speed) {
-    return {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass], radius, speed};
+FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state) {
+    // The speed as the run computes it for the result field.
+    const double speed = std::sqrt(state[VelX] * state[VelX] + state[VelY] * state[VelY]);
+    const OrbitElements orbit = Osculating(state);
+    return {time,
+            state[PosX],
+            state[PosY],
+            state[VelX],
+            state[VelY],
+            state[Mass],
+            std::hypot(state[PosX], state[PosY]),
+            speed,
+            orbit.semiMajorAxis,
+            orbit.eccentricity,
+            DeltaV(fp, time, state[Mass]),
+            PropellantUsed(fp, state[Mass])};
 }
 
-void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
-                        double speed) {
-    for (double value : FlightCsvRow(time, state, radius, speed)) {
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state) {
+    for (double value : FlightCsvRow(fp, time, state)) {
         AppendShortest(out, value);
         out += ',';
     }
     out.back() = '\r';
     out += '\n';
+}
+
+void AppendFlightCsvStart(std::string& out, const FlightParams& fp) {
+    out += FlightCsvHeader;
+    AppendFlightCsvRow(out, fp, 0, StartState(fp));
 }
 
 }  // namespace sim

@@ -15,18 +15,20 @@ namespace sim {
 void AppendShortest(std::string& out, double value);
 std::string ShortestText(double value);
 
-// The columns of one output point, in order: the CSV's, and the Python module's arrays.
-inline constexpr const char* FlightCsvColumns[] = {"time_s", "x_m",     "y_m",      "vx_m_s",
-                                                   "vy_m_s", "mass_kg", "radius_m", "speed_m_s"};
+// RFC 4180: comma separated, CRLF at the end of every row. The start state at time 0,
+// then one row per output point, then the crossing the flight ended on, if it ended on one.
+// The columns, in order: the CSV's, and the Python module's arrays.
+inline constexpr const char* FlightCsvColumns[] = {
+    "time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m", "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg",
+};
 using FlightCsvValues = std::array<double, std::size(FlightCsvColumns)>;
-// The values of one point in the order of the columns: time in s, the accepted state, the
-// radius shown (m) and the speed (m/s).
-FlightCsvValues FlightCsvRow(double time, const StateVector& state, double radius, double speed);
-
-// One output point per row, RFC 4180: comma separated, CRLF at the end of every row.
-// The header names the point columns.
+// One row's values from the time (s) and a state of the flight of fp: the state, its
+// radius and speed, its osculating orbit, the velocity change and the propellant used so far.
+FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state);
+// The header names the columns.
 extern const std::string FlightCsvHeader;
-void AppendFlightCsvRow(std::string& out, double time, const StateVector& state, double radius,
-                        double speed);
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state);
+// The header and the start state's row.
+void AppendFlightCsvStart(std::string& out, const FlightParams& fp);
 
 }  // namespace sim

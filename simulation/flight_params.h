@@ -57,6 +57,17 @@ enum Component { Mass = 1, VelX = 2, VelY = 3, PosX = 4, PosY = 5 };
 constexpr int CompCount = 5;
 using StateVector = std::array<double, 9>;
 
+// Where the flight starts: (RadiusBgn, PosY0) moving at (VelX0, VelY0), with Mass0.
+inline StateVector StartState(const FlightParams& fp) {
+    StateVector s{};
+    s[Mass] = fp.Mass0;
+    s[VelX] = fp.VelX0;
+    s[VelY] = fp.VelY0;
+    s[PosX] = fp.RadiusBgn;
+    s[PosY] = fp.PosY0;
+    return s;
+}
+
 // Fills the flight's numbers for the model fp.ConstAccelMode names. Members of the other
 // model keep what they held. Returns false when the thrust or the angle leaves the
 // float64 range; the members are written all the same.

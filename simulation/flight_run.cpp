@@ -4,7 +4,9 @@
 // textbook's 1/30 on purpose; the tolerance is compared with it as it is.
 #include "flight_run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sim {
 
@@ -24,16 +26,27 @@ inline double Checked(double value) {
 
 inline double Sgn(double value) { return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0); }
 
+inline double RadiusOf(const StateVector& s) { return std::sqrt(s[PosX] * s[PosX] + s[PosY] * s[PosY]); }
+
+// A crossing is found to this fraction of its step, far below the tolerance's effect.
+constexpr double CrossingResolution = 1e-10;
+constexpr int CrossingIterations = 60;
+constexpr int MaxLandingAttempts = 1000;
+
 }  // namespace
 
-RunEnd FlightRun::MainCalculation() {
+RunEnd FlightRun::MainCalculation() { return FindCrossings(Fly()); }
+
+RunEnd FlightRun::Fly() {
     try {
         SetUp();
+        if (surfaceRadius_ > 0 && events_.minRadius < surfaceRadius_) return RunEnd::Surface;
         for (;;) {
             SegBgnTime = TimeNow;
             for (;;) {
                 if (StepSize < 0) ++counts_.backward;
                 MersonStep();
+                if (NoteStep()) return RunEnd::Surface;
                 StepSize = Checked(std::fabs(StepSize) * Direction);
                 TimeLeft = Checked((SegBgnTime + OutInterval) - TimeNow);
                 if (TimeLeft == 0) break;
@@ -47,8 +60,137 @@ RunEnd FlightRun::MainCalculation() {
     } catch (const RunAbandoned&) {
         return RunEnd::Stopped;
     } catch (const RunFault&) {
+        // A mass run out between output points is out of fuel, whatever the arithmetic
+        // of the nearly empty craft did next. The mass falls with time, so one below the
+        // bound at the failed evaluation was below it since the fuel crossing.
+        if (fp_.MassFlow > 0 && FuelBound > StateNow[Mass]) {
+            if (!fuelStep_) fuelStep_ = ThisStep();
+            fuelAfterFault_ = true;
+            return RunEnd::OutOfFuel;
+        }
         return RunEnd::Fault;
     }
+}
+
+bool FlightRun::NoteStep() {
+    const double r = RadiusOf(StateNow);
+    if (surfaceRadius_ > 0 && r < surfaceRadius_) {
+        // The flight ends inside this step: its smallest radius is the crossing's.
+        surfaceStep_ = ThisStep();
+        surfaceEndRadius_ = r;
+        return true;
+    }
+    events_.minRadius = std::min(events_.minRadius, r);
+    if (r > fp_.RadiusEnd && !targetStep_ && !events_.target) {
+        targetStep_ = ThisStep();
+        targetEndRadius_ = r;
+    }
+    if (FuelBound > StateNow[Mass] && !fuelStep_) fuelStep_ = ThisStep();
+    return false;
+}
+
+FlightRun::StepStart FlightRun::ThisStep() const {
+    return {StepBgnTime, StepTaken, PolarBgn, StateBgn, DerivBgn};
+}
+
+RunEnd FlightRun::FindCrossings(RunEnd end) {
+    const double endTime = TimeNow;
+    const std::uint64_t evaluations = counts_.evaluations;
+    refining_ = true;
+    // A crossing that cannot be stepped to again is left unknown.
+    auto find = [&](auto&& how) -> std::optional<Crossing> {
+        try {
+            return how();
+        } catch (const RunFault&) {
+            return std::nullopt;
+        }
+    };
+    auto passed = [&](const std::optional<Crossing>& c, RunEnd its) {
+        return c && (end == its || (Direction > 0 ? c->time <= endTime : c->time >= endTime));
+    };
+    if (targetStep_) {
+        events_.target = find([&] { return FindRadius(*targetStep_, targetEndRadius_, fp_.RadiusEnd, true); });
+        if (!passed(events_.target, RunEnd::TargetRadius)) events_.target.reset();
+    }
+    if (fuelStep_) {
+        events_.fuel = find([&] { return FindFuel(*fuelStep_); });
+        if (!passed(events_.fuel, RunEnd::OutOfFuel)) events_.fuel.reset();
+    }
+    if (surfaceStep_)
+        events_.surface = find([&] { return FindRadius(*surfaceStep_, surfaceEndRadius_, surfaceRadius_, false); });
+    events_.evaluations = counts_.evaluations - evaluations;
+    counts_.evaluations = evaluations;
+    refining_ = false;
+
+    TimeNow = endTime;
+    if (end == RunEnd::Surface && events_.surface) {
+        TimeNow = events_.surface->time;
+        events_.minRadius = std::min(events_.minRadius, RadiusOf(events_.surface->state));
+    }
+    // Out of fuel after a run error: no output point told it.
+    if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
+    return end;
+}
+
+Crossing FlightRun::LandAt(const StepStart& from, double offset) {
+    StepBgnTime = from.time;
+    StateBgn = from.state;
+    DerivBgn = from.deriv;
+    PolarAngle = from.polarAngle;
+    const double landing = from.time + offset;
+    double step = offset;
+    // Nearly always one attempt: the noted step itself was accepted whole.
+    for (int attempts = 0;; ++attempts) {
+        if (attempts > MaxLandingAttempts || (step == 0 && offset != 0)) throw RunFault{};
+        StepSize = step;
+        MersonAttempt();
+        if (ErrMax > Tolerance) {
+            step = step / 2;
+            continue;
+        }
+        if (step == offset || TimeNow == landing) return {landing, StateNow};
+        StepBgnTime = TimeNow;
+        EvalDerivs();
+        StateBgn = StateNow;
+        DerivBgn = DerivNow;
+        offset = landing - TimeNow;
+        if (std::fabs(step) > std::fabs(offset)) step = offset;
+    }
+}
+
+Crossing FlightRun::FindRadius(const StepStart& from, double endRadius, double bound, bool outward) {
+    // Positive once the bound is passed; a regula falsi with the Illinois halving.
+    auto beyond = [&](double r) { return outward ? r - bound : bound - r; };
+    double a = 0, fa = beyond(RadiusOf(from.state));
+    double b = from.step, fb = beyond(endRadius);
+    if (!(fa <= 0)) return {from.time, from.state};  // already past at the step's start
+    std::optional<Crossing> found;
+    // Finer than the step's start time can tell apart is no finer.
+    const double resolution = std::max(CrossingResolution * std::fabs(from.step),
+                                       4 * std::numeric_limits<double>::epsilon() * std::fabs(from.time));
+    int side = 0;
+    for (int i = 0; i < CrossingIterations && std::fabs(b - a) > resolution; ++i) {
+        double s = b - fb * (b - a) / (fb - fa);
+        if (!(std::min(a, b) < s && s < std::max(a, b))) s = a + (b - a) / 2;
+        const Crossing at = LandAt(from, s);
+        const double fs = beyond(RadiusOf(at.state));
+        if (fs == 0) return at;  // on the bound, to the last bit of the radius
+        if (fs > 0) {
+            b = s, fb = fs, found = at;
+            if (side > 0) fa /= 2;
+            side = 1;
+        } else {
+            a = s, fa = fs;
+            if (side < 0) fb /= 2;
+            side = -1;
+        }
+    }
+    return found ? *found : LandAt(from, b);
+}
+
+Crossing FlightRun::FindFuel(const StepStart& from) {
+    // The mass falls linearly with time: the bound is reached at a known offset.
+    return LandAt(from, (from.state[Mass] - FuelBound) / fp_.MassFlow * Direction);
 }
 
 std::optional<RunEnd> FlightRun::EndTest() const {
@@ -65,74 +207,84 @@ void FlightRun::SetUp() {
     OutInterval = Checked(std::pow(2.0, discret_));
     Tolerance = Checked(std::pow(10.0, -fp_.Accuracy));
     StepSize = FirstStep;
-    StateNow[Mass] = fp_.Mass0;
-    StateNow[VelX] = fp_.VelX0;
-    StateNow[VelY] = fp_.VelY0;
-    StateNow[PosX] = fp_.RadiusBgn;
-    StateNow[PosY] = fp_.PosY0;
+    StateNow = StartState(fp_);
     Direction = Sgn(OutInterval);
     SinTetta = Checked(std::sin(fp_.Tetta));
     CosTetta = Checked(std::cos(fp_.Tetta));
+
+    events_ = RunEvents{};
+    targetStep_.reset(), fuelStep_.reset(), surfaceStep_.reset();
+    fuelAfterFault_ = false;
+    FuelBound = Checked(fp_.Mass0 * 0.1);
+    events_.minRadius = RadiusOf(StateNow);
+    if (events_.minRadius > fp_.RadiusEnd) events_.target = Crossing{0, StateNow};
+    if (surfaceRadius_ > 0 && events_.minRadius < surfaceRadius_) events_.surface = Crossing{0, StateNow};
 }
 
 void FlightRun::MersonStep() {
     StepBgnTime = TimeNow;
     EvalDerivs();  // f1, kept for every attempt
+    PolarBgn = PolarAngle;
     for (int k = 1; k <= CompCount; ++k) {
         StateBgn[k] = StateNow[k];
         DerivBgn[k] = DerivNow[k];
     }
     for (;;) {
-        StepThird = Checked(StepSize / 3);
-        StepFourThirds = Checked(4 * StepThird);
-
-        // Stage 2 at t0 + h/3: y0 + k1/3.
-        for (int k = 1; k <= CompCount; ++k) {
-            IncA[k] = Checked(StepThird * DerivBgn[k]);
-            StateNow[k] = Checked(StateBgn[k] + IncA[k]);
-        }
-        TimeNow = Checked(StepBgnTime + StepThird);
-        EvalDerivs();
-
-        // Stage 3 at t0 + h/3: y0 + k1/6 + k2/6.
-        for (int k = 1; k <= CompCount; ++k)
-            StateNow[k] = Checked((StepThird * DerivNow[k] + IncA[k]) / 2 + StateBgn[k]);
-        EvalDerivs();
-
-        // Stage 4 at t0 + h/2: y0 + k1/8 + 3 k3/8.
-        for (int k = 1; k <= CompCount; ++k) {
-            IncB[k] = Checked(StepSize * DerivNow[k]);
-            StateNow[k] = Checked((IncA[k] + IncB[k]) * 0.375 + StateBgn[k]);
-        }
-        TimeNow = Checked(StepSize / 2 + StepBgnTime);
-        EvalDerivs();
-
-        // Stage 5 at t0 + h: y0 + k1/2 - 3 k3/2 + 2 k4.
-        for (int k = 1; k <= CompCount; ++k) {
-            IncA[k] = Checked(StepFourThirds * DerivNow[k] + IncA[k]);
-            StateNow[k] = Checked((IncA[k] - IncB[k]) * 1.5 + StateBgn[k]);
-        }
-        ErrMax = 0;
-        TimeNow = Checked(StepBgnTime + StepSize);
-        EvalDerivs();
-
-        // New state y0 + k1/6 + 2 k4/3 + k5/6; error (2 k1 - 9 k3 + 8 k4 - k5) / 3,
-        // relative to the new value unless that is exactly zero.
-        for (int k = 1; k <= CompCount; ++k) {
-            ErrEst = Checked(StepThird * DerivNow[k]);
-            StateNow[k] = Checked((ErrEst + IncA[k]) / 2 + StateBgn[k]);
-            ErrEst = Checked((2 * IncA[k] - 3 * IncB[k]) - ErrEst);
-            if (StateNow[k] != 0) ErrEst = Checked(ErrEst / StateNow[k]);
-            if (std::fabs(ErrEst) > ErrMax) ErrMax = std::fabs(ErrEst);
-        }
+        MersonAttempt();
         if (ErrMax > Tolerance) {
             StepSize = Checked(StepSize / 2);
             ++counts_.rejected;
             continue;
         }
+        StepTaken = StepSize;
         if (32 * ErrMax < Tolerance) StepSize = Checked(2 * StepSize);
         ++counts_.steps;
         return;
+    }
+}
+
+void FlightRun::MersonAttempt() {
+    StepThird = Checked(StepSize / 3);
+    StepFourThirds = Checked(4 * StepThird);
+
+    // Stage 2 at t0 + h/3: y0 + k1/3.
+    for (int k = 1; k <= CompCount; ++k) {
+        IncA[k] = Checked(StepThird * DerivBgn[k]);
+        StateNow[k] = Checked(StateBgn[k] + IncA[k]);
+    }
+    TimeNow = Checked(StepBgnTime + StepThird);
+    EvalDerivs();
+
+    // Stage 3 at t0 + h/3: y0 + k1/6 + k2/6.
+    for (int k = 1; k <= CompCount; ++k)
+        StateNow[k] = Checked((StepThird * DerivNow[k] + IncA[k]) / 2 + StateBgn[k]);
+    EvalDerivs();
+
+    // Stage 4 at t0 + h/2: y0 + k1/8 + 3 k3/8.
+    for (int k = 1; k <= CompCount; ++k) {
+        IncB[k] = Checked(StepSize * DerivNow[k]);
+        StateNow[k] = Checked((IncA[k] + IncB[k]) * 0.375 + StateBgn[k]);
+    }
+    TimeNow = Checked(StepSize / 2 + StepBgnTime);
+    EvalDerivs();
+
+    // Stage 5 at t0 + h: y0 + k1/2 - 3 k3/2 + 2 k4.
+    for (int k = 1; k <= CompCount; ++k) {
+        IncA[k] = Checked(StepFourThirds * DerivNow[k] + IncA[k]);
+        StateNow[k] = Checked((IncA[k] - IncB[k]) * 1.5 + StateBgn[k]);
+    }
+    ErrMax = 0;
+    TimeNow = Checked(StepBgnTime + StepSize);
+    EvalDerivs();
+
+    // New state y0 + k1/6 + 2 k4/3 + k5/6; error (2 k1 - 9 k3 + 8 k4 - k5) / 3,
+    // relative to the new value unless that is exactly zero.
+    for (int k = 1; k <= CompCount; ++k) {
+        ErrEst = Checked(StepThird * DerivNow[k]);
+        StateNow[k] = Checked((ErrEst + IncA[k]) / 2 + StateBgn[k]);
+        ErrEst = Checked((2 * IncA[k] - 3 * IncB[k]) - ErrEst);
+        if (StateNow[k] != 0) ErrEst = Checked(ErrEst / StateNow[k]);
+        if (std::fabs(ErrEst) > ErrMax) ErrMax = std::fabs(ErrEst);
     }
 }
 
@@ -167,7 +319,7 @@ void FlightRun::EvalDerivs() {
     DerivNow[PosX] = StateNow[VelX];
     DerivNow[PosY] = StateNow[VelY];
 
-    if (observer_.Poll()) throw RunAbandoned{};
+    if (!refining_ && observer_.Poll()) throw RunAbandoned{};
 }
 
 void FlightRun::OutputPoint() {

@@ -20,12 +20,13 @@ public:
 
     bool havePoint = false;
     bool interrupted = false;
-    double lastRadius = 0, lastMass = 0;
+    double lastRadius = 0;
+    sim::Crossing last;
 
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
         havePoint = true;
         lastRadius = radius;
-        lastMass = state[sim::Mass];
+        last = {time, state};
         if (sink_) sink_(time, state, radius, speed);
     }
     bool Poll() override {
@@ -50,9 +51,16 @@ std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::
     return {};
 }
 
+std::string SetSurfaceRadius(double& radius, std::string_view text, std::string_view shown) {
+    const auto number = sim::TextToNumber(text, '.');
+    if (!number || !(*number > 0)) return "--surface-radius takes a number above 0, not " + std::string(shown);
+    radius = *number;
+    return {};
+}
+
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink) {
     Watcher watcher(control, sink);
-    sim::FlightRun run(params, discret, watcher);
+    sim::FlightRun run(params, discret, watcher, control.surfaceRadius);
     FlightResult result;
     result.end = run.MainCalculation();
     result.interrupted = watcher.interrupted;
@@ -60,8 +68,15 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.flightTime = run.FlightTime();
     result.mass0 = params.Mass0;
     result.radius = watcher.havePoint ? watcher.lastRadius : params.RadiusBgn;
-    result.mass = watcher.havePoint ? watcher.lastMass : params.Mass0;
+    result.mass = watcher.havePoint ? watcher.last.state[sim::Mass] : params.Mass0;
     result.reference = sim::EdelbaumSeconds(params);
+    result.events = run.Events();
+    const sim::Crossing* crossing = sim::EndCrossing(result.end, result.events);
+    result.endsOnCrossing = crossing != nullptr;
+    result.endState = crossing ? *crossing : watcher.havePoint ? watcher.last : sim::Crossing{0, sim::StartState(params)};
+    result.orbit = sim::Osculating(result.endState.state);
+    result.deltaV = sim::DeltaV(params, result.endState.time, result.endState.state[sim::Mass]);
+    result.propellant = sim::PropellantUsed(params, result.endState.state[sim::Mass]);
     return result;
 }
 
@@ -72,6 +87,7 @@ const char* EndName(sim::RunEnd end) {
     case sim::RunEnd::TimeLimit: return "time";
     case sim::RunEnd::Fault: return "fault";
     case sim::RunEnd::Stopped: return "stopped";
+    case sim::RunEnd::Surface: return "surface";
     }
     return "?";
 }
@@ -84,13 +100,28 @@ std::string CountsLine(const FlightResult& r) {
            " seconds=" + sim::NumberToText(r.flightTime, '.');
 }
 
+namespace {
+
+std::string Field(const char* name, std::optional<double> value) {
+    return std::string(" ") + name + "=" + (value ? sim::NumberToText(*value, '.') : "n/a");
+}
+
+std::optional<double> TimeOf(const std::optional<sim::Crossing>& c) {
+    return c ? std::optional<double>(c->time) : std::nullopt;
+}
+
+}  // namespace
+
 std::string SummaryLine(const FlightResult& r) {
-    std::string line = CountsLine(r);
-    if (!r.reference) return line + " reference_seconds=n/a reference_error=n/a";
-    line += " reference_seconds=" + sim::NumberToText(*r.reference, '.');
+    std::string line = CountsLine(r) + Field("reference_seconds", r.reference);
     // Only a flight that reached its target has a flight time to compare.
-    if (r.end != sim::RunEnd::TargetRadius) return line + " reference_error=n/a";
-    line += " reference_error=" + sim::NumberToText((r.flightTime - *r.reference) / *r.reference, '.');
+    std::optional<double> error;
+    if (r.reference && r.end == sim::RunEnd::TargetRadius) error = (r.flightTime - *r.reference) / *r.reference;
+    line += Field("reference_error", error);
+    line += Field("target_s", TimeOf(r.events.target)) + Field("fuel_s", TimeOf(r.events.fuel));
+    line += Field("min_radius_m", r.events.minRadius);
+    line += Field("a_m", r.orbit.semiMajorAxis) + Field("e", r.orbit.eccentricity);
+    line += Field("dv_m_s", r.deltaV) + Field("propellant_kg", r.propellant);
     return line;
 }
 

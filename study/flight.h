@@ -11,6 +11,7 @@
 #include "flight_params.h"
 #include "flight_run.h"
 #include "flight_spec.h"
+#include "orbit.h"
 
 namespace study {
 
@@ -23,6 +24,14 @@ struct FlightResult {
     double mass = 0;           // kg, at the last output point (the start mass before one)
     double mass0 = 0;          // kg
     std::optional<double> reference;  // s, Edelbaum's flight time where it applies
+    sim::RunEvents events;            // the crossings passed and the smallest radius
+    // The flight's end: the crossing it ended on, else the last output point (the start
+    // before one), with its orbit, its velocity change and its propellant used.
+    sim::Crossing endState;
+    bool endsOnCrossing = false;
+    sim::OrbitElements orbit;
+    double deltaV = 0;      // m/s
+    double propellant = 0;  // kg
 };
 
 // Every output point: the flight time (s), the accepted state, the radius (m), the speed (m/s).
@@ -31,11 +40,14 @@ using PointSink = std::function<void(double time, const sim::StateVector& state,
 struct FlyControl {
     std::uint64_t maxEvaluations = 0;         // stop after this many; 0: no limit
     const std::atomic<int>* stop = nullptr;   // stop at the next evaluation once non-zero
+    double surfaceRadius = 0;                 // m; end the flight below it; 0: never
 };
 
 // --max-evaluations: a whole number above 0 into limit; the reason when the text is not
 // one, with the text as `shown`.
 std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown);
+// --surface-radius: a number above 0 (m) into radius, read as the window reads numbers.
+std::string SetSurfaceRadius(double& radius, std::string_view text, std::string_view shown);
 
 // The options that end a flight early, by their command-line name without "--": each
 // sets its part of the control from a text, or returns why not.
@@ -48,6 +60,10 @@ inline constexpr EndOption EndOptions[] = {
      [](FlyControl& c, std::string_view text, std::string_view shown) {
          return SetMaxEvaluations(c.maxEvaluations, text, shown);
      }},
+    {"surface-radius",
+     [](FlyControl& c, std::string_view text, std::string_view shown) {
+         return SetSurfaceRadius(c.surfaceRadius, text, shown);
+     }},
 };
 
 // Flies the flight of params (made by MakeParams) with the output slider `discret`.
@@ -57,7 +73,9 @@ const char* EndName(sim::RunEnd end);
 
 // end=... points=... steps=... rejected=... backward=... evaluations=... seconds=...
 std::string CountsLine(const FlightResult& result);
-// The same with reference_seconds= and reference_error= after it.
+// The same with reference_seconds= and reference_error= after it, then the crossings,
+// the smallest radius and the end's orbit: target_s= fuel_s= min_radius_m= a_m= e=
+// dv_m_s= propellant_kg= (n/a where there is none).
 std::string SummaryLine(const FlightResult& result);
 // What a flight that ended in a fault tells its user.
 std::string RunErrorText(const FlightResult& result);

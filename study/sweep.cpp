@@ -82,6 +82,14 @@ std::vector<FlightResult> FlyEach(std::size_t total, const std::function<void(st
     return results;
 }
 
+namespace {
+
+double TimeOr(const std::optional<sim::Crossing>& c) {
+    return c ? c->time : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
 const std::vector<ResultColumn> ResultColumns = {
     {"end", ColumnKind::End, nullptr},
     {"flight_s", ColumnKind::Number, [](const FlightResult& r) { return r.flightTime; }},
@@ -92,6 +100,12 @@ const std::vector<ResultColumn> ResultColumns = {
      [](const FlightResult& r) { return static_cast<double>(r.counts.evaluations); }},
     {"reference_s", ColumnKind::Number,
      [](const FlightResult& r) { return r.reference.value_or(std::numeric_limits<double>::quiet_NaN()); }},
+    {"target_s", ColumnKind::Number, [](const FlightResult& r) { return TimeOr(r.events.target); }},
+    {"fuel_s", ColumnKind::Number, [](const FlightResult& r) { return TimeOr(r.events.fuel); }},
+    {"min_radius_m", ColumnKind::Number, [](const FlightResult& r) { return r.events.minRadius; }},
+    {"a_m", ColumnKind::Number, [](const FlightResult& r) { return r.orbit.semiMajorAxis; }},
+    {"e", ColumnKind::Number, [](const FlightResult& r) { return r.orbit.eccentricity; }},
+    {"dv_m_s", ColumnKind::Number, [](const FlightResult& r) { return r.deltaV; }},
 };
 
 std::string ColumnName(const FlightOption& option) {

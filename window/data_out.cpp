@@ -47,8 +47,10 @@ void DataOut::SavePoints() {
                     {{QStringLiteral("CSV (*.csv)"), QStringLiteral("csv")}});
     if (choice.path.isEmpty()) return;
     ui::SaveFile(window_, choice.path, [this](sim::SafeFile& file) {
-        file.Write(sim::FlightCsvHeader);
+        const sim::FlightParams& fp = points_.Flight();
         std::string row;
+        sim::AppendFlightCsvStart(row, fp);
+        file.Write(row);
         sim::StateVector state{};
         points_.ForEach([&](const RunPoints::Point& p) {
             state[sim::PosX] = p.x;
@@ -57,9 +59,14 @@ void DataOut::SavePoints() {
             state[sim::VelY] = p.vy;
             state[sim::Mass] = p.mass;
             row.clear();
-            sim::AppendFlightCsvRow(row, p.time, state, p.radius, p.speed);
+            sim::AppendFlightCsvRow(row, fp, p.time, state);
             file.Write(row);
         });
+        if (const auto& end = points_.End()) {
+            row.clear();
+            sim::AppendFlightCsvRow(row, fp, end->time, end->state);
+            file.Write(row);
+        }
         // A failed write is kept by the file and reported by its commit.
         return true;
     });

@@ -256,7 +256,7 @@ void frmMain::btnStart_Click() {
                    QStringLiteral("Ошибки во введенных данных!"));
         return;
     }
-    points_.Clear();
+    points_.Clear(fp);
     AllEnable();
     // Start is disabled now: Space should ask the Stop question, not fall on a result box.
     btnStop->setFocus();
@@ -267,7 +267,9 @@ void frmMain::btnStart_Click() {
     separator_ = ui::DecimalSeparator();
     shownAt_ = gate::Now();
     textsPending_ = false;
-    const sim::RunEnd end = sim::FlightRun(fp, sldDiscret->value(), *this).MainCalculation();
+    sim::FlightRun run(fp, sldDiscret->value(), *this);
+    const sim::RunEnd end = run.MainCalculation();
+    points_.SetEnd(sim::EndCrossing(end, run.Events()));
     if (!unloaded_) EndRun(end);
     running_ = false;
     if (unloaded_) {
@@ -344,6 +346,7 @@ void frmMain::OutputPoint(double time, const sim::StateVector& state, double rad
 void frmMain::EndRun(sim::RunEnd end) {
     switch (end) {
     case sim::RunEnd::Stopped: return;  // the Stop handler has set the window already
+    case sim::RunEnd::Surface: return;  // the window sets no surface
     case sim::RunEnd::Fault:
         ShowEndMessage(end);
         Unload();

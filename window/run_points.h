@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "flight_params.h"
+#include "flight_run.h"
 
 // The numbers of every output point of the latest run, kept as the run makes them so
 // that a finished flight can be saved or charted. Storage grows a chunk at a time:
@@ -27,11 +29,19 @@ public:
             Point{time, s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], s[sim::Mass], radius, speed};
         ++size_;
     }
-    // Forgets the points but keeps the first chunk for the next run.
-    void Clear() {
+    // Forgets the points but keeps the first chunk for the next run of the flight fp.
+    void Clear(const sim::FlightParams& fp = {}) {
         if (chunks_.size() > 1) chunks_.resize(1);
         size_ = 0;
+        flight_ = fp;
+        end_.reset();
     }
+    // The crossing the run ended on between output points, if it ended on one.
+    void SetEnd(const sim::Crossing* end) {
+        if (end) end_ = *end;
+    }
+    const sim::FlightParams& Flight() const { return flight_; }
+    const std::optional<sim::Crossing>& End() const { return end_; }
 
     std::size_t size() const { return size_; }
     std::size_t BytesReserved() const { return chunks_.size() * ChunkPoints * sizeof(Point); }
@@ -46,4 +56,6 @@ public:
 private:
     std::vector<std::unique_ptr<Point[]>> chunks_;
     std::size_t size_ = 0;
+    sim::FlightParams flight_;
+    std::optional<sim::Crossing> end_;
 };

@@ -11,7 +11,7 @@ RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
 
-End = Literal["radius", "fuel", "time", "stopped", "fault"]
+End = Literal["radius", "fuel", "time", "surface", "stopped", "fault"]
 Number = Union[float, int, str, np.floating, np.integer]
 
 class RunError(RuntimeError):
@@ -41,6 +41,9 @@ class FlightResult(_Columns):
     seconds: float
     reference_seconds: Optional[float]
     reference_error: Optional[float]
+    target_s: Optional[float]
+    fuel_s: Optional[float]
+    min_radius_m: Optional[float]
     time_s: npt.NDArray[np.float64]
     x_m: npt.NDArray[np.float64]
     y_m: npt.NDArray[np.float64]
@@ -49,6 +52,10 @@ class FlightResult(_Columns):
     mass_kg: npt.NDArray[np.float64]
     radius_m: npt.NDArray[np.float64]
     speed_m_s: npt.NDArray[np.float64]
+    a_m: npt.NDArray[np.float64]
+    e: npt.NDArray[np.float64]
+    dv_m_s: npt.NDArray[np.float64]
+    propellant_kg: npt.NDArray[np.float64]
 
 class SweepResult(_Columns):
     @property
@@ -67,6 +74,7 @@ class FlightOptions(TypedDict, total=False):
     accuracy: Union[int, str]
     discret: Union[int, str]
     max_evaluations: Optional[Union[int, str]]
+    surface_radius: Optional[Number]
 
 def fly(*, points: bool = ..., **options: Unpack[FlightOptions]) -> FlightResult: ...
 def sweep_values(start: float, stop: float, count: int) -> npt.NDArray[np.float64]: ...

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -179,6 +180,11 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
 
 // ---------------------------------------------------------------------------------------
 
+// The mass reaches zero inside the first output interval of 1024 s.
+const std::vector<std::string> FuelOutBetweenPoints = {"--model", "variable", "--m0",      "1000", "--dmdt",
+                                                       "1",       "--ve",     "3000",      "--discret", "10",
+                                                       "--radius-end", "1e9"};
+
 struct StatusCase {
     const char* what;
     std::vector<std::string> args;
@@ -189,6 +195,8 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
     const StatusCase cases[] = {
         {"example flight", {}, 0},
         {"small fuel", {"--model", "variable", "--ve", "1000", "--dmdt", "0.01"}, 3},
+        {"fuel out between output points", FuelOutBetweenPoints, 3},
+        {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -212,13 +220,61 @@ TEST(FlightCli, EndNamesAndSummaryFollowTheRun) {
     const Result fault = RunFlight({"--radius-bgn", "0"});
     EXPECT_EQ(Fields(fault.out).at("end"), "fault");
     EXPECT_NE(fault.err.find("run error"), std::string::npos) << fault.err;
+
+    const Result fuelOut = RunFlight(FuelOutBetweenPoints);
+    const auto emptied = Fields(fuelOut.out);
+    EXPECT_EQ(emptied.at("end"), "fuel");
+    EXPECT_EQ(emptied.at("points"), "0");
+    EXPECT_EQ(emptied.at("seconds"), emptied.at("fuel_s"));
+    EXPECT_NEAR(Number(emptied.at("fuel_s")), 900, 1e-9);
+    EXPECT_EQ(emptied.at("propellant_kg"), "900");
+    EXPECT_EQ(fuelOut.err, "");
+
+    const auto surface = Fields(RunFlight({"--tetta", "0", "--surface-radius", "6378137"}).out);
+    EXPECT_EQ(surface.at("end"), "surface");
+    EXPECT_NEAR(Number(surface.at("min_radius_m")), 6378137, 1e-4);
+    // Off by default: the same flight spirals on through the Earth.
+    const auto through = Fields(RunFlight({"--tetta", "0", "--max-evaluations", "200000"}).out);
+    EXPECT_EQ(through.at("end"), "stopped");
+    EXPECT_LT(Number(through.at("min_radius_m")), 6378137);
+}
+
+TEST(FlightCli, SummaryGivesTheCrossingAndTheEndsOrbit) {
+    const auto f = Fields(RunFlight(std::vector<std::string>{}).out);
+    const double target = Number(f.at("target_s")), seconds = Number(f.at("seconds"));
+    EXPECT_LT(target, seconds);
+    EXPECT_GT(target, seconds - 64);
+    EXPECT_EQ(f.at("fuel_s"), "n/a");
+    EXPECT_EQ(f.at("min_radius_m"), "6578140");
+    // A spiral ends on a nearly circular orbit around the target radius.
+    EXPECT_NEAR(Number(f.at("a_m")) / 42221790, 1, 1e-3);
+    EXPECT_LT(Number(f.at("e")), 0.02);
+    EXPECT_NEAR(Number(f.at("dv_m_s")), 0.001 * target, 1e-6);
+    EXPECT_EQ(f.at("propellant_kg"), "0");
+
+    const auto v = Fields(RunFlight({"--model", "variable"}).out);
+    const double burnt = Number(v.at("propellant_kg"));
+    EXPECT_NEAR(burnt, 0.001 * Number(v.at("target_s")), 1e-6);
+    EXPECT_NEAR(Number(v.at("dv_m_s")), 10000 * std::log(10000 / (10000 - burnt)), 1e-6);
+}
+
+TEST(FlightCsv, ASurfaceEndsTheRowsAtItsCrossing) {
+    const Result r = RunFlight({"--tetta", "0", "--surface-radius", "6378137", "--format", "csv"});
+    EXPECT_EQ(r.status, 7);
+    const auto records = ReadCsv(r.out);
+    ASSERT_GT(records.size(), 3u);
+    EXPECT_EQ(sim::NumberToText(Number(records.back()[0]), '.'), Fields(r.err).at("seconds"));
+    EXPECT_NEAR(Number(records.back()[6]), 6378137, 1e-4);
+    EXPECT_GT(Number(records[records.size() - 2][6]), 6378137);
 }
 
 TEST(FlightCli, HelpAndVersionGoToStdout) {
     const Result help = RunFlight({"--help"});
     EXPECT_EQ(help.err, "");
     for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
-                             "sqrt(mu/r0) - sqrt(mu/r1)"})
+                             "sqrt(mu/r0) - sqrt(mu/r1)", "--surface-radius M", "  7  the radius fell below",
+                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "target_s=S fuel_s=S min_radius_m=M",
+                             "- is standard output"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const Result version = RunFlight({"--version"});
     EXPECT_EQ(version.out, "veldarin-flight 1.0\n");
@@ -229,6 +285,8 @@ TEST(FlightCli, ManPageIsTheHelp) {
     EXPECT_NE(page.find(".SS \"Exit status:\""), std::string::npos);
     EXPECT_NE(page.find("the output could not be written"), std::string::npos);
     EXPECT_NE(page.find("max\\-evaluations"), std::string::npos);
+    EXPECT_NE(page.find("surface\\-radius"), std::string::npos);
+    EXPECT_NE(page.find("min_radius_m"), std::string::npos);
 }
 
 struct UsageCase {
@@ -253,6 +311,8 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--quiet"}, "--quiet goes with --format text"},
         {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
+        {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
+        {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
         {{"--acceleration", "1e305"}, "the thrust is beyond the float64 range"},
         {{"extra"}, "unexpected argument 'extra'"},
         {{"--sweep", "tetta=1:2"}, "--sweep 'tetta=1:2' is not NAME=FROM:TO:COUNT"},
@@ -279,43 +339,91 @@ TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST(FlightCsv, StrictRfc4180RowPerPointMatchingTheTextFormat) {
+TEST(FlightCsv, StrictRfc4180StartRowPerPointAndTheCrossing) {
     const Result csv = RunFlight({"--format", "csv"});
     const Result text = RunFlight({"--format", "text"});
     ASSERT_EQ(csv.status, 0);
     const auto records = ReadCsv(csv.out);
     const auto texts = Lines(text.out);
     const auto summary = Fields(csv.err);
-    ASSERT_EQ(records.size(), std::stoul(summary.at("points")) + 1);
-    ASSERT_EQ(texts.size(), records.size());  // the points and the summary line
+    const std::size_t points = std::stoul(summary.at("points"));
+    ASSERT_EQ(records.size(), points + 3);  // the header, the start, the points, the crossing
+    ASSERT_EQ(texts.size(), points + 1);    // the points and the summary line
 
-    EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg",
-                                                   "radius_m", "speed_m_s"}));
+    EXPECT_EQ(records[0], (std::vector<std::string>{"time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m",
+                                                   "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg"}));
     std::vector<std::string> rows;
     for (std::size_t at = 0, end; (end = csv.out.find("\r\n", at)) != std::string::npos && rows.size() < 3; at = end + 2)
         rows.push_back(csv.out.substr(at, end - at));
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[1], "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
-                       "6578140.101203035,7784.319536677118");
-    EXPECT_EQ(rows[2], "128,6502823.021746489,992587.2646835211,-1174.5800951231572,7695.2566772190285,10000,"
-                       "6578140.824356661,7784.382681249912");
+    EXPECT_EQ(rows[1].substr(0, 57), "0,6578140,0,0,7784.255659,10000,6578140,7784.255659,65781");
+    EXPECT_EQ(rows[2].substr(0, 115), "64,6559283.780812082,497718.2961718192,-588.975974771262,7762.006051932406,10000,"
+                                      "6578140.1033703,7784.319536677118,");
 
     for (std::size_t i = 1; i < records.size(); ++i) {
-        const std::string& shown = texts[i - 1];
+        ASSERT_EQ(records[i].size(), 12u) << "row " << i;
+        // The radius of the row's own state, not the one the window shows.
+        ASSERT_EQ(Number(records[i][6]), std::hypot(Number(records[i][1]), Number(records[i][2]))) << "row " << i;
+        ASSERT_EQ(Number(records[i][10]), 0.001 * Number(records[i][0])) << "row " << i;  // dv = a t
+        if (i == 1 || i == records.size() - 1) continue;
+        const std::string& shown = texts[i - 2];
         const auto a = shown.find(';'), b = shown.rfind(';');
         std::string time;
         sim::ConvertTimeToTime(Number(records[i][0]), '.', time);
         ASSERT_EQ(time, shown.substr(0, a)) << "row " << i;
-        ASSERT_EQ(sim::NumberToText(Number(records[i][6]), '.'), shown.substr(a + 1, b - a - 1)) << "row " << i;
         ASSERT_EQ(sim::NumberToText(Number(records[i][7]), '.'), shown.substr(b + 1)) << "row " << i;
     }
+    const auto& last = records.back();
+    EXPECT_EQ(sim::NumberToText(Number(last[0]), '.'), summary.at("target_s"));
+    EXPECT_LT(Number(last[0]), Number(records[records.size() - 2][0]));
+    EXPECT_NEAR(Number(last[6]), 42221790, 1e-6);  // on the target radius
+    EXPECT_EQ(sim::NumberToText(Number(last[8]), '.'), summary.at("a_m"));
 }
 
 TEST(FlightCsv, VariableModelMassFalls) {
     const auto records = ReadCsv(RunFlight({"--format", "csv", "--model", "variable", "--radius-end", "6600000"}).out);
-    ASSERT_GT(records.size(), 2u);
-    EXPECT_EQ(records[1][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
-    EXPECT_LT(Number(records.back()[5]), Number(records[1][5]));
+    ASSERT_GT(records.size(), 3u);
+    EXPECT_EQ(records[1][5], "10000");
+    EXPECT_EQ(records[2][5], "9999.936000000002");  // 64 s of 0.001 kg/s, as integrated
+    EXPECT_LT(Number(records.back()[5]), Number(records[2][5]));
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const double mass = Number(records[i][5]);
+        ASSERT_EQ(Number(records[i][11]), 10000 - mass) << "row " << i;
+        ASSERT_DOUBLE_EQ(Number(records[i][10]), 10000 * std::log(10000 / mass)) << "row " << i;
+    }
+}
+
+// A coast on an ellipse from its periapsis: every row's osculating orbit is that ellipse.
+TEST(FlightCsv, ACoastKeepsItsOrbitInEveryRow) {
+    const double rp = 6578140, e = 0.2, mu = 3.986e14;
+    const double v = std::sqrt(mu * (1 + e) / rp);
+    const Result r = RunFlight({"--format", "csv", "--acceleration", "0", "--v", sim::NumberToText(v, '.'), "--discret",
+                                "4", "--max-evaluations", "60000"});
+    EXPECT_EQ(r.status, 5);
+    const auto records = ReadCsv(r.out);
+    ASSERT_GT(records.size(), 500u);  // more than one revolution of 6900 s
+    double farthest = 0;
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        ASSERT_NEAR(Number(records[i][8]) / (rp / (1 - e)), 1, 1e-7) << "row " << i;
+        ASSERT_NEAR(Number(records[i][9]), e, 1e-7) << "row " << i;
+        ASSERT_EQ(records[i][10], "0") << "row " << i;
+        ASSERT_EQ(records[i][11], "0") << "row " << i;
+        farthest = std::max(farthest, Number(records[i][6]));
+    }
+    EXPECT_NEAR(farthest / (rp * (1 + e) / (1 - e)), 1, 1e-4);  // the apoapsis
+}
+
+TEST(FlightCsv, DashIsStandardOutput) {
+    const Result dash = RunFlight({"--format", "csv", "--radius-end", "6600000", "-o", "-"});
+    const Result plain = RunFlight({"--format", "csv", "--radius-end", "6600000"});
+    EXPECT_EQ(dash.status, 0);
+    EXPECT_EQ(dash.out, plain.out);
+    EXPECT_EQ(dash.err, plain.err);  // the summary on stderr, as with CSV on stdout
+    const Result text = RunFlight({"--format", "text", "--output=-", "--radius-end", "6600000"});
+    EXPECT_EQ(text.out, RunFlight({"--format", "text", "--radius-end", "6600000"}).out);
+    const Result sweep = RunFlight({"--sweep", "tetta=175:180:2", "--radius-end", "6600000", "-o", "-"});
+    EXPECT_EQ(sweep.status, 0);
+    EXPECT_EQ(ReadCsv(sweep.out).size(), 3u);
 }
 
 // The former flight-trace's output, byte for byte.
@@ -488,7 +596,8 @@ TEST(FlightSweep, RowsInGridOrderWhateverTheJobs) {
     const auto rows = ReadCsv(one.out);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"tetta", "end", "flight_s", "radius_m", "mass_kg", "propellant_kg",
-                                                "evaluations", "reference_s"}));
+                                                "evaluations", "reference_s", "target_s", "fuel_s", "min_radius_m",
+                                                "a_m", "e", "dv_m_s"}));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1][0], std::to_string(170 + 5 * i));
 
     const auto single = Fields(RunFlight({"--tetta", "180"}).out);
@@ -567,6 +676,29 @@ TEST(FlightReference, NotApplicableOffTangentialThrust) {
     const auto f = Fields(RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"}).out);
     EXPECT_EQ(f.at("reference_seconds"), "n/a");
     EXPECT_EQ(f.at("reference_error"), "n/a");
+}
+
+// Where the spiral does not hold: thrust against gravity, too few revolutions, a start
+// off the circle.
+TEST(FlightReference, NotApplicableOutsideASlowSpiral) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--acceleration", "0.1"},
+        {"--acceleration", "0.003"},
+        {"--model", "variable", "--ve", "4000", "--dmdt", "0.0025"},
+        {"--radius-end", "6578150"},
+        {"--v", "100"},
+        {"--v", "7600"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c;
+        args.insert(args.end(), {"--max-evaluations", "20000"});
+        const auto f = Fields(RunFlight(args).out);
+        EXPECT_EQ(f.at("reference_seconds"), "n/a") << c[1];
+    }
+    EXPECT_NE(Fields(RunFlight({"--acceleration", "0.002", "--max-evaluations", "20000"}).out).at("reference_seconds"),
+              "n/a");
+    const Result help = RunFlight({"--help"});
+    EXPECT_NE(help.out.find("at most 1 % of\n  the gravity at the target radius"), std::string::npos);
 }
 
 }  // namespace

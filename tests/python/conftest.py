@@ -13,11 +13,12 @@ def flight_program():
 
 
 def run_cli(*args, check=True):
-    """veldarin-flight with args: (status, stdout, stderr)."""
+    """veldarin-flight with args: (status, stdout, stderr); a status of a run error or a
+    refusal fails unless check is false."""
     # Bytes read as they are: the CSV's CRLF stays.
     done = subprocess.run([flight_program(), *map(str, args)], capture_output=True)
     stdout, stderr = done.stdout.decode(), done.stderr.decode()
-    if check and done.returncode not in (0, 3, 4, 5):
+    if check and done.returncode not in (0, 3, 4, 5, 7):
         raise AssertionError(f"veldarin-flight {args}: status {done.returncode}: {stderr}")
     return done.returncode, stdout, stderr
 

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # veldarin.fly against veldarin-flight: every point's numbers, the summary, refusals and faults.
 import io
-import re
 
 import numpy as np
 import pytest
@@ -16,6 +15,7 @@ FLIGHTS = {
     "out of fuel": {"model": "variable", "m0": 1000, "dmdt": 0.01, "ve": 1000, "discret": 9},
     "time limit": {"tetta": 90, "accuracy": 3, "discret": 10},
     "evaluation limit": {"tetta": 0, "discret": 2, "max_evaluations": 200000},
+    "surface": {"tetta": 0, "surface_radius": 6.4e6},
     "text values": {"radius_bgn": "7000000", "v": "7546.05", "tetta": "179.5", "radius_end": "9e6"},
 }
 
@@ -31,7 +31,9 @@ def test_points_equal_the_csv(options):
     for k, name in enumerate(result):
         assert result[name].dtype == np.float64
         assert np.array_equal(result[name], expected[:, k]), name
-    assert len(result.time_s) == result.points
+
+
+COUNTS = ("points", "steps", "rejected", "backward", "evaluations")
 
 
 @pytest.mark.parametrize("options", FLIGHTS.values(), ids=FLIGHTS.keys())
@@ -41,17 +43,19 @@ def test_summary_equals_the_command_line(options):
     assert result.summary == line.rstrip("\n")
     for pair in result.summary.split():
         key, _, text = pair.partition("=")
-        value = getattr(result, key)
+        value = result.fields[key]
+        if key not in result.columns:
+            assert getattr(result, key) is value
         if text == "n/a":
             assert value is None
         elif key == "end":
             assert value == text
-        elif re.fullmatch(r"\d+", text) and key != "seconds":
+        elif key in COUNTS:
             assert isinstance(value, int) and value == int(text)
         else:
             assert isinstance(value, float) and value == float(text)
     assert len(result.time_s) == 0
-    assert status == {"radius": 0, "fuel": 3, "time": 4, "stopped": 5}[result.end]
+    assert status == {"radius": 0, "fuel": 3, "time": 4, "stopped": 5, "surface": 7}[result.end]
 
 
 def test_points_false_flies_the_same_flight():
@@ -67,7 +71,7 @@ def test_result_columns_follow_the_sweep_row():
     assert list(result.results) == list(veldarin.RESULT_COLUMNS)
     for name, value in result.results.items():
         assert row[name][0] == value if value is not None else np.isnan(row[name][0])
-    assert result.results["flight_s"] == result.time_s[-1] == result.seconds
+    assert result.results["flight_s"] == result.seconds
 
 
 # fly()'s keywords and veldarin-flight's options that it refuses alike, as text and as numbers.
@@ -87,6 +91,8 @@ BAD = [
     ({"max_evaluations": 0}, ["--max-evaluations", "0"]),
     ({"max_evaluations": -3}, ["--max-evaluations", "-3"]),
     ({"acceleration": 1e308}, ["--acceleration", "1e308"]),
+    ({"surface_radius": 0}, ["--surface-radius", "0"]),
+    ({"surface_radius": "-1"}, ["--surface-radius", "-1"]),
 ]
 
 

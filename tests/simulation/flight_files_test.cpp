@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 
 #include "example_params.h"
 #include "flight_csv.h"
+#include "orbit.h"
 #include "reference.h"
 #include "safe_file.h"
 
@@ -41,17 +44,58 @@ TEST(ShortestText, ReadsBackTheSameFloat64) {
     EXPECT_EQ(sim::ShortestText(0.1), "0.1");
 }
 
+std::vector<double> RowValues(const std::string& row) {
+    std::vector<double> values;
+    std::istringstream in(row.substr(0, row.size() - 2));
+    for (std::string field; std::getline(in, field, ',');) values.push_back(std::stod(field));
+    return values;
+}
+
 TEST(FlightCsvRow, ColumnsInHeaderOrderEndingInCrlf) {
+    sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolFalse;
+    fp.Mass0 = 10000;
+    fp.ExhaustVel = 3000;
     sim::StateVector state{};
     state[sim::Mass] = 9999.5;
     state[sim::VelX] = -1.25;
     state[sim::VelY] = 7000;
-    state[sim::PosX] = 6578140;
-    state[sim::PosY] = 0.5;
+    state[sim::PosX] = 3000000.25;
+    state[sim::PosY] = 4000000.5;
     std::string row;
-    sim::AppendFlightCsvRow(row, 64, state, 6578140.25, 7000.125);
-    EXPECT_EQ(row, "64,6578140,0.5,-1.25,7000,9999.5,6578140.25,7000.125\r\n");
-    EXPECT_EQ(sim::FlightCsvHeader, "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n");
+    sim::AppendFlightCsvRow(row, fp, 64, state);
+    ASSERT_EQ(row.substr(0, 47), "64,3000000.25,4000000.5,-1.25,7000,9999.5,50000");
+    const std::vector<double> v = RowValues(row);
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[6], std::hypot(3000000.25, 4000000.5));
+    ASSERT_EQ(row.substr(row.size() - 6), ",0.5\r\n");
+    EXPECT_EQ(v[7], std::sqrt(1.25 * 1.25 + 7000.0 * 7000));  // the speed
+    const sim::OrbitElements orbit = sim::Osculating(state);
+    EXPECT_EQ(v[8], orbit.semiMajorAxis);
+    EXPECT_EQ(v[9], orbit.eccentricity);
+    EXPECT_DOUBLE_EQ(v[10], 3000 * std::log(10000 / 9999.5));
+    EXPECT_EQ(sim::FlightCsvHeader,
+              "time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n");
+}
+
+TEST(FlightCsvRow, StartRowIsTheStartStateAtTimeZero) {
+    sim::FlightParams fp;
+    fp.ConstAccelMode = sim::BoolTrue;
+    fp.Mass0 = 10000;
+    fp.Acceleration = 0.001;
+    fp.RadiusBgn = 6578140;
+    fp.VelY0 = 7784.255659;
+    std::string text;
+    sim::AppendFlightCsvStart(text, fp);
+    ASSERT_EQ(text.substr(0, sim::FlightCsvHeader.size()), sim::FlightCsvHeader);
+    const std::string row = text.substr(sim::FlightCsvHeader.size());
+    EXPECT_EQ(row.substr(0, 38), "0,6578140,0,0,7784.255659,10000,657814");
+    const std::vector<double> v = RowValues(row);
+    EXPECT_EQ(v[6], 6578140);
+    EXPECT_NEAR(v[8], 6578140, 1);  // nearly circular
+    EXPECT_LT(v[9], 1e-7);
+    EXPECT_EQ(v[10], 0);
+    EXPECT_EQ(v[11], 0);
 }
 
 class SafeFileTest : public ::testing::Test {
@@ -146,6 +190,10 @@ TEST(EdelbaumReference, OnlyForTangentialThrustFromACircle) {
     const Case cases[] = {
         {"Tetta 90", [](sim::FlightParams& fp) { fp.Tetta = sim::Pi / 2; }},
         {"2 % too fast", [](sim::FlightParams& fp) { fp.VelY0 *= 1.02; }},
+        {"2 % too slow", [](sim::FlightParams& fp) { fp.VelY0 *= 0.98; }},
+        {"far below circular", [](sim::FlightParams& fp) { fp.VelY0 = 100; }},
+        {"no start speed", [](sim::FlightParams& fp) { fp.VelY0 = 0; }},
+        {"moving the other way", [](sim::FlightParams& fp) { fp.VelY0 = -fp.VelY0; }},
         {"inwards", [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn / 2; }},
         {"start radius 0", [](sim::FlightParams& fp) { fp.RadiusBgn = 0; }},
         {"no thrust", [](sim::FlightParams& fp) { fp.Acceleration = 0; }},
@@ -158,9 +206,48 @@ TEST(EdelbaumReference, OnlyForTangentialThrustFromACircle) {
     sim::FlightParams fp = ExampleParams(true);
     fp.VelY0 *= 1.009;
     EXPECT_TRUE(sim::EdelbaumSeconds(fp).has_value()) << "within 1 %";
+    fp.VelY0 = ExampleParams(true).VelY0 * 0.991;
+    EXPECT_TRUE(sim::EdelbaumSeconds(fp).has_value()) << "within 1 % below";
     sim::FlightParams noFlow = ExampleParams(false);
     noFlow.MassFlow = 0;
     EXPECT_FALSE(sim::EdelbaumSeconds(noFlow).has_value());
+}
+
+// Thrust small against gravity over the whole flight, and many revolutions.
+TEST(EdelbaumReference, OnlyForASlowSpiral) {
+    struct Case {
+        const char* what;
+        bool constant;
+        void (*change)(sim::FlightParams&);
+        bool applies;
+    };
+    const double gravityAtTarget = sim::EarthMu / (42221790.0 * 42221790.0);  // 0.2236 m/s^2
+    const Case cases[] = {
+        {"the example, constant", true, [](sim::FlightParams&) {}, true},
+        {"the example, mass flow", false, [](sim::FlightParams&) {}, true},
+        {"0.1 m/s^2", true, [](sim::FlightParams& fp) { fp.Acceleration = 0.1; }, false},
+        {"just below 1 % of gravity", true,
+         [](sim::FlightParams& fp) { fp.Acceleration = 0.0099 * sim::EarthMu / (42221790.0 * 42221790.0); }, true},
+        {"just above 1 % of gravity", true,
+         [](sim::FlightParams& fp) { fp.Acceleration = 0.0101 * sim::EarthMu / (42221790.0 * 42221790.0); }, false},
+        // 0.001 m/s^2 at the start, 3.3 times that at the end mass.
+        {"a mass flow burning most of the mass", false,
+         [](sim::FlightParams& fp) {
+             fp.ExhaustVel = 4000;
+             fp.MassFlow = 0.0025;
+             fp.Thrust = 10;
+         },
+         false},
+        {"a 10 m hop", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 10; }, false},
+        {"a hop of 10 revolutions", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 100000; }, false},
+        {"a hop of 30 revolutions", true, [](sim::FlightParams& fp) { fp.RadiusEnd = fp.RadiusBgn + 300000; }, true},
+    };
+    for (const Case& c : cases) {
+        sim::FlightParams fp = ExampleParams(c.constant);
+        c.change(fp);
+        EXPECT_EQ(sim::EdelbaumSeconds(fp).has_value(), c.applies) << c.what;
+    }
+    EXPECT_NEAR(gravityAtTarget, 0.2236, 1e-4);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The window's data out in the program itself, driven with the real mouse and keys
 # under a window manager: after the example flight a right click on the picture, the
-# CSV item, a path typed into the file dialog and Return write the run's points (73 625
+# CSV item, a path typed into the file dialog and Return write the run's points (73 627
 # lines with the header); the picture's item writes its PNG; the charts' item opens
 # "Графики"; closing the main window closes that too and ends the program with status 0.
 #   data_out_smoke.sh VELDARIN WM-CLOSE SCREENSHOT-DIR    (inside xvfb-run -a and with_openbox.sh)
@@ -53,7 +53,7 @@ menu_item 2 "$shots/menu.png"
 save_as 'Сохранить точки расчета' "$out/flight"
 wait_file "$out/flight.csv"
 lines=$(wc -l <"$out/flight.csv")
-[ "$lines" = 73625 ] || fail "flight.csv has $lines lines, not 73625"
+[ "$lines" = 73627 ] || fail "flight.csv has $lines lines, not 73627"
 head -c 58 "$out/flight.csv" | grep -q '^time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s' || fail "no CSV header"
 
 menu_item 1

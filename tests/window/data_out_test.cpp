@@ -297,7 +297,8 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
 
     ASSERT_FALSE(cli.isEmpty());
     EXPECT_TRUE(window == cli) << window.size() << " bytes against " << cli.size();
-    EXPECT_TRUE(window.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s\r\n"));
+    EXPECT_TRUE(window.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n"
+                                  "0,"));
     if (c.lines) {
         EXPECT_EQ(window.count('\n'), c.lines);
     }
@@ -305,7 +306,7 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flights, DataOutCsvTest,
-    ::testing::Values(CsvCase{"ExampleFlight", QLocale(QLocale::English, QLocale::UnitedStates), true, {}, {}, 73625},
+    ::testing::Values(CsvCase{"ExampleFlight", QLocale(QLocale::English, QLocale::UnitedStates), true, {}, {}, 73627},
                       CsvCase{"CommaLocale", QLocale(QLocale::German, QLocale::Germany), true, "6578200,5",
                               {"--radius-end", "6578200.5"}, 0},
                       CsvCase{"VariableModelRussian", QLocale(QLocale::Russian, QLocale::Russia), false, "6600000",
@@ -325,7 +326,7 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
         << dialogs[0].proposed.toStdString();
     const QByteArray saved = ReadAll(At("points.csv"));
     EXPECT_TRUE(saved.startsWith("time_s,"));
-    EXPECT_EQ(saved.count('\n'), 10);
+    EXPECT_EQ(saved.count('\n'), 12);  // the header, the start, 9 points, the target crossing
     EXPECT_EQ(Tree(tmp.path()), QStringList{At("points.csv")});
 
     // The same name again: asked, and kept when the answer is No.
@@ -343,7 +344,7 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     AnswerReplace(ui::Answer::Yes);
     typed = {At("points.CSV")};  // a suffix in capitals is the suffix
     RightClick(PointsItem);
-    EXPECT_EQ(ReadAll(At("points.CSV")).count('\n'), 10);
+    EXPECT_EQ(ReadAll(At("points.CSV")).count('\n'), 12);
 
     // Cancelled: nothing written, nothing said.
     typed = {QString()};
