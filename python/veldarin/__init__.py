@@ -114,7 +114,7 @@ class FlightResult(_Columns):
         # A field named as a column (the end's value of that column) stays in fields: the
         # attribute is the column.
         self.__dict__.update({key: value for key, value in self.fields.items() if key not in self._columns})
-        self.nbytes = points.nbytes
+        self.nbytes = sum(column.nbytes for column in points)
 
     def __repr__(self):
         return f"<veldarin.FlightResult {self.summary}>"
