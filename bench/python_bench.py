@@ -12,13 +12,18 @@
 
 import argparse
 import json
-import resource
+import os
 import statistics
 import subprocess
 import threading
 import time
 
 import veldarin
+
+
+def resident():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
 def seconds(call):
@@ -43,25 +48,38 @@ def main():
     args = parser.parse_args()
 
     models = {"constant": {}, "variable": {"model": "variable"}}
-    python = {name: [] for name in models}
+    with_points = {name: [] for name in models}
+    without = {name: [] for name in models}
     core = {name: [] for name in models}
     for _ in range(args.rounds):
         for name, options in models.items():
-            python[name].append(statistics.median(seconds(lambda: veldarin.fly(**options)) for _ in range(5)) * 1e3)
+            with_points[name].append(statistics.median(seconds(lambda: veldarin.fly(**options)) for _ in range(5)) * 1e3)
+            without[name].append(
+                statistics.median(seconds(lambda: veldarin.fly(points=False, **options)) for _ in range(5)) * 1e3)
         for name, ms in zip(models, core_ms(args.build)):
             core[name].append(ms)
     for name in models:
-        p, c = statistics.median(python[name]), statistics.median(core[name])
-        print(f"example flight, {name}: veldarin.fly {p:.1f} ms, core {c:.1f} ms, ratio {p / c:.3f}"
-              f" (medians of {args.rounds} rounds of 5 flights)")
+        p, n, c = (statistics.median(x[name]) for x in (with_points, without, core))
+        print(f"example flight, {name}: veldarin.fly {p:.1f} ms, without points {n:.1f} ms, core {c:.1f} ms;"
+              f" ratios {p / c:.3f} and {n / c:.3f} (medians of {args.rounds} rounds of 5 flights)")
 
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    # The resident memory sampled while a year of points is flown.
+    samples, flying = [], threading.Event()
+    def sample():
+        while flying.is_set():
+            samples.append(resident())
+            time.sleep(0.002)
+    before = resident()
+    flying.set()
+    sampler = threading.Thread(target=sample)
+    sampler.start()
     result = veldarin.fly(tetta=90, accuracy=6)
-    grown = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) * 1024
-    ideal = 8 * len(result.columns) * result.points
-    print(f"memory: {result.points} points x {len(result.columns)} columns: arrays {result.nbytes} B"
-          f" ({result.nbytes / ideal:.3f} x 8 B x columns x points); peak RSS grew {grown / 1e6:.1f} MB"
-          f" while flying (the points' chunks, then the arrays)")
+    flying.clear()
+    sampler.join()
+    ideal = 8 * len(result.columns) * len(result.time_s)
+    print(f"memory: {len(result.time_s)} rows x {len(result.columns)} columns: arrays {result.nbytes} B"
+          f" ({result.nbytes / ideal:.3f} x 8 B x columns x rows); resident memory grew at most"
+          f" {(max(samples) - before) / 1e6:.1f} MB while flying, {(resident() - before) / 1e6:.1f} MB after")
     del result
 
     one = statistics.median(seconds(lambda: veldarin.fly(points=False)) for _ in range(5))

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -233,43 +235,49 @@ study::FlyControl WithStop(study::FlyControl control, const std::atomic<int>& st
     return control;
 }
 
-// Runs work on a thread of its own while this one waits without the GIL and looks at
-// Python's signals every 20 ms: a Ctrl-C raises the stop flag, lets the work end at its
-// next evaluation and leaves KeyboardInterrupt set.
+// Ctrl-C during a flight. Python's own handler only marks the signal for the interpreter,
+// which cannot look while a flight holds the thread; ours, in front of it, also raises the
+// flights' stop flag at once. Only the main thread sees KeyboardInterrupt, so only its
+// flights are stopped; those of other threads fly on.
+std::atomic<int> interruption{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction pythonsHandler {};
+
+extern "C" void OnInterrupt(int signal) {
+    interruption.store(1, std::memory_order_relaxed);
+    pythonsHandler.sa_handler(signal);
+}
+
+// Runs work without the GIL, its stop flag raised by Ctrl-C, and raises KeyboardInterrupt
+// (or what else Python's handler raises) after it when it was interrupted.
 void RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& work) {
-    std::atomic<int> stop{0};
-    std::mutex mutex;
-    std::condition_variable finishedChanged;
-    bool finished = false;
+    const std::atomic<int> never{0};
+    const bool mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+                            PyThread_get_thread_ident();
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    // Python's handler, unless SIGINT is ignored or left to kill the process.
+    const bool catching = mainThread && !(current.sa_flags & SA_SIGINFO) && current.sa_handler != SIG_IGN &&
+                          current.sa_handler != SIG_DFL && current.sa_handler != OnInterrupt;
+    if (catching) {
+        pythonsHandler = current;
+        interruption.store(0, std::memory_order_relaxed);
+        struct sigaction ours = current;
+        ours.sa_handler = OnInterrupt;
+        sigaction(SIGINT, &ours, nullptr);
+    }
     std::exception_ptr failure;
-    std::thread worker([&] {
+    {
+        py::gil_scoped_release release;
         try {
-            work(stop);
+            work(catching ? interruption : never);
         } catch (...) {
             failure = std::current_exception();
         }
-        std::lock_guard lock(mutex);
-        finished = true;
-        finishedChanged.notify_all();
-    });
-    bool interrupted = false;
-    for (bool done = false; !done;) {
-        {
-            py::gil_scoped_release release;
-            std::unique_lock lock(mutex);
-            done = finishedChanged.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
-        }
-        if (!done && !interrupted && PyErr_CheckSignals() != 0) {
-            interrupted = true;
-            stop.store(1, std::memory_order_relaxed);
-        }
     }
-    {
-        py::gil_scoped_release release;
-        worker.join();
-    }
-    if (interrupted) throw py::error_already_set();
+    if (catching) sigaction(SIGINT, &pythonsHandler, nullptr);
     if (failure) std::rethrow_exception(failure);
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
 sim::FlightParams CheckedParams(const study::FlightSpec& spec, const std::string& where) {
