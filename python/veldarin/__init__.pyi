@@ -13,6 +13,10 @@ END_OPTIONS: tuple[str, ...]
 
 End = Literal["radius", "fuel", "time", "surface", "stopped", "fault"]
 Number = Union[float, int, str, np.floating, np.integer]
+# The columns of FlightResult, also its attributes (through __getattr__).
+PointColumn = Literal[
+    "time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m", "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg"
+]
 
 class RunError(RuntimeError):
     result: FlightResult
@@ -28,6 +32,7 @@ class _Columns(Mapping[str, np.ndarray]):
     def to_pandas(self) -> Any: ...
 
 class FlightResult(_Columns):
+    def __getitem__(self, name: PointColumn) -> npt.NDArray[np.float64]: ...  # type: ignore[override]
     summary: str
     fields: dict[str, Union[str, int, float, None]]
     results: dict[str, Union[str, int, float, None]]
@@ -44,18 +49,6 @@ class FlightResult(_Columns):
     target_s: Optional[float]
     fuel_s: Optional[float]
     min_radius_m: Optional[float]
-    time_s: npt.NDArray[np.float64]
-    x_m: npt.NDArray[np.float64]
-    y_m: npt.NDArray[np.float64]
-    vx_m_s: npt.NDArray[np.float64]
-    vy_m_s: npt.NDArray[np.float64]
-    mass_kg: npt.NDArray[np.float64]
-    radius_m: npt.NDArray[np.float64]
-    speed_m_s: npt.NDArray[np.float64]
-    a_m: npt.NDArray[np.float64]
-    e: npt.NDArray[np.float64]
-    dv_m_s: npt.NDArray[np.float64]
-    propellant_kg: npt.NDArray[np.float64]
 
 class SweepResult(_Columns):
     @property

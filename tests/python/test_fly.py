@@ -146,4 +146,6 @@ def test_stubs_name_every_option_column_and_field():
 
     assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, *veldarin.END_OPTIONS]
     result = veldarin.fly(radius_end=7e6)
-    assert set(result.columns) | set(result.fields) <= set(fields("FlightResult"))
+    assert set(result.fields) - set(result.columns) <= set(fields("FlightResult"))
+    columns = next(n.value for n in stub.body if isinstance(n, ast.Assign) and n.targets[0].id == "PointColumn")
+    assert [e.value for e in columns.slice.elts] == list(veldarin.POINT_COLUMNS)
