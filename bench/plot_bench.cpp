@@ -3,6 +3,7 @@
 // QCustomPlot, as veldarin-flight --plot draws it, and with Qt Charts when it is built
 // in, and prints the render times. The pictures go to the folder given (default /tmp)
 // to be looked at.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -33,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 struct Recorder : SilentObserver {
     std::vector<charts::FlightPoint> points;
     void OutputPoint(double t, const sim::StateVector& s, double r, double v) override {
-        points.push_back({t, s[sim::PosX], s[sim::PosY], r, v, s[sim::Mass]});
+        points.push_back(charts::MakePoint(t, s, r, v));
     }
 };
 
@@ -60,17 +61,17 @@ QImage QtChartsPicture(const std::vector<charts::FlightPoint>& points, double ra
         scene.addItem(c);
         return c;
     };
-    const double km = radiusEnd / 1000 * 1.05;
+    const double km = radiusEnd / 1000 * charts::PathMargin;
     QChart* t = chart({0, 30, 820, 960}, "x, km", "y, km", [](auto& p) { return p.x / 1000; },
                       [](auto& p) { return p.y / 1000; }, charts::TrajectoryColour);
     t->axes(Qt::Horizontal).first()->setRange(-km, km);
     t->axes(Qt::Vertical).first()->setRange(-km, km);
-    auto days = [](auto& p) { return p.time / 86400; };
-    chart({820, 30, 980, 320}, "time, days", "radius, km", days, [](auto& p) { return p.radius / 1000; },
+    auto days = [](auto& p) { return p.time / charts::DaySeconds; };
+    chart({820, 30, 980, 320}, "time, days", "radius, km", days, [](auto& p) { return p.value[charts::Radius] / 1000; },
           charts::RadiusColour);
-    chart({820, 350, 980, 320}, "time, days", "speed, km/s", days, [](auto& p) { return p.speed / 1000; },
+    chart({820, 350, 980, 320}, "time, days", "speed, km/s", days, [](auto& p) { return p.value[charts::Speed] / 1000; },
           charts::SpeedColour);
-    chart({820, 670, 980, 320}, "time, days", "mass, kg", days, [](auto& p) { return p.mass; }, charts::MassColour);
+    chart({820, 670, 980, 320}, "time, days", "mass, kg", days, [](auto& p) { return p.value[charts::Mass]; }, charts::MassColour);
     QImage image(charts::PictureWidth, charts::PictureHeight, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -95,7 +96,17 @@ int main(int argc, char** argv) {
     run.MainCalculation();
     std::printf("flight: %zu points in %.2f s\n", window.points.size(), Seconds(start));
 
-    charts::FlightPicture picture{"Tetta 90, the whole year", fp.RadiusBgn, fp.RadiusEnd, window.points};
+    charts::FlightPicture picture;
+    picture.title = "Tetta 90, the whole year";
+    picture.radiusBgn = fp.RadiusBgn;
+    picture.radiusEnd = fp.RadiusEnd;
+    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
+    picture.points = charts::PointReduction(std::max(fp.RadiusBgn, fp.RadiusEnd));
+    start = Clock::now();
+    for (const charts::FlightPoint& p : window.points) picture.points.Add(p);
+    std::printf("reduction: %.3f s for %zu points, %.2f MB kept (%zu samples of the path)\n", Seconds(start),
+                picture.points.count(), static_cast<double>(picture.points.BytesReserved()) / 1e6,
+                picture.points.Path().size());
     for (int i = 0; i < 3; ++i) {
         start = Clock::now();
         const QByteArray png = charts::RenderFlightPicture(picture, QStringLiteral("png"));

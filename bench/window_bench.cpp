@@ -37,8 +37,9 @@
 #include "event_gate.h"
 #include "flight_run.h"
 #include "frm_main.h"
-#include "recording_window.h"
 #include "message_box.h"
+#include "recording_window.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -90,10 +91,10 @@ struct Figures {
 double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) * 1e-9; }
 
 // The core alone on the flight the window's inputs describe.
-sim::RunCounts Headless(frmMain& w, int model, double& seconds) {
+sim::RunCounts Headless(WindowProbe& w, int model, double& seconds) {
     sim::FlightParams fp;
     fp.ConstAccelMode = model == 0 ? sim::BoolTrue : sim::BoolFalse;
-    sim::Read(fp, *ui::InputsFromTexts(w.CurrentInputTexts(), model == 0, w.sldAccurance->value(),
+    sim::Read(fp, *ui::InputsFromTexts(w.window.CurrentInputTexts(), model == 0, w.sldAccurance->value(),
                                        ui::DecimalSeparator()));
     SilentObserver headless;
     sim::FlightRun run(fp, w.sldDiscret->value(), headless);
@@ -104,7 +105,7 @@ sim::RunCounts Headless(frmMain& w, int model, double& seconds) {
     return run.Counts();
 }
 
-Figures Measure(frmMain& w, int model, int repeat) {
+Figures Measure(WindowProbe& w, int model, int repeat) {
     Figures f;
     PaintCounter counter;
     w.Picture1->installEventFilter(&counter);
@@ -140,9 +141,9 @@ Figures Measure(frmMain& w, int model, int repeat) {
 
 // The year flight once in the window, untouched by any measuring of its own, then the
 // same flight in the core alone.
-int Year(frmMain& w, const std::string& endMessage) {
+int Year(WindowProbe& w, const std::string& endMessage) {
     QTest::mouseClick(w.optThrust[0], Qt::LeftButton);
-    w.txtInput[17]->setText("0");
+    w.txtInput[ui::TettaConst]->setText("0");
     PaintCounter counter;
     w.Picture1->installEventFilter(&counter);
     const std::uint64_t passesBefore = gate::Passes();
@@ -227,7 +228,7 @@ Spread Of(std::vector<double> ms) {
 
 QPoint Centre(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-int Latency(frmMain& w, int times) {
+int Latency(WindowProbe& w, int times) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "window-bench: --latency needs an X server (QT_QPA_PLATFORM=xcb)\n");
         return 2;
@@ -241,7 +242,7 @@ int Latency(frmMain& w, int times) {
     BoxWatcher watcher;
     qApp->installEventFilter(&watcher);
     QTest::mouseClick(w.optThrust[0], Qt::LeftButton);
-    w.txtInput[17]->setText("0");  // a year long: the run is still going when Stop comes
+    w.txtInput[ui::TettaConst]->setText("0");  // a year long: the run is still going when Stop comes
 
     std::vector<double> stop, start;
     for (int i = 0; i < times; ++i) {
@@ -255,14 +256,14 @@ int Latency(frmMain& w, int times) {
         });
         QTest::mouseClick(w.btnStart, Qt::LeftButton);
         stopper.join();
-        if (!watcher.seen || w.Running()) {
+        if (!watcher.seen || w.window.Running()) {
             std::fprintf(stderr, "window-bench: the stop question did not show\n");
             return 1;
         }
         stop.push_back(std::chrono::duration<double, std::milli>(watcher.shown - clicked).count());
 
         // Start with a bad input, the window idle.
-        w.txtInput[16]->setText("x");
+        w.txtInput[ui::RadiusBgnConst]->setText("x");
         watcher.seen = false;
         watcher.answer = QMessageBox::Ok;
         std::thread starter([&] {
@@ -272,7 +273,7 @@ int Latency(frmMain& w, int times) {
         const bool shown = QTest::qWaitFor([&] { return watcher.seen.load(); }, 5000);
         starter.join();
         QTest::qWait(50);  // the box's answer
-        w.txtInput[16]->setText("6578140");
+        w.txtInput[ui::RadiusBgnConst]->setText("6578140");
         if (!shown) {
             std::fprintf(stderr, "window-bench: the validation message did not show\n");
             return 1;
@@ -289,7 +290,7 @@ int Latency(frmMain& w, int times) {
 
 #else
 
-int Latency(frmMain&, int) {
+int Latency(WindowProbe&, int) {
     std::fprintf(stderr, "window-bench: built without XTest (libxcb-xtest0-dev), no --latency\n");
     return 2;
 }
@@ -338,13 +339,15 @@ int main(int argc, char** argv) {
     if (year || latency) {
         frmMain plain;
         if (!Shown(plain)) return 1;
-        return year ? Year(plain, endMessage) : Latency(plain, latency);
+        WindowProbe form(plain);
+        return year ? Year(form, endMessage) : Latency(form, latency);
     }
-    TimedWindow w;
-    if (!Shown(w)) return 1;
+    TimedWindow timed;
+    if (!Shown(timed)) return 1;
+    WindowProbe w(timed);
     if (radiusEnd) {
-        w.txtInput[13]->setText(radiusEnd);
-        w.txtInput[12]->setText(radiusEnd);
+        w.txtInput[ui::RadiusEndConst]->setText(radiusEnd);
+        w.txtInput[ui::RadiusEndVar]->setText(radiusEnd);
     }
 
     std::printf("best of %d; ratio = window / core; events = one bare event-processing pass per evaluation\n",
@@ -362,10 +365,10 @@ int main(int argc, char** argv) {
 
     // The whole gap counts, the repaint of the results and the plot included.
     QTest::mouseClick(w.optThrust[0], Qt::LeftButton);
-    w.StartTracking();
+    timed.StartTracking();
     QTest::mouseClick(w.btnStart, Qt::LeftButton);
     QTest::mouseClick(w.btnStart, Qt::LeftButton);
     std::printf("longest wait for an event during the constant flight: %.2f ms\n",
-                static_cast<double>(w.longestGapNs) * 1e-6);
+                static_cast<double>(timed.longestGapNs) * 1e-6);
     return 0;
 }

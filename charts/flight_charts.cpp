@@ -13,7 +13,16 @@ namespace charts {
 
 namespace {
 
-constexpr double DaySeconds = 86400;
+// A length in km, a speed in km/s.
+constexpr double Unit[QuantityCount] = {1000, 1000, 1, 1000, 1};
+// The room above and below a curve: its values take 1/1.08 of the chart's height.
+constexpr double ValueMargin = 1.08;
+constexpr double LoneDotPx = 7;
+constexpr double LoneTimeMargin = 1.1;
+constexpr double ConstantHalfRange = 2.5;
+constexpr double SemiMajorAxisReach = 4;  // times the farthest radius  // QCustomPlot's own for a curve without height
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QCPAxisRect* NewAxisRect(QCustomPlot& plot, const QString& xLabel, const QString& yLabel) {
     auto* rect = new QCPAxisRect(&plot);
@@ -26,59 +35,97 @@ QCPAxisRect* NewAxisRect(QCustomPlot& plot, const QString& xLabel, const QString
     return rect;
 }
 
-QCPGraph* AddTimeGraph(QCustomPlot& plot, QCPAxisRect& rect, const QColor& colour) {
-    auto* graph = plot.addGraph(rect.axis(QCPAxis::atBottom), rect.axis(QCPAxis::atLeft));
-    graph->setPen(QPen(colour, 2));
-    return graph;
+QCPScatterStyle DotWhenAlone(qsizetype count) {
+    return count == 1 ? QCPScatterStyle(QCPScatterStyle::ssDisc, LoneDotPx) : QCPScatterStyle(QCPScatterStyle::ssNone);
 }
 
 }  // namespace
 
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
-                                        const std::vector<FlightPoint>& points) {
-    return AddTimeCharts(plot, grid, points.size(), [&points](std::size_t i) { return points[i]; });
-}
-
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, std::size_t count,
-                                        const std::function<FlightPoint(std::size_t)>& point) {
-    const QString time = QStringLiteral("time, days");
-    auto* radius = NewAxisRect(plot, time, QStringLiteral("radius, km"));
-    auto* speed = NewAxisRect(plot, time, QStringLiteral("speed, km/s"));
-    auto* mass = NewAxisRect(plot, time, QStringLiteral("mass, kg"));
-    std::vector<QCPAxisRect*> rects{radius, speed, mass};
-
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                                        const PointReduction& points) {
+    std::vector<QCPAxisRect*> rects;
     auto* margins = new QCPMarginGroup(&plot);
-    for (int row = 0; row < 3; ++row) {
-        grid.addElement(row, 0, rects[row]);
-        rects[row]->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    double endDays = points.empty() || !(points.LastTime() > 0) ? 1 : points.LastTime() / DaySeconds;
+    // A lone point would sit on the right edge, its dot cut in half.
+    if (points.count() == 1) endDays *= LoneTimeMargin;
+    for (int q = 0; q < QuantityCount; ++q) {
+        const bool last = q + 1 == QuantityCount;
+        auto* rect = NewAxisRect(plot, last ? Text(titles.time) : QString(), Text(titles.quantity[q]));
+        grid.addElement(q, 0, rect);
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+        auto* graph = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+        graph->setPen(QPen(CurveColours[q], 2));
+        SetCurve(*rect, static_cast<Quantity>(q), points.Series(static_cast<Quantity>(q)));
+        rect->axis(QCPAxis::atBottom)->setRange(0, endDays);
+        rects.push_back(rect);
     }
-
-    const auto n = static_cast<qsizetype>(count);
-    QVector<double> days(n), radiusKm(n), speedKm(n), massKg(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const FlightPoint p = point(static_cast<std::size_t>(i));
-        days[i] = p.time / DaySeconds;
-        radiusKm[i] = p.radius / 1000;
-        speedKm[i] = p.speed / 1000;
-        massKg[i] = p.mass;
-    }
-    AddTimeGraph(plot, *radius, RadiusColour)->setData(days, radiusKm, true);
-    AddTimeGraph(plot, *speed, SpeedColour)->setData(days, speedKm, true);
-    AddTimeGraph(plot, *mass, MassColour)->setData(days, massKg, true);
-    for (QCPAxisRect* rect : rects) {
-        for (QCPAbstractPlottable* plottable : rect->plottables()) plottable->rescaleAxes();
-        rect->axis(QCPAxis::atBottom)->setRange(0, n > 0 ? days.back() : 1);
-        // A constant mass would leave a range of zero height.
-        QCPAxis* value = rect->axis(QCPAxis::atLeft);
-        if (value->range().size() <= 0) value->setRange(value->range().center() - 1, value->range().center() + 1);
-        value->scaleRange(1.08, value->range().center());
-    }
+    FitValues(rects, QCPRange(0, endDays));
     return rects;
 }
 
-QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<FlightPoint>& points,
-                           double radiusBgn, double radiusEnd) {
-    auto* rect = NewAxisRect(plot, QStringLiteral("x, km"), QStringLiteral("y, km"));
+void SetCurve(QCPAxisRect& chart, Quantity q, const std::vector<std::pair<double, double>>& samples) {
+    const auto n = static_cast<qsizetype>(samples.size());
+    QVector<double> days(n), values(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        days[i] = samples[static_cast<std::size_t>(i)].first / DaySeconds;
+        values[i] = samples[static_cast<std::size_t>(i)].second / Unit[q];
+    }
+    QCPGraph* graph = chart.graphs().front();
+    graph->setData(days, values, true);
+    graph->setScatterStyle(DotWhenAlone(n));
+}
+
+void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightPoint>& points, const QCPRange& days) {
+    if (charts.empty()) return;
+    const double from = days.lower * DaySeconds, to = days.upper * DaySeconds;
+    auto inView = [](const FlightPoint& p, double t) { return p.time < t; };
+    const auto begin = std::lower_bound(points.begin(), points.end(), from, inView);
+    const auto end = std::upper_bound(points.begin(), points.end(), to,
+                                      [](double t, const FlightPoint& p) { return t < p.time; });
+    const double buckets = 2.0 * std::max(charts.front()->width(), 256);
+    PointReduction view = PointReduction::TimeOnly((to - from) / buckets, from);
+    for (auto p = begin; p != end; ++p) view.Add(*p);
+    for (int q = 0; q < QuantityCount && q < static_cast<int>(charts.size()); ++q) {
+        std::vector<std::pair<double, double>> samples;
+        if (begin != points.begin()) samples.emplace_back(begin[-1].time, begin[-1].value[q]);
+        const std::vector<std::pair<double, double>> reduced = view.Series(static_cast<Quantity>(q));
+        samples.insert(samples.end(), reduced.begin(), reduced.end());
+        if (end != points.end()) samples.emplace_back(end->time, end->value[q]);
+        SetCurve(*charts[q], static_cast<Quantity>(q), samples);
+        charts[q]->axis(QCPAxis::atBottom)->setRange(days);
+    }
+    FitValues(charts, days);
+}
+
+void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days) {
+    const int count = std::min(static_cast<int>(charts.size()), static_cast<int>(QuantityCount));
+    auto valuesOf = [&](int q, QCPRange& values) {
+        bool found = false;
+        values = charts[q]->graphs().front()->getValueRange(found, QCP::sdBoth, days);
+        return found;
+    };
+    for (int q = 0; q < count; ++q) {
+        QCPRange values;
+        if (!valuesOf(q, values)) continue;
+        // Near a parabola the semi-major axis runs off to infinity and would flatten the
+        // rest of its curve: it is shown out to a few times the farthest radius in view.
+        QCPRange radii;
+        if (q == SemiMajorAxis && valuesOf(Radius, radii)) {
+            const double reach = SemiMajorAxisReach * std::max(std::abs(radii.lower), std::abs(radii.upper));
+            values = QCPRange(std::max(values.lower, -reach), std::min(values.upper, reach));
+        }
+        // A constant mass would leave a range of zero height.
+        if (values.size() <= 0)
+            values = QCPRange(values.center() - ConstantHalfRange, values.center() + ConstantHalfRange);
+        QCPAxis* axis = charts[q]->axis(QCPAxis::atLeft);
+        axis->setRange(values);
+        axis->scaleRange(ValueMargin, values.center());
+    }
+}
+
+QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                           const PointReduction& points, double radiusBgn, double radiusEnd) {
+    auto* rect = NewAxisRect(plot, Text(titles.x), Text(titles.y));
     grid.addElement(0, 0, rect);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
@@ -107,39 +154,46 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::ve
     axisLine(1, 0);
     axisLine(0, 1);
 
-    const auto n = static_cast<qsizetype>(points.size());
+    const std::vector<std::pair<double, double>> path = points.Path();
+    const auto n = static_cast<qsizetype>(path.size());
     QVector<double> order(n), xKm(n), yKm(n);
     double extent = std::max(radiusBgn, radiusEnd) / 1000;
     for (qsizetype i = 0; i < n; ++i) {
-        const FlightPoint& p = points[static_cast<std::size_t>(i)];
         order[i] = static_cast<double>(i);
-        xKm[i] = p.x / 1000;
-        yKm[i] = p.y / 1000;
+        xKm[i] = path[static_cast<std::size_t>(i)].first / 1000;
+        yKm[i] = path[static_cast<std::size_t>(i)].second / 1000;
         extent = std::max({extent, std::abs(xKm[i]), std::abs(yKm[i])});
     }
-    auto* path = new QCPCurve(x, y);
-    path->setPen(QPen(TrajectoryColour, 1));
-    path->setData(order, xKm, yKm, true);
+    auto* curve = new QCPCurve(x, y);
+    curve->setPen(QPen(TrajectoryColour, 1));
+    curve->setData(order, xKm, yKm, true);
+    curve->setScatterStyle(DotWhenAlone(n));
 
     if (!(extent > 0)) extent = 1;
-    x->setRange(-1.05 * extent, 1.05 * extent);
-    y->setRange(-1.05 * extent, 1.05 * extent);
+    x->setRange(-PathMargin * extent, PathMargin * extent);
+    y->setRange(-PathMargin * extent, PathMargin * extent);
     return rect;
 }
 
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
     // The layout passes of a replot, without its drawing.
     QCPLayoutGrid* layout = plot.plotLayout();
-    layout->setOuterRect(plot.viewport());
-    for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
-        layout->update(phase);
+    auto layOut = [&] {
+        layout->setOuterRect(plot.viewport());
+        for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            layout->update(phase);
+    };
+    layOut();
     QCPAxis* x = trajectory.axis(QCPAxis::atBottom);
     QCPAxis* y = trajectory.axis(QCPAxis::atLeft);
     // Widen the axis with more km per pixel's partner, so the whole range stays in view.
-    const double xPerPixel = x->range().size() / trajectory.width();
-    const double yPerPixel = y->range().size() / trajectory.height();
-    if (xPerPixel > yPerPixel) y->setScaleRatio(x, 1.0);
-    else x->setScaleRatio(y, 1.0);
+    const bool xTight = x->range().size() / trajectory.width() > y->range().size() / trajectory.height();
+    QCPAxis* widened = xTight ? y : x;
+    // The widened axis's new tick labels may move the margins: once more on the new size.
+    for (int pass = 0; pass < 2; ++pass) {
+        widened->setScaleRatio(xTight ? x : y, 1.0);
+        layOut();
+    }
 }
 
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format) {
@@ -165,8 +219,9 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     body->addElement(0, 1, right);
     body->setColumnStretchFactors({1.0, 1.15});
 
-    QCPAxisRect* trajectory = AddTrajectory(plot, *left, picture.points, picture.radiusBgn, picture.radiusEnd);
-    AddTimeCharts(plot, *right, picture.points);
+    QCPAxisRect* trajectory =
+        AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn, picture.radiusEnd);
+    AddTimeCharts(plot, *right, picture.titles, picture.points);
     EqualScales(plot, *trajectory);
 
     QByteArray bytes;

@@ -2,18 +2,15 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <qcustomplot.h>
 
 #include "flight_point.h"
-
-class QCustomPlot;
-class QCPAxisRect;
-class QCPLayoutGrid;
 
 // The flight's pictures, drawn with QCustomPlot: veldarin-flight's plot file and the
 // window's charts.
@@ -24,21 +21,34 @@ inline const QColor TrajectoryColour{31, 119, 180};
 inline const QColor RadiusColour{214, 95, 0};
 inline const QColor SpeedColour{0, 140, 70};
 inline const QColor MassColour{128, 40, 160};
+inline const QColor SemiMajorAxisColour{23, 190, 207};
+inline const QColor EccentricityColour{188, 170, 0};
 inline const QColor OrbitColour{220, 0, 0};  // the start and target circles, red as in the window
 
-// Three stacked charts against the flight time in days, rows 0 to 2 of grid: radius km,
-// speed km/s, mass kg. Their plot areas share one left margin and the time range.
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid,
-                                        const std::vector<FlightPoint>& points);
-// The same from points kept elsewhere: point(i) for i below count.
-std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, std::size_t count,
-                                        const std::function<FlightPoint(std::size_t)>& point);
+inline const QColor CurveColours[QuantityCount] = {RadiusColour, SpeedColour, MassColour, SemiMajorAxisColour,
+                                                  EccentricityColour};
+
+// One chart per quantity, stacked top to bottom in rows 0.. of grid against the flight
+// time in days, with the time title under the last; the plot areas share one left margin
+// and the time range of the points. Chart q shows quantity q (km for lengths, km/s for
+// the speed) as its one graph.
+std::vector<QCPAxisRect*> AddTimeCharts(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                                        const PointReduction& points);
+// A chart's curve from (s, SI value) samples in time order; a lone point is drawn as a dot.
+void SetCurve(QCPAxisRect& chart, Quantity q, const std::vector<std::pair<double, double>>& samples);
+// The time in view (days) from points kept whole: each curve from a reduction of the
+// points in view and the point on either side (so it reaches the chart's edges), each
+// value axis around what is in view.
+void ShowTime(const std::vector<QCPAxisRect*>& charts, const std::vector<FlightPoint>& points, const QCPRange& days);
+// Each value axis around its curve's values in the time range (days), with the margin;
+// the semi-major axis's out to four times the farthest radius at most.
+void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days);
 
 // The trajectory as the window draws it, in km: the target and start circles, the axes
 // through the Earth's centre, the flight's path. Equal scales need the final size:
 // call EqualScales once the plot has been laid out.
-QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<FlightPoint>& points,
-                           double radiusBgn, double radiusEnd);
+QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
+                           const PointReduction& points, double radiusBgn, double radiusEnd);
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory);
 
 // The whole picture: a title line over the trajectory (left) and the time charts (right).

@@ -1,21 +1,93 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "flight_params.h"
 
 // What a picture of one flight needs, in plain C++: the program collects it without Qt.
 namespace charts {
 
-// One output point: s, m, m, m (the radius shown), m/s, kg.
+inline constexpr double DaySeconds = 86400;
+// The trajectory's range around the farthest of its path and circles.
+inline constexpr double PathMargin = 1.05;
+
+// The quantities charted against time, top to bottom.
+enum Quantity { Radius, Speed, Mass, SemiMajorAxis, Eccentricity, QuantityCount };
+
+// One output point: s, m, m, then each quantity in SI units (the radius as shown; the
+// osculating semi-major axis, negative for a hyperbola, and eccentricity of its state).
 struct FlightPoint {
-    double time, x, y, radius, speed, mass;
+    double time, x, y;
+    std::array<double, QuantityCount> value;
+};
+
+// An output point of the run: its time, state and the radius and speed it shows.
+FlightPoint MakePoint(double time, const sim::StateVector& state, double radius, double speed);
+
+// The points of a flight, as much of them as a picture can show, in memory that stays
+// bounded however many points come. Against time: per bucket of time (a small part of a
+// pixel column) the first, the last, the smallest and the largest value, which draw the
+// pixels the whole line draws; the bucket widens as the flight grows. The path: a point
+// where the path has moved a part of a pixel on from the last point kept.
+class PointReduction {
+public:
+    static constexpr std::size_t MaxBuckets = 4096;
+    static constexpr std::size_t MaxPathPoints = std::size_t{1} << 19;
+
+    // extent (m): the trajectory's half-width at the least; the path's pixel is judged
+    // from it. bucketSeconds: the first width of a bucket, from origin (s).
+    explicit PointReduction(double extent = 0, double bucketSeconds = 1, double origin = 0);
+    // Without the path, for charts against time alone.
+    static PointReduction TimeOnly(double bucketSeconds = 1, double origin = 0);
+
+    void Add(const FlightPoint& point);
+
+    std::size_t count() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    double LastTime() const { return last_.time; }
+    // (s, value) in time order, the non-finite values left out.
+    std::vector<std::pair<double, double>> Series(Quantity q) const;
+    // (m, m) in time order, the last point always in; none without the path.
+    std::vector<std::pair<double, double>> Path() const;
+    std::size_t BytesReserved() const;
+
+private:
+    struct Sample {
+        double time = 0, value = 0;
+    };
+    struct Bucket {
+        long long index = 0;
+        double firstTime = 0, lastTime = 0;
+        std::array<double, QuantityCount> first{}, last{};
+        std::array<Sample, QuantityCount> min{}, max{};
+    };
+    void Merge();
+    void Thin();
+
+    double origin_, width_, step_;
+    bool keepsPath_ = true;
+    std::size_t count_ = 0;
+    FlightPoint last_{};
+    std::vector<Bucket> buckets_;
+    std::vector<std::pair<double, double>> path_;
+};
+
+// The titles, in the language of the side that shows them.
+struct ChartTitles {
+    std::string time, x, y;
+    std::array<std::string, QuantityCount> quantity;
 };
 
 struct FlightPicture {
     std::string title;                    // UTF-8
     double radiusBgn = 0, radiusEnd = 0;  // m
-    std::vector<FlightPoint> points;
+    ChartTitles titles;
+    PointReduction points;
 };
 
 // The entry of veldarin-flight's plotting module, looked up by this name: the picture's

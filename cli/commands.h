@@ -16,4 +16,7 @@ ExitStatus FlyOne(const Options& options);
 // or stdout.
 ExitStatus RunSweep(const Options& options);
 
+// The part files of a sharded sweep into the sweep's CSV.
+ExitStatus MergeParts(const Options& options);
+
 }  // namespace cli

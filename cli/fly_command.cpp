@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "commands.h"
 #include "outputs.h"
@@ -26,13 +26,13 @@ ExitStatus FlyOne(const Options& o) {
     }
     sim::SafeFile& out = outputs.Data();
 
-    std::vector<charts::FlightPoint> points;
+    charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
     const study::PointSink write = PointWriter(o, fp, out);
     study::PointSink sink = write;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
             if (write) write(time, state, radius, speed);
-            points.push_back({time, state[sim::PosX], state[sim::PosY], radius, speed, state[sim::Mass]});
+            points.Add(charts::MakePoint(time, state, radius, speed));
         };
     const study::FlightResult result =
         study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);

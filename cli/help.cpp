@@ -54,8 +54,9 @@ Output:
                                when the flight and the writing succeeded;
                                - is standard output
       --plot FILE              draw the flight into FILE (.png or .pdf): the
-                               trajectory, and radius, speed and mass against
-                               time in days; needs no display
+                               trajectory, and radius, speed, mass and the
+                               osculating semi-major axis and eccentricity
+                               against time in days; needs no display
   -h, --help                   print this help and exit
       --version                print the version and exit
 
@@ -103,14 +104,51 @@ Sweeps:
                                (without --), evenly from FROM to TO; repeated,
                                the grid is the product, the first sweep the
                                outermost
+      --cases FILE             fly the flights listed in FILE, a CSV made
+                               elsewhere (numpy, a Latin hypercube): a header
+                               of flight options (the sweep names, radius-end
+                               or radius_end), then one row of values per
+                               flight; the other options as given. A bad file
+                               is refused with its line number (status 2)
   -j, --jobs N                 flights at a time (default: one per core)
+      --resume                 fly only the flights the journal of --output
+                               does not hold, then write the output (without
+                               a journal: every flight)
+      --shard K/N              fly share K of N of the grid (K from 0 to N-1:
+                               flights K, K+N, K+2N, ...) and write a part file
+      --merge PART...          write the sweep of the part files of every
+                               share, the same bytes as one unsharded run
   A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
-  radius-end), end, flight_s, radius_m, mass_kg, propellant_kg (these four at
-  the last output point), evaluations, reference_s, target_s, fuel_s,
-  min_radius_m, a_m, e, dv_m_s (as in the summary line; empty where n/a), one
-  row per flight in grid order, the same for any --jobs. On a terminal, stderr
-  shows the flights done, the time elapsed and the time remaining. The status
-  is 0 when every row was written, whatever the flights' ends.
+  radius-end) or the columns of --cases, end, flight_s, radius_m, mass_kg,
+  propellant_kg (these four at the last output point), evaluations,
+  reference_s, target_s, fuel_s, min_radius_m, a_m, e, dv_m_s (as in the
+  summary line; empty where n/a), one row per flight in grid order (--cases:
+  the file's order), the same for any --jobs. On a terminal, stderr shows the
+  flights done, the time elapsed and the time remaining. The status is 0 when
+  every row was written, whatever the flights' ends.
+
+  With --output FILE each finished flight's row is appended to FILE.journal at
+  once and flushed to the disk within a second and at a signal, so a signal, a
+  kill, a full disk or a power cut loses only the flights in progress. FILE is
+  written, whole and in grid order, only when every row is there; until then
+  an older FILE is left as it was. The journal is removed once FILE is
+  written. After an interruption the same command with --resume flies the
+  rest and writes the same bytes as an uninterrupted run; a torn last line of
+  the journal is dropped and its flight flown again. --resume refuses, with
+  status 2, a journal of another grid or list, other options, another model,
+  another share or another version of the program, and a damaged journal; a
+  run without --resume refuses to start over a journal.
+
+  A part file (--shard) names its sweep and its share. --merge checks that the
+  parts are of one sweep and hold every share once, each whole, and names the
+  missing shares; it refuses otherwise with status 2.
+
+Clusters:
+  scripts/slurm-sweep.sh in the source runs a sweep as a Slurm job array, one
+  share a task (--shard $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT), and
+  goes on from its journal after a time limit or a requeue; GNU parallel runs
+  the shares here, or on other machines with -S HOST,... . Both need a folder
+  every machine sees. The examples below are complete.
 
 Exit status:
   0  the target radius was reached
@@ -130,6 +168,15 @@ Examples:
   veldarin-flight --format csv --output flight.csv --plot flight.png
 
   veldarin-flight --sweep tetta=170:190:5 --sweep accuracy=6:9:4 -o grid.csv
+
+  veldarin-flight --cases design.csv --model variable --jobs 8 -o design-out.csv
+
+  mkdir -p parts; a=$(sbatch --parsable --array=0-31 slurm-sweep.sh)
+
+  sbatch -d afterok:$a --wrap 'veldarin-flight --merge parts/part-* -o s.csv'
+
+  parallel veldarin-flight --sweep tetta=0:360:999 --shard {}/8 --resume
+  -o part-{}.csv ::: 0 1 2 3 4 5 6 7; veldarin-flight --merge part-* -o s.csv
 )";
 }
 

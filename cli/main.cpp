@@ -2,6 +2,7 @@
 // veldarin-flight: one flight of the window's core, headless, or a grid of them.
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <QStringList>
@@ -30,5 +31,12 @@ int main(int argc, char** argv) {
     }
 
     cli::CatchInterrupts();
-    return cli::Code(parsed.options.sweeps.empty() ? cli::FlyOne(parsed.options) : cli::RunSweep(parsed.options));
+    const cli::Options& o = parsed.options;
+    try {
+        return cli::Code(o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o));
+    } catch (const std::bad_alloc&) {
+        // The outputs' temporaries went with the unwinding; older files are as they were.
+        cli::Say("out of memory");
+        return cli::Code(cli::ExitStatus::RunError);
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 
+#include "cases.h"
 #include "flight_csv.h"
 #include "number_text.h"
 
@@ -102,6 +103,37 @@ std::string SetJobs(Options& o, const std::string& value) {
     return {};
 }
 
+std::string SetResume(Options& o, const std::string&) {
+    o.resume = true;
+    return {};
+}
+
+std::string SetShard(Options& o, const std::string& value) {
+    const auto slash = value.find('/');
+    std::uint64_t k = 0, n = 0;
+    if (slash == std::string::npos || !WholeNumber(value.substr(0, slash), k) ||
+        !WholeNumber(value.substr(slash + 1), n) || n == 0 || n > MaxGridFlights || k >= n)
+        return "--shard takes K/N, a whole number K from 0 to N-1, not " + Quoted(value);
+    o.sharded = true;
+    o.shard = static_cast<unsigned>(k);
+    o.shards = static_cast<unsigned>(n);
+    return {};
+}
+
+std::string SetCases(Options& o, const std::string& value) {
+    if (value.empty()) return "--cases takes a file name";
+    o.casesPath = value;
+    if (std::string error = ReadCases(value, o.cases); !error.empty()) return Escaped(QString::fromStdString(error));
+    if (o.cases.size() > MaxGridFlights)
+        return "--cases: the list has more than " + std::to_string(MaxGridFlights) + " flights";
+    return {};
+}
+
+std::string SetMerge(Options& o, const std::string&) {
+    o.merge = true;
+    return {};
+}
+
 std::string SetQuiet(Options& o, const std::string&) {
     o.quiet = true;
     return o.format == Format::Text ? "" : "--quiet goes with --format text";
@@ -120,6 +152,10 @@ constexpr OptionRow OptionRows[] = {
     {"max-evaluations", 0, "N", SetMaxEvaluations},
     {"surface-radius", 0, "M", SetSurfaceRadius},
     {"jobs", 'j', "N", SetJobs},
+    {"resume", 0, nullptr, SetResume},
+    {"shard", 0, "K/N", SetShard},
+    {"cases", 0, "FILE", SetCases},
+    {"merge", 0, nullptr, SetMerge},
     {"sweep", 0, "SWEEP", Ignore},
 };
 
@@ -190,7 +226,8 @@ Parsed ParseArguments(const QStringList& arguments) {
 
     if (std::string error = CheckShortOptions(arguments); !error.empty()) return usage(error);
     if (!parser.parse(arguments)) return usage(Escaped(parser.errorText()));
-    if (!parser.positionalArguments().isEmpty())
+    const bool merging = parser.isSet(QStringLiteral("merge"));
+    if (!merging && !parser.positionalArguments().isEmpty())
         return usage("unexpected argument " + Quoted(parser.positionalArguments().first()));
     if (parser.isSet(QStringLiteral("help"))) {
         parsed.action = Parsed::Help;
@@ -228,11 +265,30 @@ Parsed ParseArguments(const QStringList& arguments) {
             return usage("--sweep: the grid has more than " + std::to_string(MaxGridFlights) + " flights");
         o.sweeps.push_back(std::move(s));
     }
-    if (!o.sweeps.empty()) {
-        if (o.format == Format::Text) return usage("--sweep writes CSV rows: --format text does not apply");
-        if (!o.plot.empty()) return usage("--plot draws one flight, not a --sweep");
-    } else if (parser.isSet(QStringLiteral("jobs"))) {
-        return usage("--jobs goes with --sweep");
+    if (merging) {
+        for (const QString& part : parser.positionalArguments()) o.mergeParts.push_back(part.toStdString());
+        if (o.mergeParts.empty()) return usage("--merge takes the part files to merge");
+        for (const char* other : {"sweep", "cases", "shard", "resume", "jobs", "plot", "format", "max-evaluations"})
+            if (parser.isSet(QLatin1String(other))) return usage(std::string("--merge takes no --") + other);
+        for (const study::FlightOption& option : study::FlightOptions)
+            if (parser.isSet(QLatin1String(option.name)))
+                return usage(std::string("--merge takes no flight options, not --") + option.name);
+        return parsed;
+    }
+    if (!o.sweeps.empty() && !o.cases.options.empty()) return usage("--cases and --sweep do not go together");
+    if (o.Sweeping()) {
+        const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
+        if (o.format == Format::Text) return usage(std::string(what) + " writes CSV rows: --format text does not apply");
+        if (!o.plot.empty()) return usage(std::string("--plot draws one flight, not a ") + what);
+        for (const study::FlightOption* column : o.sweeps.empty() ? o.cases.options : std::vector<const study::FlightOption*>{})
+            if (!column->UsedIn(o.flight.constant))
+                return usage(std::string("--cases: ") + column->name + " is not an option of the " +
+                             (o.flight.constant ? "constant" : "variable") + " model");
+        if (o.resume && o.output.empty()) return usage("--resume needs the --output whose journal it continues");
+    } else {
+        for (const char* sweepOnly : {"jobs", "resume", "shard"})
+            if (parser.isSet(QLatin1String(sweepOnly)))
+                return usage(std::string("--") + sweepOnly + " goes with --sweep");
     }
     return parsed;
 }

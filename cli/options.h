@@ -24,7 +24,16 @@ struct Options {
     std::uint64_t maxEvaluations = 0;  // 0: no limit
     double surfaceRadius = 0;          // m; 0: no surface
     std::vector<study::Sweep> sweeps;
+    study::Cases cases;       // --cases: flown instead of a grid of sweeps
+    std::string casesPath;
     unsigned jobs = 0;  // 0: one per core
+    bool resume = false;
+    bool sharded = false;            // --shard K/N: a part file of share K of N
+    unsigned shard = 0, shards = 1;
+    bool merge = false;              // --merge: the parts are mergeParts
+    std::vector<std::string> mergeParts;
+
+    bool Sweeping() const { return !sweeps.empty() || !cases.options.empty(); }
 };
 
 struct Parsed {

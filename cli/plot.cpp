@@ -24,7 +24,7 @@ std::string Inputs(const Options& o) {
 
 std::string Ending(const study::FlightResult& r) {
     char days[64];
-    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / 86400);
+    std::snprintf(days, sizeof days, "%.2f days", r.flightTime / charts::DaySeconds);
     switch (r.end) {
     case sim::RunEnd::TargetRadius: return std::string("target radius reached after ") + days;
     case sim::RunEnd::OutOfFuel: return std::string("out of fuel after ") + days;
@@ -49,7 +49,7 @@ std::filesystem::path ModulePath() {
 }  // namespace
 
 bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error) {
+                charts::PointReduction points, std::string& bytes, std::string& error) {
     const std::string path = ModulePath().string();
     // Never closed: Qt keeps threads and statics until the process ends.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -68,6 +68,7 @@ bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::Flig
                     Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     picture.radiusEnd = fp.RadiusEnd;
+    picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
     if (!draw(picture, o.plotFormat, bytes)) {
         error = "cannot draw the picture";

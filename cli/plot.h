@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "flight.h"
 #include "flight_point.h"
@@ -14,6 +13,6 @@ namespace cli {
 // loaded here, so that a flight without a picture loads no Qt GUI library. Returns false
 // with the reason when it cannot be drawn.
 bool DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
-                std::vector<charts::FlightPoint> points, std::string& bytes, std::string& error);
+                charts::PointReduction points, std::string& bytes, std::string& error);
 
 }  // namespace cli

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "commands.h"
 #include "flight_csv.h"
 #include "safe_file.h"
 #include "signals.h"
+#include "sweep_files.h"
 
 namespace cli {
 
@@ -32,17 +34,68 @@ void ShowProgress(std::size_t done, std::size_t total, Clock::time_point start) 
 
 std::string Where(const study::Grid& grid, std::size_t index) {
     std::string where;
+    const std::vector<const study::FlightOption*> columns = grid.Columns();
     for (std::size_t k = 0; const double value : grid.Values(index))
-        where += (where.empty() ? "" : ", ") + std::string(grid.sweeps[k++].option->name) + "=" +
-                 sim::ShortestText(value);
+        where += (where.empty() ? "" : ", ") + std::string(columns[k++]->name) + "=" + sim::ShortestText(value);
     return where;
+}
+
+std::string Flights(std::size_t n) { return std::to_string(n) + (n == 1 ? " flight" : " flights"); }
+
+// On a terminal, the flights done, the time elapsed and the time remaining on stderr,
+// for as long as it lives.
+class Progress {
+public:
+    Progress(const std::atomic<std::size_t>& done, std::size_t total) : done_(done), total_(total) {
+        if (!isatty(STDERR_FILENO)) return;
+        thread_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested() && done_.load() < total_ && Interrupted() == 0) {
+                ShowProgress(done_.load(), total_, start_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~Progress() {
+        if (!thread_.joinable()) return;
+        thread_.request_stop();
+        thread_.join();
+        ShowProgress(done_.load(), total_, start_);
+        std::fputc('\n', stderr);
+    }
+
+private:
+    const std::atomic<std::size_t>& done_;
+    const std::size_t total_;
+    const Clock::time_point start_ = Clock::now();
+    std::jthread thread_;
+};
+
+std::string SweepHeader(const study::Grid& grid) {
+    std::string header;
+    study::AppendSweepHeader(header, grid);
+    return header;
+}
+
+// The head, then every row in grid order; a part's each after its index.
+bool WriteRows(std::string text, bool indexed, const std::vector<std::size_t>& indices, const ShareRows& rows,
+               sim::SafeFile& out) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (indexed) AppendIndexedRow(text, indices[k], rows.Row(k));
+        else text += rows.Row(k);
+        if (text.size() > (1 << 16)) {
+            out.Write(text);
+            text.clear();
+        }
+    }
+    return out.Write(text) && out.Commit();
 }
 
 }  // namespace
 
 ExitStatus RunSweep(const Options& o) {
-    const study::Grid grid{o.flight, o.sweeps};
+    const study::Grid grid{o.flight, o.sweeps, o.cases};
     const std::size_t total = grid.size();
+    const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
 
     // A thrust beyond the float64 range is bad input, found before any flight.
     for (std::size_t i = 0; i < total; ++i) {
@@ -50,55 +103,126 @@ ExitStatus RunSweep(const Options& o) {
         sim::FlightParams fp;
         grid.Flight(i, spec);
         if (!study::MakeParams(spec, fp)) {
-            Say("--sweep: the thrust is beyond the float64 range at " + Where(grid, i));
+            Say(std::string(what) + ": the thrust is beyond the float64 range at " + Where(grid, i));
             return ExitStatus::Usage;
         }
     }
 
+    // This process's share of the grid; rows holds the row of indices[k] at k once flown.
+    const std::vector<std::size_t> indices = ShareIndices(total, o.shard, o.shards);
+    const SweepIdentity identity = IdentityOf(o, grid);
+    // A device or a pipe is written in place and has no folder of its own for a journal.
+    struct stat target {};
+    const bool device = !o.output.empty() && ::stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
+    const std::string journalPath = o.output.empty() || device ? "" : o.output + ".journal";
+    ShareRows rows(indices.size());
+    std::uint64_t journalBytes = 0;
+    // --resume without a journal has nothing to go on from: every flight is still to fly,
+    // so that a job script can always give it.
+    const bool resume = o.resume && ::access(journalPath.c_str(), F_OK) == 0;
+    if (resume) {
+        JournalRows found;
+        if (std::string error = ReadJournal(journalPath, identity, grid, o.shard, o.shards, found); !error.empty()) {
+            Say("--resume: " + error);
+            return ExitStatus::Usage;
+        }
+        rows = std::move(found.rows);
+        journalBytes = found.wholeBytes;
+    } else if (!o.resume && !journalPath.empty() && ::access(journalPath.c_str(), F_OK) == 0) {
+        Say(journalPath + " holds the rows of an earlier run: add --resume to continue it, or delete it to start again");
+        return ExitStatus::Usage;
+    }
+
+    // With a journal the output is written only at the end, so that a killed run leaves
+    // no temporary beside it; the journal, in the same folder, is the early check.
+    sim::SafeFile out;
+    if (journalPath.empty() && !(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
+        Say(out.Error());
+        return ExitStatus::Write;
+    }
+    const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
+    Journal journal;
+    if (!journalPath.empty() && !(resume ? journal.Continue(journalPath, journalBytes)
+                                           : journal.Create(journalPath, RowsHead(RowsKind::Journal, identity, grid)))) {
+        Say(journal.Error() + untouched);
+        return ExitStatus::Write;
+    }
+
+    std::vector<std::size_t> toFly;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (!rows.Has(k)) toFly.push_back(indices[k]);
+    const std::size_t share = indices.size();
+    std::atomic<std::size_t> done{share - toFly.size()};
+    bool journalFailed = false;
+    std::string row, line;
+    auto finished = [&](std::size_t index, const study::FlightResult& result) {
+        if (result.interrupted) return true;
+        row.clear();
+        study::AppendSweepRow(row, grid.Values(index), result);
+        rows.Set(index / o.shards, row);
+        done.fetch_add(1);
+        if (journalPath.empty()) return true;
+        line.clear();
+        AppendIndexedRow(line, index, row);
+        journalFailed = !journal.Append(line);
+        return !journalFailed;
+    };
+
+    {
+        const Progress progress(done, share);
+        study::FlyFlights(grid, toFly, o.jobs, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, finished);
+    }
+    // Where the rows flown so far are, and how to go on from them.
+    auto kept = [&] {
+        const std::size_t n = done.load();
+        return "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " kept in " + journalPath +
+               ": the same command with --resume flies the other " + std::to_string(share - n);
+    };
+    if (journalFailed) {
+        out.Discard();
+        Say(journal.Error() + kept() + untouched);
+        return ExitStatus::Write;
+    }
+    if (const int signal = Interrupted()) {
+        out.Discard();
+        const bool synced = journalPath.empty() || journal.Sync();
+        Say("interrupted by signal " + std::to_string(signal) + " after " + std::to_string(done.load()) + " of " +
+            Flights(share) + (journalPath.empty() ? "" : synced ? kept() : "; " + journal.Error()) + untouched);
+        return ExitStatus::RunError;
+    }
+
+    if (!journalPath.empty() && !out.Open(o.output)) {
+        Say(out.Error() + kept() + untouched);
+        return ExitStatus::Write;
+    }
+    if (!WriteRows(o.sharded ? RowsHead(RowsKind::Part, identity, grid) : SweepHeader(grid), o.sharded, indices, rows,
+                   out)) {
+        Say(out.Error() + (journalPath.empty() ? "" : kept()) + untouched);
+        return ExitStatus::Write;
+    }
+    journal.Remove();
+    return ExitStatus::Success;
+}
+
+ExitStatus MergeParts(const Options& o) {
     sim::SafeFile out;
     if (!(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
         Say(out.Error());
         return ExitStatus::Write;
     }
-
-    std::atomic<std::size_t> done{0};
-    std::vector<study::FlightResult> results;
-    const auto start = Clock::now();
-    {
-        std::jthread progress;
-        if (isatty(STDERR_FILENO))
-            progress = std::jthread([&](std::stop_token stop) {
-                while (!stop.stop_requested() && done.load() < total && Interrupted() == 0) {
-                    ShowProgress(done.load(), total, start);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                }
-            });
-        results = study::FlyGrid(grid, o.jobs, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, done);
-        if (progress.joinable()) {
-            progress.request_stop();
-            progress.join();
-            ShowProgress(done.load(), total, start);
-            std::fputc('\n', stderr);
-        }
-    }
     const std::string untouched = o.output.empty() ? "" : "; " + o.output + " left as it was";
+    const std::string error = cli::MergeParts(o.mergeParts, out, Interruption());
     if (const int signal = Interrupted()) {
         out.Discard();
-        Say("interrupted by signal " + std::to_string(signal) + " after " + std::to_string(done.load()) + " of " +
-            std::to_string(total) + " flights" + untouched);
+        Say("interrupted by signal " + std::to_string(signal) + untouched);
         return ExitStatus::RunError;
     }
-
-    std::string text;
-    study::AppendSweepHeader(text, grid);
-    for (std::size_t i = 0; i < total; ++i) {
-        study::AppendSweepRow(text, grid.Values(i), results[i]);
-        if (text.size() > (1 << 16)) {
-            out.Write(text);
-            text.clear();
-        }
+    if (!error.empty()) {
+        out.Discard();
+        Say("--merge: " + error + untouched);
+        return ExitStatus::Usage;
     }
-    if (!out.Write(text) || !out.Commit()) {
+    if (!out.Commit()) {
         Say(out.Error() + untouched);
         return ExitStatus::Write;
     }

@@ -31,6 +31,7 @@
 #include "flight.h"
 #include "flight_csv.h"
 #include "flight_spec.h"
+#include "number_text.h"
 #include "sweep.h"
 
 namespace py = pybind11;
@@ -344,10 +345,13 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     return out;
 }
 
-std::string Where(const std::vector<std::string>& names, const std::vector<double>& values) {
+// Where in the grid: " at tetta=170, accuracy=6" (" in case 3" for a list of cases).
+std::string Where(const study::Grid& grid, std::size_t index) {
+    if (!grid.cases.options.empty()) return " in case " + std::to_string(index);
     std::string where;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        where += (k ? ", " : " at ") + names[k] + "=" + sim::ShortestText(values[k]);
+    const std::vector<double> values = grid.Values(index);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        where += (k ? ", " : " at ") + study::ColumnName(*grid.sweeps[k].option) + "=" + sim::ShortestText(values[k]);
     return where;
 }
 
@@ -358,38 +362,56 @@ unsigned Jobs(const py::object& jobs) {
     return static_cast<unsigned>(n);
 }
 
-// The result columns of every flight, in order, as numpy arrays: the end's words as a
-// list, numbers as float64 (NaN where a row is empty), counts as uint64.
-py::dict ResultArrays(const std::vector<study::FlightResult>& results) {
+py::array_t<double> Doubles(std::size_t size, const std::function<double(std::size_t)>& value) {
+    py::array_t<double> values(static_cast<py::ssize_t>(size));
+    double* out = values.mutable_data();
+    for (std::size_t i = 0; i < size; ++i) out[i] = value(i);
+    return values;
+}
+
+// Flies the grid (or its cases) and returns the sweep's columns in order as numpy arrays:
+// the values of the options that vary as float64, then the result columns: the end's
+// words as a list, numbers as float64 (NaN where a row is empty), counts as uint64.
+py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const study::FlyControl& control) {
+    const unsigned threads = Jobs(jobs);
+    const std::size_t total = grid.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        study::FlightSpec spec;
+        if (std::string error = grid.Flight(i, spec); !error.empty())
+            throw py::value_error(error + Where(grid, i));
+        CheckedParams(spec, Where(grid, i));
+    }
+    std::vector<study::FlightResult> results;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        std::atomic<std::size_t> done{0};
+        results = study::FlyGrid(grid, threads, WithStop(control, stop), done);
+    });
+
     py::dict columns;
+    const std::vector<const study::FlightOption*> varying = grid.Columns();
+    for (std::size_t k = 0; k < varying.size(); ++k)
+        columns[study::ColumnName(*varying[k]).c_str()] = Doubles(total, [&](std::size_t i) { return grid.Values(i)[k]; });
     for (const study::ResultColumn& column : study::ResultColumns) {
         if (column.kind == study::ColumnKind::End) {
-            py::list ends(results.size());
-            for (std::size_t i = 0; i < results.size(); ++i) ends[i] = study::EndName(results[i].end);
+            py::list ends(total);
+            for (std::size_t i = 0; i < total; ++i) ends[i] = study::EndName(results[i].end);
             columns[column.name] = ends;
         } else if (column.kind == study::ColumnKind::Count) {
-            py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(results.size()));
+            py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(total));
             std::uint64_t* out = values.mutable_data();
-            for (std::size_t i = 0; i < results.size(); ++i) out[i] = static_cast<std::uint64_t>(column.value(results[i]));
+            for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::uint64_t>(column.value(results[i]));
             columns[column.name] = values;
         } else {
-            py::array_t<double> values(static_cast<py::ssize_t>(results.size()));
-            double* out = values.mutable_data();
-            for (std::size_t i = 0; i < results.size(); ++i) out[i] = column.value(results[i]);
-            columns[column.name] = values;
+            columns[column.name] = Doubles(total, [&](std::size_t i) { return column.value(results[i]); });
         }
     }
     return columns;
 }
 
-std::vector<study::FlightResult> FlyAll(std::size_t total, const std::function<void(std::size_t, study::FlightSpec&)>& flight,
-                                        unsigned jobs, const study::FlyControl& control) {
-    std::vector<study::FlightResult> results;
-    RunInterruptibly([&](const std::atomic<int>& stop) {
-        std::atomic<std::size_t> done{0};
-        results = study::FlyEach(total, flight, jobs, WithStop(control, stop), done);
-    });
-    return results;
+const study::FlightOption& FlightOptionNamed(const std::string& name) {
+    const study::FlightOption* option = study::FindFlightOption(OptionName(name));
+    if (!option) throw py::value_error(Quoted(name) + " is not a flight option");
+    return *option;
 }
 
 // The grid of names × values over the base flight, the first name outermost.
@@ -398,51 +420,43 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
     const Request request = ReadOptions(base, "sweep");
     study::Grid grid{request.spec, {}};
     for (std::size_t k = 0; k < names.size(); ++k) {
-        study::Sweep sweep{study::FindFlightOption(OptionName(names[k])), values[k]};
-        if (!sweep.option) throw py::value_error(Quoted(names[k]) + " is not a flight option");
-        if (sweep.values.empty()) throw py::value_error(names[k] + " has no values");
-        study::FlightSpec probe;
-        for (double value : sweep.values)
-            if (std::string error = study::SetFlightOption(probe, *sweep.option, value, Quoted(sim::ShortestText(value)));
+        if (values[k].empty()) throw py::value_error(names[k] + " has no values");
+        grid.sweeps.push_back({&FlightOptionNamed(names[k]), values[k]});
+        study::FlightSpec probe;  // refused as the command line refuses a --sweep's values
+        for (double value : values[k])
+            if (std::string error = study::SetFlightOption(probe, *grid.sweeps.back().option, value,
+                                                           Quoted(sim::ShortestText(value)));
                 !error.empty())
                 throw py::value_error(error);
-        grid.sweeps.push_back(std::move(sweep));
     }
-    const std::size_t total = grid.size();
-    for (std::size_t i = 0; i < total; ++i) {
-        study::FlightSpec spec;
-        grid.Flight(i, spec);
-        CheckedParams(spec, Where(names, grid.Values(i)));
-    }
-    const std::vector<study::FlightResult> results = FlyAll(
-        total, [&](std::size_t i, study::FlightSpec& spec) { grid.Flight(i, spec); }, Jobs(jobs),
-        request.control);
-    return ResultArrays(results);
+    return FlySweep(grid, jobs, request.control);
 }
 
-// One flight per case, each a row of values in the order of names, over the base flight.
+// One flight per case, each a row of values in the order of names, over the base flight:
+// numbers, or texts read as the command line reads the values of its --cases.
 py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases, const py::dict& base,
                     const py::object& jobs) {
     const Request request = ReadOptions(base, "sweep");
-    std::vector<const study::FlightOption*> options;
-    for (const std::string& name : names) {
-        options.push_back(study::FindFlightOption(OptionName(name)));
-        if (!options.back()) throw py::value_error(Quoted(name) + " is not a flight option");
-    }
-    std::vector<study::FlightSpec> specs(cases.size(), request.spec);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    study::Grid grid{request.spec, {}};
+    for (const std::string& name : names) grid.cases.options.push_back(&FlightOptionNamed(name));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         const py::sequence row = cases[i];
-        try {
-            for (std::size_t k = 0; k < options.size(); ++k) SetOption(specs[i], *options[k], row[k]);
-            CheckedParams(specs[i], "");
-        } catch (const py::value_error& error) {
-            throw py::value_error("case " + std::to_string(i) + ": " + error.what());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const py::handle value = row[k];
+            if (!py::isinstance<py::str>(value)) {
+                grid.cases.values.push_back(value.cast<double>());
+            } else if (const auto number = sim::TextToNumber(value.cast<std::string>(), '.')) {
+                grid.cases.values.push_back(*number);
+            } else {
+                study::FlightSpec probe;  // the option's own reason for refusing the text
+                const std::string reason =
+                    study::SetFlightOption(probe, *grid.cases.options[k], value.cast<std::string>(), Quoted(py::str(value)));
+                throw py::value_error((reason.empty() ? study::SetFlightOption(probe, *grid.cases.options[k], 0.0, "")
+                                                      : reason) + " in case " + std::to_string(i));
+            }
         }
     }
-    const std::vector<study::FlightResult> results = FlyAll(
-        specs.size(), [&](std::size_t i, study::FlightSpec& spec) { spec = specs[i]; }, Jobs(jobs),
-        request.control);
-    return ResultArrays(results);
+    return FlySweep(grid, jobs, request.control);
 }
 
 }  // namespace

@@ -5,13 +5,15 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev libgl-dev libglib2.0-dev
   libqcustomplot-dev libqcustomplot2.1-qt6 help2man
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core libxcb1-dev libxcb-xtest0-dev xfonts-base openbox
   qt6-translations-l10n
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db
+  slurm-wlm munge parallel
+  libboost-dev python3
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-distributed python3-matplotlib
 )
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <sched.h>
@@ -25,12 +27,24 @@ std::vector<double> SweepValues(double from, double to, std::size_t count) {
 }
 
 std::size_t Grid::size() const {
+    if (!cases.options.empty()) return cases.size();
     std::size_t total = 1;
     for (const Sweep& s : sweeps) total *= s.values.size();
     return total;
 }
 
+std::vector<const FlightOption*> Grid::Columns() const {
+    if (!cases.options.empty()) return cases.options;
+    std::vector<const FlightOption*> columns;
+    for (const Sweep& s : sweeps) columns.push_back(s.option);
+    return columns;
+}
+
 std::vector<double> Grid::Values(std::size_t index) const {
+    if (const std::size_t width = cases.options.size()) {
+        const auto row = cases.values.begin() + static_cast<std::ptrdiff_t>(index * width);
+        return {row, row + static_cast<std::ptrdiff_t>(width)};
+    }
     std::vector<double> values(sweeps.size());
     for (std::size_t k = sweeps.size(); k-- > 0;) {
         values[k] = sweeps[k].values[index % sweeps[k].values.size()];
@@ -42,8 +56,9 @@ std::vector<double> Grid::Values(std::size_t index) const {
 std::string Grid::Flight(std::size_t index, FlightSpec& spec) const {
     spec = base;
     const std::vector<double> values = Values(index);
+    const std::vector<const FlightOption*> columns = Columns();
     for (std::size_t k = 0; k < values.size(); ++k)
-        if (std::string error = SetFlightOption(spec, *sweeps[k].option, values[k], sim::ShortestText(values[k]));
+        if (std::string error = SetFlightOption(spec, *columns[k], values[k], sim::ShortestText(values[k]));
             !error.empty())
             return error;
     return {};
@@ -55,30 +70,43 @@ unsigned CoreCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
-                                  std::atomic<std::size_t>& done) {
-    // Every value was accepted and every thrust checked before the grid flies.
-    return FlyEach(grid.size(), [&](std::size_t i, FlightSpec& spec) { grid.Flight(i, spec); }, jobs, control, done);
-}
-
-std::vector<FlightResult> FlyEach(std::size_t total, const std::function<void(std::size_t, FlightSpec&)>& flight,
-                                  unsigned jobs, const FlyControl& control, std::atomic<std::size_t>& done) {
-    std::vector<FlightResult> results(total);
+void FlyFlights(const Grid& grid, const std::vector<std::size_t>& indices, unsigned jobs, const FlyControl& control,
+                const FinishedFlight& finished) {
     std::atomic<std::size_t> next{0};
-    auto stopped = [&] { return control.stop && control.stop->load(std::memory_order_relaxed) != 0; };
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs ? jobs : CoreCount(), total));
+    std::mutex handing;
+    std::atomic<bool> declined{false};
+    auto stopped = [&] {
+        return declined.load(std::memory_order_relaxed) ||
+               (control.stop && control.stop->load(std::memory_order_relaxed) != 0);
+    };
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs ? jobs : CoreCount(), indices.size()));
     std::vector<std::jthread> workers;
     for (unsigned j = 0; j < threads; ++j)
         workers.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < total && !stopped();) {
+            for (std::size_t k; (k = next.fetch_add(1)) < indices.size() && !stopped();) {
                 FlightSpec spec;
                 sim::FlightParams fp;
-                flight(i, spec);
+                // Every value was accepted and every thrust checked before the grid flies.
+                grid.Flight(indices[k], spec);
                 MakeParams(spec, fp);
-                results[i] = Fly(fp, spec.discret, control, {});
-                done.fetch_add(1);
+                const FlightResult result = Fly(fp, spec.discret, control, {});
+                const std::lock_guard lock(handing);
+                if (!declined.load(std::memory_order_relaxed) && !finished(indices[k], result))
+                    declined.store(true, std::memory_order_relaxed);
             }
         });
+}
+
+std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
+                                  std::atomic<std::size_t>& done) {
+    std::vector<FlightResult> results(grid.size());
+    std::vector<std::size_t> indices(results.size());
+    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    FlyFlights(grid, indices, jobs, control, [&](std::size_t index, const FlightResult& result) {
+        results[index] = result;
+        done.fetch_add(1);
+        return true;
+    });
     return results;
 }
 
@@ -115,7 +143,7 @@ std::string ColumnName(const FlightOption& option) {
 }
 
 void AppendSweepHeader(std::string& out, const Grid& grid) {
-    for (const Sweep& s : grid.sweeps) out += ColumnName(*s.option) + ',';
+    for (const FlightOption* option : grid.Columns()) out += ColumnName(*option) + ',';
     for (const ResultColumn& column : ResultColumns) {
         out += column.name;
         out += &column == &ResultColumns.back() ? "\r\n" : ",";

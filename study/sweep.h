@@ -21,12 +21,25 @@ struct Sweep {
 // COUNT values from FROM to TO, the last TO itself.
 std::vector<double> SweepValues(double from, double to, std::size_t count);
 
-// The product of the sweeps over a base flight, the first sweep outermost.
+// Flights listed elsewhere (a design made with numpy, a Latin hypercube): the options
+// of the columns and one row of their values per flight.
+struct Cases {
+    std::vector<const FlightOption*> options;
+    std::vector<double> values;  // row after row
+
+    std::size_t size() const { return options.empty() ? 0 : values.size() / options.size(); }
+};
+
+// The product of the sweeps over a base flight, the first sweep outermost; or, when
+// cases has options, the cases' rows in their order.
 struct Grid {
     FlightSpec base;
     std::vector<Sweep> sweeps;
+    Cases cases = {};
 
     std::size_t size() const;
+    // The options that vary from flight to flight, in the order of their columns.
+    std::vector<const FlightOption*> Columns() const;
     std::vector<double> Values(std::size_t index) const;
     // The flight at index; the reason when one of its values is not accepted.
     std::string Flight(std::size_t index, FlightSpec& spec) const;
@@ -37,10 +50,17 @@ struct Grid {
 // `done` counts the finished flights as they finish.
 std::vector<FlightResult> FlyGrid(const Grid& grid, unsigned jobs, const FlyControl& control,
                                   std::atomic<std::size_t>& done);
-// The same for `total` flights that flight(index, spec) sets up, every one accepted and
-// its thrust checked: a grid's, or a list of cases.
-std::vector<FlightResult> FlyEach(std::size_t total, const std::function<void(std::size_t, FlightSpec&)>& flight,
-                                  unsigned jobs, const FlyControl& control, std::atomic<std::size_t>& done);
+
+// A flight of FlyFlights has finished: its index in the grid and its result. Returns
+// false to start no further flight.
+using FinishedFlight = std::function<bool(std::size_t index, const FlightResult& result)>;
+
+// Flies the grid's flights at `indices`, `jobs` at a time (0: one per core), in the
+// order given, and hands each result to `finished` as it comes, one call at a time.
+// A flight the stop flag kept from starting is not handed on; one it cut short is, as
+// interrupted.
+void FlyFlights(const Grid& grid, const std::vector<std::size_t>& indices, unsigned jobs, const FlyControl& control,
+                const FinishedFlight& finished);
 
 unsigned CoreCount();
 

@@ -15,9 +15,8 @@
 
 namespace {
 
-constexpr double DaySeconds = 86400;
-// The margin above and below a curve, as the charts of veldarin-flight have it.
-constexpr double ValueMargin = 1.08;
+const charts::ChartTitles Titles = {
+    "время, сут", "x, км", "y, км", {"радиус, км", "скорость, км/с", "масса, кг", "большая полуось, км", "эксцентриситет"}};
 // Wheel steps are drawn unsmoothed, as drags are; the curves are smoothed once the wheel rests.
 constexpr int SmoothAfterMs = 150;
 
@@ -55,14 +54,18 @@ void ChartWindow::SetPoints(const RunPoints& points) {
 
     QCPLayoutGrid* grid = plot_->plotLayout();
     grid->clear();
-    charts_ = charts::AddTimeCharts(*plot_, *grid, points.size(), [&points](std::size_t i) {
-        const RunPoints::Point& p = points[i];
-        return charts::FlightPoint{p.time, p.x, p.y, p.radius, p.speed, p.mass};
+    points_.clear();
+    points_.reserve(points.size());
+    charts::PointReduction whole = charts::PointReduction::TimeOnly();
+    points.ForEach([&](const RunPoints::Point& p) {
+        sim::StateVector state{};
+        state[sim::PosX] = p.x, state[sim::PosY] = p.y, state[sim::VelX] = p.vx, state[sim::VelY] = p.vy,
+        state[sim::Mass] = p.mass;
+        whole.Add(points_.emplace_back(charts::MakePoint(p.time, state, p.radius, p.speed)));
     });
-    endDays_ = points.empty() ? 1 : points[points.size() - 1].time / DaySeconds;
-    wholeValues_.clear();
+    charts_ = charts::AddTimeCharts(*plot_, *grid, Titles, whole);
+    endDays_ = charts_.front()->axis(QCPAxis::atBottom)->range().upper;
     for (QCPAxisRect* chart : charts_) {
-        wholeValues_.push_back(chart->axis(QCPAxis::atLeft)->range());
         chart->setRangeDrag(Qt::Horizontal);
         chart->setRangeZoom(Qt::Horizontal);
         connect(chart->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -90,25 +93,7 @@ void ChartWindow::TimeChanged(const QCPRange& asked) {
     if (range.size() >= endDays_) range = QCPRange(0, endDays_);
     else if (range.lower < 0) range = QCPRange(0, range.size());
     else if (range.upper > endDays_) range = QCPRange(endDays_ - range.size(), endDays_);
-    const bool whole = range == QCPRange(0, endDays_);
-    for (std::size_t i = 0; i < charts_.size(); ++i) {
-        QCPAxisRect* chart = charts_[i];
-        chart->axis(QCPAxis::atBottom)->setRange(range);
-        // The whole flight as first shown.
-        if (whole) {
-            chart->axis(QCPAxis::atLeft)->setRange(wholeValues_[i]);
-            continue;
-        }
-        if (chart->graphs().isEmpty()) continue;
-        bool found = false;
-        QCPRange values = chart->graphs().front()->getValueRange(found, QCP::sdBoth, range);
-        if (!found) continue;
-        // A constant mass would leave a range of zero height.
-        if (values.size() <= 0) values = QCPRange(values.center() - 1, values.center() + 1);
-        QCPAxis* value = chart->axis(QCPAxis::atLeft);
-        value->setRange(values);
-        value->scaleRange(ValueMargin, values.center());
-    }
+    charts::ShowTime(charts_, points_, range);
     syncing_ = false;
 }
 

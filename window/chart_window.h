@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "file_save.h"
+#include "flight_point.h"
 
 class QPushButton;
 class QVBoxLayout;
 class RunPoints;
 
-// "Графики": radius, speed and mass of the latest run against the flight time in days,
-// the charts of veldarin-flight --plot. The wheel zooms and a drag pans the time axis of
-// all three; a double click shows the whole flight again.
+// "Графики": radius, speed, mass and the osculating orbit's semi-major axis and
+// eccentricity of the latest run against the flight time in days, the charts of
+// veldarin-flight --plot with Russian titles. The wheel zooms and a drag pans the time
+// axis of all five, within the flight; a double click shows the whole flight again.
 class ChartWindow : public QWidget {
 public:
     ChartWindow(QWidget* parent, ui::SaveDialog& dialog);
@@ -39,7 +41,7 @@ private:
     QCustomPlot* plot_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     std::vector<QCPAxisRect*> charts_;
-    std::vector<QCPRange> wholeValues_;  // each chart's value range over the whole flight
+    std::vector<charts::FlightPoint> points_;
     QTimer smooth_;
     double endDays_ = 1;
     bool syncing_ = false;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <cerrno>
 
@@ -37,6 +38,15 @@ bool HasSuffix(const QString& path, const QString& suffix) {
     return path.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive);
 }
 
+// Qt reads a name with double quotes as a list of quoted names ("a" "b") and picks one
+// of them, in another folder when it has one: such a name is taken as typed, in the
+// dialog's folder.
+QString TypedPath(const QFileDialog& dialog) {
+    const auto* edit = dialog.findChild<const QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit || !edit->text().contains(QLatin1Char('"'))) return dialog.selectedFiles().front();
+    return dialog.directory().absoluteFilePath(edit->text());
+}
+
 }  // namespace
 
 QString WriteErrorReason(int code) {
@@ -61,7 +71,7 @@ SaveDialog::Choice SaveDialog::Ask(QWidget* parent, const QString& title, const 
     if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
 
     Choice choice;
-    choice.path = dialog.selectedFiles().front();
+    choice.path = TypedPath(dialog);
     folder_ = QFileInfo(choice.path).absolutePath();
     choice.kind = static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())));
     bool named = false;
@@ -76,7 +86,7 @@ SaveDialog::Choice SaveDialog::Ask(QWidget* parent, const QString& title, const 
         MsgBox(parent,
                QStringLiteral("Файл «%1» уже существует.").arg(QFileInfo(choice.path).fileName()) + QChar(13) +
                    QStringLiteral("Заменить его?"),
-               QStringLiteral("Сохранение"), Buttons::YesNo, Icon::Question) != Answer::Yes)
+               QStringLiteral("Сохранение"), Buttons::YesNo, Icon::Question, Answer::No) != Answer::Yes)
         return {};
     return choice;
 }

@@ -131,6 +131,7 @@ void frmMain::CreateControls() {
     }
 
     Picture1 = new ui::PictureBox(this, "Picture1", ui::Twips(120, 3360, 5895, 5055));
+    setUp_ = {{frmAcceleration, optThrust[0], optThrust[1]}, {sldAccurance, sldDiscret, Label1, Label3}};
 
     std::vector<QWidget*> focus = {optThrust[0], optThrust[1], btnStart, btnStop, sldAccurance, sldDiscret,
                                    SSTabAccel->Bar()};
@@ -257,6 +258,7 @@ void frmMain::btnStart_Click() {
         return;
     }
     points_.Clear(fp);
+    dataOut_->DropCharts();
     AllEnable();
     // Start is disabled now: Space should ask the Stop question, not fall on a result box.
     btnStop->setFocus();
@@ -293,35 +295,22 @@ void frmMain::btnStop_Click() {
     RefreshForm();
 }
 
-void frmMain::AllEnable() {
-    frmAcceleration->setEnabled(false);
-    optThrust[0]->setEnabled(false);
-    optThrust[1]->setEnabled(false);
-    btnStart->setEnabled(false);
-    btnStop->setEnabled(true);
-    frmOutput->setVisible(true);
-    SSTabAccel->setVisible(false);
-    sldAccurance->setEnabled(false);
-    sldDiscret->setEnabled(false);
-    Label1->setEnabled(false);
-    Label3->setEnabled(false);
-}
+void frmMain::AllEnable() { LockSetUp(true); }
 
 void frmMain::RefreshForm() {
-    frmAcceleration->setEnabled(true);
-    optThrust[0]->setEnabled(true);
-    optThrust[1]->setEnabled(true);
-    btnStart->setEnabled(true);
-    btnStop->setEnabled(false);
+    LockSetUp(false);
     btnStart->SetCaption("Старт");
     ReadyToStart = sim::BoolTrue;
-    frmOutput->setVisible(false);
-    SSTabAccel->setVisible(true);
     Picture1->Cls();
-    sldAccurance->setEnabled(true);
-    sldDiscret->setEnabled(true);
-    Label1->setEnabled(true);
-    Label3->setEnabled(true);
+}
+
+void frmMain::LockSetUp(bool locked) {
+    for (QWidget* control : setUp_.model) control->setEnabled(!locked);
+    btnStart->setEnabled(!locked);
+    btnStop->setEnabled(locked);
+    frmOutput->setVisible(locked);
+    SSTabAccel->setVisible(!locked);
+    for (QWidget* control : setUp_.sliders) control->setEnabled(!locked);
 }
 
 void frmMain::GrafDraw(bool IsGraf, double XforDraw, double YforDraw) {
@@ -411,7 +400,8 @@ void frmMain::contextMenuEvent(QContextMenuEvent* event) {
     // Never during a run, and only once a run has left points.
     if (running_ || points_.empty() || !Picture1->geometry().contains(event->pos())) return;
     event->accept();
-    dataOut_->ShowMenu(event->globalPos());
+    // Finished: the picture still shows the run; RefreshForm has cleared it otherwise.
+    dataOut_->ShowMenu(event->globalPos(), ReadyToStart != sim::BoolTrue);
 }
 
 void frmMain::Form_Unload() {

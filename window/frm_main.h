@@ -10,8 +10,8 @@
 
 #include "flight_params.h"
 #include "input_boxes.h"
-#include "run_observer.h"
 #include "picture_box.h"
+#include "run_observer.h"
 #include "run_points.h"
 #include "ui_controls.h"
 
@@ -26,6 +26,62 @@ class frmMain : public QWidget, public sim::RunObserver {
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // The used input boxes' texts, as Read takes them.
+    ui::InputTexts CurrentInputTexts() const;
+
+    // The run's observer: every output point's numbers, and the events at every evaluation.
+    void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override;
+    bool Poll() override;
+
+    bool Running() const { return running_; }
+    bool Unloaded() const { return unloaded_; }
+    // The points of the latest run, kept until the next run starts.
+    const RunPoints& Points() const { return points_; }
+    DataOut& Data() { return *dataOut_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Picture1 is disabled and ignores the mouse: a right click on it arrives here.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    friend struct WindowProbe;  // tests reach the form's controls and variables
+
+    void Initialization();
+    void PresetSettingsLoad();
+    void optThrust_Click(int Index);
+
+    void Check();
+    void ErrMark(std::uint8_t Err);
+    void txtInput_Change(int Index);
+
+    void btnStart_Click();
+    void btnStop_Click();
+    // Locks the set-up controls for a run: despite its name it disables them.
+    void AllEnable();
+    void RefreshForm();
+    // The set-up controls, the buttons and the two frames of one rectangle, as a run
+    // needs them (locked) or the set-up (free).
+    void LockSetUp(bool locked);
+
+    void GrafDraw(bool IsGraf, double XforDraw, double YforDraw);
+    // The modal message of a flight's end or of a run error.
+    void ShowEndMessage(sim::RunEnd end);
+    void Unload();
+
+    void PlaceOnScreen();
+    void CreateControls();
+    void Form_Load();
+    void Form_Unload();
+    bool ReadInputs();
+    // Caption and buttons, then the end's message; after a run error the window unloads.
+    void EndRun(sim::RunEnd end);
+    // Results and plot reach the screen at most this often during a run.
+    void ShowPending(bool paintNow);
+
+    static constexpr std::int64_t ShowIntervalNs = 16'000'000;
 
     sim::FlightParams fp;  // the flight's numbers, as Read makes them
     // The window's own variables.
@@ -52,57 +108,13 @@ public:
     std::array<ui::Label*, 3> Label2{};  // 2 only
     std::array<ui::TextBox*, 3> Text1{};
     ui::PictureBox* Picture1 = nullptr;
-
-    void Initialization();
-    void PresetSettingsLoad();
-    void optThrust_Click(int Index);
-
-    // The used input boxes' texts, as Read takes them.
-    ui::InputTexts CurrentInputTexts() const;
-
-    void Check();
-    void ErrMark(std::uint8_t Err);
-    void txtInput_Change(int Index);
-
-    void btnStart_Click();
-    void btnStop_Click();
-    // Locks the set-up controls for a run: despite its name it disables them.
-    void AllEnable();
-    void RefreshForm();
-
-    void GrafDraw(bool IsGraf, double XforDraw, double YforDraw);
-    // The modal message of a flight's end or of a run error.
-    void ShowEndMessage(sim::RunEnd end);
-    void Unload();
-
-    // The run's observer: every output point's numbers, and the events at every evaluation.
-    void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override;
-    bool Poll() override;
-
-    bool Running() const { return running_; }
-    bool Unloaded() const { return unloaded_; }
-    // The points of the latest run, kept until the next run starts.
-    const RunPoints& Points() const { return points_; }
-    DataOut& Data() { return *dataOut_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Picture1 is disabled and ignores the mouse: a right click on it arrives here.
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-
-private:
-    void PlaceOnScreen();
-    void CreateControls();
-    void Form_Load();
-    void Form_Unload();
-    bool ReadInputs();
-    // Caption and buttons, then the end's message; after a run error the window unloads.
-    void EndRun(sim::RunEnd end);
-    // Results and plot reach the screen at most this often during a run.
-    void ShowPending(bool paintNow);
-
-    static constexpr std::int64_t ShowIntervalNs = 16'000'000;
+    // What a run locks and RefreshForm frees besides the buttons and frames, in the order
+    // both set them: the model's frame and options before those, the sliders and their
+    // labels after.
+    struct SetUpControls {
+        std::array<QWidget*, 3> model{};
+        std::array<QWidget*, 4> sliders{};
+    } setUp_;
 
     bool running_ = false;
     bool unloaded_ = false;

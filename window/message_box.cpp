@@ -81,8 +81,10 @@ int WidthForTitle(const QString& title) {
 
 }  // namespace
 
-Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Buttons buttons, Icon icon) {
-    if (answerer) return answerer(Message{prompt, title, buttons, icon});
+Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Buttons buttons, Icon icon,
+              Answer byDefault) {
+    if (buttons == Buttons::Ok) byDefault = Answer::Ok;
+    if (answerer) return answerer(Message{prompt, title, buttons, icon, byDefault});
 
     const QMessageBox::Icon qtIcon = icon == Icon::Critical   ? QMessageBox::Critical
                                      : icon == Icon::Question ? QMessageBox::Question
@@ -91,7 +93,7 @@ Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Butt
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     // The program ends its lines with a bare CR, which Qt does not break on.
     QMessageBox box(qtIcon, title, QString(prompt).replace(QLatin1Char('\r'), QLatin1Char('\n')), qtButtons, parent);
-    if (buttons == Buttons::YesNo) box.setDefaultButton(QMessageBox::Yes);
+    if (buttons == Buttons::YesNo) box.setDefaultButton(byDefault == Answer::No ? QMessageBox::No : QMessageBox::Yes);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(WidthForTitle(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
                       0, 1, grid->columnCount());

@@ -20,11 +20,13 @@ struct Message {
     QString title;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
+    Answer byDefault = Answer::Ok;  // what Return answers
 };
 
-// Modal; Yes is the default of Yes/No.
+// Modal. byDefault is the default button of Yes/No: a question whose Yes loses
+// something makes it No.
 Answer MsgBox(QWidget* parent, const QString& prompt, const QString& title, Buttons buttons = Buttons::Ok,
-              Icon icon = Icon::None);
+              Icon icon = Icon::None, Answer byDefault = Answer::Yes);
 // Replaces the boxes, for tests; an empty answerer brings the real boxes back.
 void SetAnswerer(std::function<Answer(const Message&)> answerer);
 // Runs another dialog (a file dialog) modal in the same way, so that closing the window

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+
+#include "event_gate.h"
+#include "ui_controls.h"
 
 namespace ui {
 
@@ -10,6 +13,14 @@ namespace {
 std::function<void(int)> programEnd;
 
 }  // namespace
+
+int RunApplication(int& argc, char** argv, const std::function<int()>& body) {
+    gate::Install();
+    QApplication app(argc, argv);
+    SetUpApplication();
+    LoadQtTranslation();
+    return body();
+}
 
 void EndProgram(int exitCode) {
     if (programEnd)

@@ -14,7 +14,6 @@ to the fault. Ctrl-C stops a flight at its next evaluation and raises
 ``KeyboardInterrupt``. Flights run without the GIL, so Python threads fly in parallel.
 """
 
-import itertools as _itertools
 from collections.abc import Mapping as _Mapping
 
 import numpy as _np
@@ -193,13 +192,9 @@ def sweep(grid_or_cases, *, jobs=None, **options):
     if isinstance(grid_or_cases, _Mapping):
         names = [str(name) for name in grid_or_cases]
         values = [_np.atleast_1d(_np.asarray(v, dtype=_np.float64)).tolist() for v in grid_or_cases.values()]
-        results = _veldarin.sweep_grid(names, values, options, jobs)
-        product = list(zip(*_itertools.product(*values))) if names else []
-        swept = {name: _np.array(product[k], dtype=_np.float64) for k, name in enumerate(names)}
+        columns = _veldarin.sweep_grid(names, values, options, jobs)
     else:
         names, rows = _case_table(grid_or_cases)
-        results = _veldarin.sweep_cases(names, rows, options, jobs)
-        swept = {name: _np.array([row[k] for row in rows]) for k, name in enumerate(names)}
-    swept = {name.replace("-", "_"): column for name, column in swept.items()}
-    results["end"] = _np.array(results["end"], dtype=str)
-    return SweepResult({**swept, **results})
+        columns = _veldarin.sweep_cases(names, rows, options, jobs)
+    columns["end"] = _np.array(columns["end"], dtype=str)
+    return SweepResult(dict(columns))

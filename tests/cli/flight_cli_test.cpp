@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <QImage>
 
 #include "flight_charts.h"
+#include "flight_csv.h"
 #include "number_text.h"
 #include "time_text.h"
 
@@ -65,7 +67,9 @@ struct Launch {
     std::vector<std::string> args = {};
     std::string stdoutPath = {};  // empty: captured
     long fileSizeLimit = -1;    // bytes, RLIMIT_FSIZE for the child: a full disk
-    int signalAfterMs = -1;     // SIGTERM after this long
+    int signalAfterMs = -1;     // the signal after this long
+    int signal = SIGTERM;
+    std::function<bool()> signalWhen = {};  // or once this holds, asked every millisecond
 };
 
 Result RunFlight(const Launch& launch) {
@@ -94,10 +98,18 @@ Result RunFlight(const Launch& launch) {
     }
     if (launch.signalAfterMs >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(launch.signalAfterMs));
-        kill(pid, SIGTERM);
+        kill(pid, launch.signal);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool reaped = false;
+    while (launch.signalWhen && !(reaped = waitpid(pid, &status, WNOHANG) == pid)) {
+        if (launch.signalWhen()) {
+            kill(pid, launch.signal);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!reaped) waitpid(pid, &status, 0);
     Result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (launch.stdoutPath.empty()) r.out = ReadAll(outPath);
@@ -321,6 +333,15 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--sweep", "accuracy=0:11:2"}, "--sweep 'accuracy=0:11:2': --accuracy takes a whole number from 0 to 10"},
         {{"--sweep", "tetta=1:2:2", "--sweep", "tetta=3:4:2"}, "--sweep tetta is given twice"},
         {{"--jobs", "4"}, "--jobs goes with --sweep"},
+        {{"--resume"}, "--resume goes with --sweep"},
+        {{"--shard", "1/2"}, "--shard goes with --sweep"},
+        {{"--sweep", "tetta=1:2:2", "--shard", "2/2"}, "--shard takes K/N, a whole number K from 0 to N-1, not '2/2'"},
+        {{"--sweep", "tetta=1:2:2", "--shard", "1"}, "--shard takes K/N, a whole number K from 0 to N-1, not '1'"},
+        {{"--sweep", "tetta=1:2:2", "--resume"}, "--resume needs the --output whose journal it continues"},
+        {{"--merge"}, "--merge takes the part files to merge"},
+        {{"--merge", "a.csv", "--sweep", "tetta=1:2:2"}, "--merge takes no --sweep"},
+        {{"--merge", "a.csv", "--tetta", "3"}, "--merge takes no flight options, not --tetta"},
+        {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
     };
     for (const UsageCase& c : cases) {
         const Result r = RunFlight(c.args);
@@ -527,7 +548,33 @@ int CountColour(const QImage& image, const QRect& area, const QColor& colour) {
     return n;
 }
 
-TEST(FlightPlot, FourPanelsEachWithItsCurve) {
+struct Panel {
+    const char* name;
+    QRect area;
+    QColor colour;
+};
+
+// Each panel holds its own curve and no other's; the circles are the trajectory's.
+void ExpectPanels(const QImage& image, const std::vector<Panel>& panels, int atLeast) {
+    for (const Panel& p : panels)
+        for (const Panel& q : panels) {
+            const int n = CountColour(image, p.area, q.colour);
+            if (&p == &q) EXPECT_GT(n, atLeast) << p.name;
+            else EXPECT_EQ(n, 0) << q.name << " in " << p.name;
+        }
+}
+
+// The trajectory on the left, the five time charts stacked on the right.
+const QRect Trajectory(60, 40, 760, 900);
+QRect TimeChart(int row) { return {930, 40 + row * 1955 / 10, 850, 150}; }
+const std::vector<Panel> Panels = {{"trajectory", Trajectory, charts::TrajectoryColour},
+                                   {"radius", TimeChart(0), charts::RadiusColour},
+                                   {"speed", TimeChart(1), charts::SpeedColour},
+                                   {"mass", TimeChart(2), charts::MassColour},
+                                   {"semi-major axis", TimeChart(3), charts::SemiMajorAxisColour},
+                                   {"eccentricity", TimeChart(4), charts::EccentricityColour}};
+
+TEST(FlightPlot, SixPanelsEachWithItsCurve) {
     Folder dir;
     const std::string file = (dir / "flight.png").string();
     const Result r = RunFlight({"--plot", file});
@@ -535,27 +582,19 @@ TEST(FlightPlot, FourPanelsEachWithItsCurve) {
     EXPECT_EQ(r.err, "");
     QImage image(QString::fromStdString(file));
     ASSERT_EQ(image.size(), QSize(charts::PictureWidth, charts::PictureHeight));
+    ExpectPanels(image, Panels, 500);
+    EXPECT_GT(CountColour(image, Trajectory, charts::OrbitColour), 1000);  // the two circles
+    EXPECT_EQ(CountColour(image, TimeChart(0), charts::OrbitColour), 0);
+}
 
-    // The trajectory on the left, the three time charts stacked on the right.
-    const QRect trajectory(60, 40, 760, 900), radius(930, 40, 850, 260), speed(930, 370, 850, 260),
-        mass(930, 700, 850, 260);
-    struct Panel {
-        const char* name;
-        QRect area;
-        QColor colour;
-    };
-    const Panel panels[] = {{"trajectory", trajectory, charts::TrajectoryColour},
-                            {"radius", radius, charts::RadiusColour},
-                            {"speed", speed, charts::SpeedColour},
-                            {"mass", mass, charts::MassColour}};
-    for (const Panel& p : panels)
-        for (const Panel& q : panels) {
-            const int n = CountColour(image, p.area, q.colour);
-            if (&p == &q) EXPECT_GT(n, 500) << p.name;
-            else EXPECT_EQ(n, 0) << q.name << " in " << p.name;
-        }
-    EXPECT_GT(CountColour(image, trajectory, charts::OrbitColour), 1000);  // the two circles
-    EXPECT_EQ(CountColour(image, radius, charts::OrbitColour), 0);
+// A flight of one output point: a dot in every panel.
+TEST(FlightPlot, ALonePointShowsInEveryPanel) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--radius-end", "6578140.05"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Fields(r.out).at("points"), "1");
+    ExpectPanels(QImage(QString::fromStdString(file)), Panels, 10);
 }
 
 TEST(FlightPlot, PdfToo) {
@@ -658,6 +697,391 @@ TEST(FlightSweep, OutputFileWrittenWhole) {
     EXPECT_EQ(rows[2][1], "radius");
     EXPECT_EQ(rows[3][1], "radius");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
+}
+
+// ---------------------------------------------------------------------------------------
+// Sweeps that survive their process: the journal, --resume, shards and their merge, lists
+// of cases. Flights out to 8000 km take about 15 ms each, long enough to be caught between
+// rows.
+
+const std::vector<std::string> StudySweep = {"--sweep", "tetta=170:190:24", "--radius-end", "8000000", "--jobs", "2"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The rows a journal holds: its lines after the eight of its head.
+std::size_t JournalRows(const fs::path& journal) {
+    const std::string text = ReadAll(journal);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return lines > 8 ? lines - 8 : 0;
+}
+
+// The sweep flown in one go, into dir/whole.csv.
+std::string Uninterrupted(const Folder& dir, const std::vector<std::string>& sweep) {
+    const Result r = RunFlight(With(sweep, {"-o", (dir / "whole.csv").string()}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadAll(dir / "whole.csv");
+}
+
+// A run of sweep into dir/grid.csv that gets `signal` once its journal holds `rows`.
+Result SignalledAfterRows(const Folder& dir, const std::vector<std::string>& sweep, int signal, std::size_t rows) {
+    const fs::path journal = dir / "grid.csv.journal";
+    return RunFlight(Launch{.args = With(sweep, {"-o", (dir / "grid.csv").string()}),
+                            .signal = signal,
+                            .signalWhen = [=] { return fs::exists(journal) && JournalRows(journal) >= rows; }});
+}
+
+TEST(FlightJournal, KilledAtThreeMomentsThenResumedGivesTheUninterruptedBytes) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    for (const std::size_t rows : {std::size_t{0}, std::size_t{9}, std::size_t{23}}) {
+        SCOPED_TRACE(rows);
+        WriteAll(dir / "grid.csv", "older\n");
+        const Result killed = SignalledAfterRows(dir, StudySweep, SIGKILL, rows);
+        ASSERT_EQ(killed.status, 128 + SIGKILL);
+        EXPECT_EQ(ReadAll(dir / "grid.csv"), "older\n");
+        EXPECT_GE(JournalRows(dir / "grid.csv.journal"), rows);
+
+        const Result resumed = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+        EXPECT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "whole.csv"}));
+    }
+}
+
+// A row being written when the process ended is flown again; a journal that holds every
+// row (killed before the output was replaced) gives the output without a flight.
+TEST(FlightJournal, TornLastLineDroppedAndAWholeJournalWrittenOut) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    ASSERT_EQ(SignalledAfterRows(dir, StudySweep, SIGKILL, 5).status, 128 + SIGKILL);
+    const std::size_t rows = JournalRows(dir / "grid.csv.journal");
+    std::ofstream(dir / "grid.csv.journal", std::ios::binary | std::ios::app) << "23,190,rad";
+    // The resumed run cuts the torn line off before it appends: killed again, its journal
+    // still resumes.
+    ASSERT_EQ(SignalledAfterRows(dir, With(StudySweep, {"--resume"}), SIGKILL, rows + 3).status, 128 + SIGKILL);
+    Result r = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+    EXPECT_GE(rows, 5u);
+
+    const Result part = RunFlight(With(StudySweep, {"--shard", "0/1", "-o", (dir / "part.csv").string()}));
+    ASSERT_EQ(part.status, 0) << part.err;
+    std::string journal = ReadAll(dir / "part.csv");
+    journal.replace(0, journal.find('\n'), "# veldarin-flight sweep journal");
+    WriteAll(dir / "grid.csv.journal", journal);
+    fs::remove(dir / "grid.csv");
+    r = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume", "--max-evaluations", "1"}));
+    EXPECT_EQ(r.status, 2);  // the limit is part of what the rows were flown with
+    r = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+}
+
+TEST(FlightJournal, InterruptKeepsTheFinishedRowsAndSaysHowToGoOn) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Folder dir;
+        const std::string whole = Uninterrupted(dir, StudySweep);
+        const Result r = SignalledAfterRows(dir, StudySweep, signal, 7);
+        ASSERT_EQ(r.status, 1) << r.err;
+        const std::size_t kept = JournalRows(dir / "grid.csv.journal");
+        ASSERT_GE(kept, 7u);
+        const std::string output = (dir / "grid.csv").string();
+        EXPECT_EQ(r.err, "veldarin-flight: interrupted by signal " + std::to_string(signal) + " after " +
+                             std::to_string(kept) + " of 24 flights; " + std::to_string(kept) + " rows kept in " +
+                             output + ".journal: the same command with --resume flies the other " +
+                             std::to_string(24 - kept) + "; " + output + " left as it was\n");
+        EXPECT_FALSE(fs::exists(dir / "grid.csv"));
+        EXPECT_EQ(RunFlight(With(StudySweep, {"-o", output, "--resume"})).status, 0);
+        EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+    }
+}
+
+// A disk that fills up part way through a row: the sweep stops, says what it kept, and
+// the torn row is flown again on --resume.
+TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    const std::string output = (dir / "grid.csv").string();
+    const Result r = RunFlight(Launch{.args = With(StudySweep, {"-o", output}), .fileSizeLimit = 1200});
+    EXPECT_EQ(r.status, 6);
+    const std::size_t kept = JournalRows(dir / "grid.csv.journal");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 24u);
+    EXPECT_EQ(r.err.rfind("veldarin-flight: cannot write " + output + ".journal: File too large; ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--resume flies the other"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv.journal").size(), 1200u);  // the last row torn
+    const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+
+    // A device is written in place, with no journal beside it.
+    const Result full = RunFlight({"--sweep", "tetta=170:180:2", "--radius-end", "6600000", "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 6);
+    EXPECT_FALSE(fs::exists("/dev/full.journal"));
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;                  // in place of the sweep's
+    std::function<void(std::string& journal)> edit;  // of the journal, before the resume
+    std::string message;                             // after "veldarin-flight: ", JOURNAL for its path
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
+    auto edited = [](std::string from, std::string to) {
+        return [=](std::string& journal) { journal = Replaced(journal, from, to); };
+    };
+    auto sweep = [](std::vector<std::string> more) { return With(StudySweep, more); };
+    const Refusal refusals[] = {
+        {"another grid", {"--sweep", "tetta=170:190:25", "--radius-end", "8000000"}, {},
+         "--resume: JOURNAL is of another grid (tetta=170:190:24, not tetta=170:190:25)"},
+        {"other options", sweep({"--v", "7800"}), {},
+         "--resume: JOURNAL is of other flight options (v=7784.255659, not v=7800)"},
+        {"another limit", sweep({"--max-evaluations", "900"}), {},
+         "--resume: JOURNAL is of other flight options (max-evaluations=none, not max-evaluations=900)"},
+        {"another model", sweep({"--model", "variable"}), {},
+         "--resume: JOURNAL is of the constant model, not variable"},
+        {"another share", sweep({"--shard", "1/2"}), {}, "--resume: JOURNAL is of --shard 0/1, not 1/2"},
+        {"another version", StudySweep, edited("# version=1.0", "# version=0.9"),
+         "--resume: JOURNAL is of veldarin-flight 0.9, not 1.0"},
+        {"a row damaged", StudySweep, edited(",radius,", ",rad,ius,"),
+         "--resume: JOURNAL is damaged at line 9: not the row of flight "},
+        {"a row of another flight", StudySweep, edited("\n0,170,", "\n0,171,"),
+         "--resume: JOURNAL is damaged at line "},
+        {"a head damaged", StudySweep, edited("# flights=", "# flight="), "--resume: JOURNAL is damaged in its head"},
+        {"other columns", StudySweep, edited(",evaluations,", ",evaluation_count,"),
+         "--resume: JOURNAL is of a veldarin-flight with other columns"},
+        {"not a journal", StudySweep, [](std::string& j) { j = "tetta,end\r\n"; },
+         "--resume: JOURNAL is not a journal of a veldarin-flight sweep"},
+    };
+    Folder dir;
+    const fs::path journal = dir / "grid.csv.journal";
+    ASSERT_EQ(SignalledAfterRows(dir, StudySweep, SIGKILL, 12).status, 128 + SIGKILL);
+    const std::string kept = ReadAll(journal);
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.what);
+        std::string text = kept;
+        if (c.edit) c.edit(text);
+        WriteAll(journal, text);
+        const Result r = RunFlight(With(c.args, {"-o", (dir / "grid.csv").string(), "--resume"}));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("veldarin-flight: " + Replaced(c.message, "JOURNAL", journal.string()), 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ReadAll(journal), text);
+        EXPECT_FALSE(fs::exists(dir / "grid.csv"));
+    }
+    // Nor does a new run start over a journal.
+    WriteAll(journal, kept);
+    const Result fresh = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string()}));
+    EXPECT_EQ(fresh.status, 2);
+    EXPECT_NE(fresh.err.find("add --resume to continue it"), std::string::npos) << fresh.err;
+    EXPECT_EQ(ReadAll(journal), kept);
+    // Without a journal --resume has every flight to fly, as a job script that always
+    // gives it expects.
+    fs::remove(journal);
+    const Result all = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(ReadCsv(ReadAll(dir / "grid.csv")).size(), 25u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
+}
+
+// ---------------------------------------------------------------------------------------
+
+const std::vector<std::string> ShardSweep = {"--sweep", "tetta=170:190:11", "--sweep", "accuracy=6:8:2",
+                                             "--radius-end", "6600000"};
+
+// Shares 0..N-1 of sweep into dir/part-K.csv; their names.
+std::vector<std::string> Shards(const Folder& dir, const std::vector<std::string>& sweep, unsigned n,
+                                const std::string& prefix = "part") {
+    std::vector<std::string> parts;
+    for (unsigned k = 0; k < n; ++k) {
+        parts.push_back((dir / (prefix + "-" + std::to_string(k) + ".csv")).string());
+        const Result r = RunFlight(With(sweep, {"--shard", std::to_string(k) + "/" + std::to_string(n), "-o", parts.back()}));
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    return parts;
+}
+
+Result Merge(const Folder& dir, const std::vector<std::string>& parts) {
+    return RunFlight(With(With({"--merge"}, parts), {"-o", (dir / "merged.csv").string()}));
+}
+
+TEST(FlightShards, SharesMergedAreTheUnshardedBytes) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, ShardSweep);
+    for (const unsigned n : {1u, 3u, 7u}) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> parts = Shards(dir, ShardSweep, n);
+        std::reverse(parts.begin(), parts.end());  // in any order
+        const Result r = Merge(dir, parts);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(dir / "merged.csv"), whole);
+    }
+    // A share is interleaved: every third flight of the grid from K on.
+    const auto rows = ReadCsv(ReadAll(dir / "whole.csv"));
+    const std::string part = ReadAll(dir / "part-2.csv");
+    EXPECT_NE(part.find("# share=2/7\n"), std::string::npos);
+    EXPECT_NE(part.find("\n9," + rows[10][0] + "," + rows[10][1] + ","), std::string::npos);
+    EXPECT_NE(part.find("\n16," + rows[17][0] + "," + rows[17][1] + ","), std::string::npos);
+}
+
+TEST(FlightShards, MergeRefusesPartsThatAreNotEveryShareOfOneSweepOnce) {
+    Folder dir;
+    const std::vector<std::string> parts = Shards(dir, ShardSweep, 7);
+    const std::vector<std::string> three = Shards(dir, ShardSweep, 3, "three");
+    const std::vector<std::string> other = Shards(dir, With(ShardSweep, {"--v", "7800"}), 7, "other");
+    const std::vector<std::string> variable = Shards(dir, With(ShardSweep, {"--model", "variable"}), 7, "variable");
+    auto without = [&](std::vector<std::size_t> gone) {
+        std::vector<std::string> kept;
+        for (std::size_t k = 0; k < parts.size(); ++k)
+            if (std::find(gone.begin(), gone.end(), k) == gone.end()) kept.push_back(parts[k]);
+        return kept;
+    };
+    // Share 3 holds flights 3, 10 and 17; the line of flight 10 is line 10 of its file.
+    auto damaged = [&](const std::string& name, const std::function<void(std::string&)>& edit) {
+        std::string text = ReadAll(parts[3]);
+        edit(text);
+        WriteAll(dir / name, text);
+        std::vector<std::string> list = parts;
+        list[3] = (dir / name).string();
+        return list;
+    };
+    auto line10 = [](std::string& text) -> std::string::size_type { return text.find("\n10,") + 1; };
+    WriteAll(dir / "plain.csv", ReadAll(parts[0]).substr(ReadAll(parts[0]).find("tetta,")));
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        std::string message;  // after "veldarin-flight: --merge: "
+    };
+    const Case cases[] = {
+        {"one missing", without({4}), "share 4 of 7 is missing (--shard 4/7)"},
+        {"three missing", without({0, 2, 6}), "shares 0, 2, 6 of 7 are missing"},
+        {"one twice", With(parts, {parts[5]}), parts[5] + " and " + parts[5] + " both hold share 5/7"},
+        {"another grid's share", With(without({1}), {other[1]}),
+         other[1] + " is of other flight options (v=7800, not v=7784.255659) of " + parts[0]},
+        {"another model's share", With(without({1}), {variable[1]}), variable[1] + " is of the variable model, not constant of " + parts[0]},
+        {"shares of another split", With(without({1}), {three[1]}), three[1] + " is a share of 3, " + parts[0] + " of 7"},
+        {"a row lost", damaged("lost.csv", [&](std::string& t) { t.erase(line10(t), t.find('\n', line10(t)) + 1 - line10(t)); }),
+         (dir / "lost.csv").string() + " is damaged at line 10: flight 17 where flight 10 belongs"},
+        {"a row cut", damaged("cut.csv", [&](std::string& t) { t.erase(t.find(",radius,", line10(t)), 7); }),
+         (dir / "cut.csv").string() + " is damaged at line 10: not a row of the sweep"},
+        {"a row too many", damaged("more.csv", [&](std::string& t) { t += t.substr(line10(t)); }),
+         (dir / "more.csv").string() + " holds more rows than its share"},
+        {"a part cut short", damaged("short.csv", [&](std::string& t) { t.erase(line10(t)); }),
+         (dir / "short.csv").string() + " ends before flight 10 of its share: it is not whole"},
+        {"not a part", With({(dir / "plain.csv").string()}, without({0})),
+         (dir / "plain.csv").string() + " is not a part of a veldarin-flight sweep (made with --shard)"},
+        {"a missing file", With(parts, {(dir / "none.csv").string()}), "cannot read " + (dir / "none.csv").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(dir / "merged.csv", "older\n");
+        const Result r = Merge(dir, c.parts);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("veldarin-flight: --merge: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ReadAll(dir / "merged.csv"), "older\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+TEST(FlightCases, RowsInTheFilesOrderWithItsColumns) {
+    Folder dir;
+    // The grid of ShardSweep as a list: the same bytes as the sweep.
+    std::string list = "tetta,accuracy\n";
+    for (int i = 0; i < 11; ++i)
+        for (int a = 6; a <= 8; a += 2) list += sim::ShortestText(170 + 2.0 * i) + "," + std::to_string(a) + "\r\n";
+    WriteAll(dir / "grid-list.csv", list);
+    const std::string whole = Uninterrupted(dir, ShardSweep);
+    const std::vector<std::string> cases = {"--cases", (dir / "grid-list.csv").string(), "--radius-end", "6600000"};
+    Result r = RunFlight(With(cases, {"--jobs", "3"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, whole);
+    const Result merged = Merge(dir, Shards(dir, cases, 3));
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(ReadAll(dir / "merged.csv"), whole);
+
+    // A design made elsewhere: its own columns in its own order, rows unsorted, numbers
+    // as numpy writes them, the sweep's column names accepted.
+    WriteAll(dir / "design.csv", "radius_end,v\n7.0e+06,7784.255659\n6.6e6,7800\n6700000,+7790.5\n");
+    r = RunFlight({"--cases", (dir / "design.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = ReadCsv(r.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], "radius_end");
+    EXPECT_EQ(rows[0][1], "v");
+    EXPECT_EQ(rows[0][2], "end");
+    const std::vector<std::pair<double, std::string>> values{{7e6, "7784.255659"}, {6.6e6, "7800"}, {6.7e6, "7790.5"}};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(rows[i + 1][0], sim::ShortestText(values[i].first));  // as a sweep writes its values
+        EXPECT_EQ(rows[i + 1][1], values[i].second);
+        const auto single =
+            Fields(RunFlight({"--radius-end", sim::NumberToText(values[i].first, '.'), "--v", values[i].second}).out);
+        EXPECT_EQ(rows[i + 1][7], single.at("evaluations"));
+    }
+}
+
+TEST(FlightCases, ResumedAfterAKill) {
+    Folder dir;
+    std::string list = "tetta\n";
+    for (int i = 23; i >= 0; --i) list += std::to_string(170 + i) + "\n";
+    WriteAll(dir / "list.csv", list);
+    const std::vector<std::string> cases = {"--cases", (dir / "list.csv").string(), "--radius-end", "8000000",
+                                            "--jobs", "2"};
+    const std::string whole = Uninterrupted(dir, cases);
+    ASSERT_EQ(SignalledAfterRows(dir, cases, SIGKILL, 10).status, 128 + SIGKILL);
+    EXPECT_EQ(RunFlight(With(cases, {"-o", (dir / "grid.csv").string(), "--resume"})).status, 0);
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+    // Another list is another grid.
+    ASSERT_EQ(SignalledAfterRows(dir, cases, SIGKILL, 3).status, 128 + SIGKILL);
+    WriteAll(dir / "list.csv", Replaced(list, "\n181\n", "\n181.5\n"));
+    const Result r = RunFlight(With(cases, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is of another grid (cases=tetta values="), std::string::npos) << r.err;
+}
+
+TEST(FlightCases, BadFilesRefusedWithTheLineNumber) {
+    const struct {
+        const char* text;
+        std::string message;  // after "--cases FILE "
+    } bad[] = {
+        {"tetta,speed\n1,2\n", "line 1: 'speed' is not a flight option"},
+        {"tetta,accuracy\n170,8\n175,8.5\n", "line 3: --accuracy takes a whole number from 0 to 10"},
+        {"tetta,accuracy\n170,8\n175,8\n180\n", "line 4: 1 values, not 2"},
+        {"tetta\n170\n17O\n", "line 3: tetta is not a number: '17O'"},
+        {"tetta\n170\n-5\n", "line 3: --tetta takes a non-negative number, not '-5'"},
+        {"tetta\n170\n\n175\n", "line 3: an empty line"},
+        {"tetta,tetta\n1,2\n", "line 1: 'tetta' is named twice"},
+        {"model,tetta\nconstant,1\n", "line 1: the model is not a column: give --model, one list for each model"},
+        {"tetta\n", "line 2: no flights after the header"},
+        {"", "line 1: no header of flight options"},
+    };
+    Folder dir;
+    const std::string file = (dir / "cases.csv").string();
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
+        WriteAll(file, c.text);
+        const Result r = RunFlight({"--cases", file, "-o", (dir / "out.csv").string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "veldarin-flight: --cases " + file + " " + c.message + "\n");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"cases.csv"});
+    }
+    WriteAll(file, "dmdt\n0.002\n");
+    const Result r = RunFlight({"--cases", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "veldarin-flight: --cases: dmdt is not an option of the constant model\n");
+    EXPECT_EQ(RunFlight({"--cases", file, "--sweep", "tetta=1:2:2"}).status, 2);
 }
 
 // ---------------------------------------------------------------------------------------

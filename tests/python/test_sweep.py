@@ -51,8 +51,6 @@ def test_cases_give_the_grids_rows():
 
 
 def test_cases_equal_the_command_lines_cases(tmp_path):
-    if "--cases" not in run_cli("--help")[1]:
-        return  # veldarin-flight has no --cases here: the grid above stands for it
     cases = [{"tetta": 180, "radius_end": 7e6}, {"tetta": 175.5, "radius_end": 8e6}, {"tetta": 0, "radius_end": 7e6}]
     path = tmp_path / "cases.csv"
     path.write_text("tetta,radius_end\r\n" + "".join(f"{c['tetta']},{c['radius_end']:.0f}\r\n" for c in cases))
@@ -60,7 +58,7 @@ def test_cases_equal_the_command_lines_cases(tmp_path):
     assert status == 0
     expected = read_sweep_csv(out)
     result = veldarin.sweep(cases, max_evaluations=100000)
-    assert_same_columns({name: np.asarray(result[name], dtype=expected[name].dtype) for name in result}, expected)
+    assert_same_columns(result, expected)
 
 
 BAD = [

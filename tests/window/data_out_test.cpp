@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "chart_window.h"
 #include "data_out.h"
 #include "flight_run.h"
+#include "orbit.h"
 #include "recording_window.h"
 #include "run_points.h"
 #include "window_fixture.h"
@@ -39,6 +41,8 @@ namespace {
 
 const QStringList MenuItems = {"Сохранить рисунок…", "Сохранить точки расчета (CSV)…", "Графики…"};
 const QString PictureItem = MenuItems[0], PointsItem = MenuItems[1], ChartsItem = MenuItems[2];
+// Once the picture has been cleared it no longer shows the run.
+const QStringList WithoutPicture = {PointsItem, ChartsItem};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -76,12 +80,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A flight that reaches its target after nine output points.
-    void ShortFlight(const QString& target = "6578200") {
-        Type(13, target);
-        Type(12, target);
-    }
-    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
     QString At(const QString& name) const { return tmp.filePath(name); }
 
     // A right click at a point of target (the picture by default): the menu's items, and
@@ -165,7 +163,7 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     std::optional<QStringList> duringRun;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (!w->Running() || w->Points().empty()) return;
+        if (!window->Running() || window->Points().empty()) return;
         during.stop();
         duringRun = RightClick();
     });
@@ -174,42 +172,48 @@ TEST_F(DataOutTest, TheMenuIsOfferedOnThePictureOnlyWhenNoRunIsOnAndARunLeftPoin
     ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
     EXPECT_EQ(duringRun, QStringList()) << "during the run";
     EXPECT_EQ(RightClick(), MenuItems) << "finished";
-    EXPECT_EQ(RightClick({}, w.get(), w->btnStart->geometry().center() + w->frmControl->pos()), QStringList())
+    EXPECT_EQ(RightClick({}, window.get(), w->btnStart->geometry().center() + w->frmControl->pos()), QStringList())
         << "beside the picture";
 
     Start();  // back to the set-up layout
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_EQ(RightClick(), MenuItems) << "ready after the end";
+    EXPECT_EQ(RightClick(), WithoutPicture) << "ready after the end";
 
     // A bad input starts nothing and drops nothing.
-    Type(16, "x");
+    Type(ui::RadiusBgnConst, "x");
     Start();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(w->Points().size(), 9u);
-    EXPECT_EQ(RightClick(), MenuItems) << "after a start with a bad input";
-    Type(16, "6578140");
+    EXPECT_EQ(window->Points().size(), 9u);
+    EXPECT_EQ(RightClick(), WithoutPicture) << "after a start with a bad input";
+    Type(ui::RadiusBgnConst, "6578140");
 
     // Stopped before its first point, a run leaves none, and the older ones are gone.
-    QTimer::singleShot(0, w.get(), [&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
+    QTimer::singleShot(0, window.get(), [&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
     Start();
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_TRUE(w->Points().empty());
+    EXPECT_TRUE(window->Points().empty());
     EXPECT_EQ(RightClick(), QStringList()) << "stopped before a point";
 
     // Stopped after some points: ready, with the points.
     ShortFlight("6600000");
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (w->Points().size() < 3) return;
+        if (window->Points().size() < 3) return;
         stopper.stop();
         QTest::mouseClick(w->btnStop, Qt::LeftButton);
     });
     stopper.start(0);
     Start();
     ASSERT_TRUE(w->SSTabAccel->isVisible());
-    EXPECT_GE(w->Points().size(), 3u);
-    EXPECT_EQ(RightClick(), MenuItems) << "stopped after points";
+    EXPECT_GE(window->Points().size(), 3u);
+    EXPECT_EQ(RightClick(), WithoutPicture) << "stopped after points";
     EXPECT_TRUE(programEnds.empty());
+
+    // Finished again, the picture shows the run again.
+    ShortFlight();
+    Start();
+    ASSERT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+    EXPECT_EQ(RightClick(), MenuItems) << "finished after a stop";
 }
 
 TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
@@ -220,12 +224,12 @@ TEST_F(DataOutTest, TheStoreHoldsTheNumbersOfEveryOutputPointOfTheLatestRun) {
 
     sim::FlightParams fp;
     fp.ConstAccelMode = sim::BoolTrue;
-    ASSERT_TRUE(sim::Read(fp, *ui::InputsFromTexts(w->CurrentInputTexts(), true, w->sldAccurance->value(), '.')));
+    ASSERT_TRUE(sim::Read(fp, *ui::InputsFromTexts(window->CurrentInputTexts(), true, w->sldAccurance->value(), '.')));
     RecordingObserver core;
     core.keepTexts = false;
     sim::FlightRun(fp, w->sldDiscret->value(), core).MainCalculation();
 
-    const RunPoints& points = w->Points();
+    const RunPoints& points = window->Points();
     ASSERT_EQ(points.size(), core.points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         const RecordingObserver::Point& c = core.points[i];
@@ -286,7 +290,7 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
     typed = {At("window")};
     RightClick(PointsItem);
     ASSERT_EQ(messages.size(), 1u) << messages.back().prompt.toStdString();  // the end message only
-    const QByteArray window = ReadAll(At("window.csv"));
+    const QByteArray saved = ReadAll(At("window.csv"));
 
     QProcess flight;
     flight.start(QStringLiteral(VELDARIN_FLIGHT),
@@ -296,11 +300,11 @@ TEST_P(DataOutCsvTest, TheSavedPointsAreVeldarinFlightsCsvByteForByte) {
     const QByteArray cli = ReadAll(At("flight.csv"));
 
     ASSERT_FALSE(cli.isEmpty());
-    EXPECT_TRUE(window == cli) << window.size() << " bytes against " << cli.size();
-    EXPECT_TRUE(window.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n"
-                                  "0,"));
+    EXPECT_TRUE(saved == cli) << saved.size() << " bytes against " << cli.size();
+    EXPECT_TRUE(saved.startsWith("time_s,x_m,y_m,vx_m_s,vy_m_s,mass_kg,radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg\r\n"
+                                 "0,"));
     if (c.lines) {
-        EXPECT_EQ(window.count('\n'), c.lines);
+        EXPECT_EQ(saved.count('\n'), c.lines);
     }
 }
 
@@ -339,6 +343,7 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].prompt, QString("Файл «points.csv» уже существует.\rЗаменить его?"));
     EXPECT_EQ(messages[1].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(messages[1].byDefault, ui::Answer::No);  // Return keeps the file
     EXPECT_EQ(ReadAll(At("points.csv")), QByteArray("older"));
 
     AnswerReplace(ui::Answer::Yes);
@@ -356,13 +361,39 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     EXPECT_EQ(Tree(tmp.path()), (QStringList{At("points.CSV"), At("points.csv")}));
 }
 
+// Qt's dialog reads double quotes as a list of names: a name with them is still the
+// one name typed, in the folder shown, and no other file is touched.
+TEST_F(DataOutTest, ANameWithDoubleQuotesIsTheNameAsTyped) {
+    ShortFlight();
+    Start();
+    typed = {At("first")};
+    RightClick(PointsItem);  // the dialog opens in the test's folder from now on
+    ASSERT_EQ(dialogs.size(), 1u);
+    WriteAll(At("b.csv"), "older");
+
+    const QString names[] = {"flight \"b\" c", "\"b\"", "\"b\" \"c\""};
+    QStringList expected = {At("b.csv"), At("first.csv")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        typed = {name};
+        RightClick(PointsItem);
+        ASSERT_EQ(dialogs.back().folder, tmp.path());
+        EXPECT_EQ(ReadAll(At(name + ".csv")).count('\n'), 12);
+        expected << At(name + ".csv");
+    }
+    expected.sort();
+    EXPECT_EQ(ReadAll(At("b.csv")), QByteArray("older"));
+    EXPECT_EQ(Tree(tmp.path()), expected);
+    EXPECT_EQ(messages.size(), 1u);  // the end message only
+}
+
 TEST_F(DataOutTest, ClosingTheWindowWhileTheDialogIsOpenEndsTheProgramAndWritesNothing) {
     ShortFlight();
     Start();
     QPointer<QFileDialog> open;
     onDialog = [&](QFileDialog* dialog) {
         open = dialog;
-        w->close();
+        window->close();
     };
     RightClick(PointsItem);
     ASSERT_EQ(dialogs.size(), 1u);
@@ -392,6 +423,7 @@ struct FailCase {
     const char* typed;    // under the test's folder
     const char* target;   // the file that would be written
     const char* reason;
+    bool asked;           // whether replacing was asked first
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -413,11 +445,17 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
     typed = {At(c.typed)};
     const QStringList before = Tree(tmp.path());
 
-    // Root may write anywhere: the file system is asked as nobody instead.
+    // Root may write anywhere: the file system is asked as nobody instead. Nobody may
+    // reach the test's folder and write into "locked" until it is made read-only, so
+    // that only the lost write permission refuses the file.
+    const QFile::Permissions readOnly =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions writable = readOnly | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), readOnly | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(At("locked"), writable));
     const bool noPermission = name == "NoPermission";
     if (noPermission) {
-        ASSERT_TRUE(QFile::setPermissions(At("locked"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                            QFile::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(At("locked"), readOnly));
         if (geteuid() == 0) setfsuid(65534);
     }
     rlimit oldLimit{};
@@ -442,6 +480,11 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
 
     ASSERT_FALSE(messages.empty());
     const ui::Message& m = messages.back();
+    std::vector<QString> questions;
+    for (const ui::Message& asked : messages)
+        if (asked.buttons == ui::Buttons::YesNo) questions.push_back(asked.prompt);
+    const QString replace = QString("Файл «%1» уже существует.\rЗаменить его?").arg(QFileInfo(At(c.target)).fileName());
+    EXPECT_EQ(questions, c.asked ? std::vector<QString>{replace} : std::vector<QString>{});
     EXPECT_EQ(m.title, QString("Ошибка записи"));
     EXPECT_EQ(m.prompt, QString("Файл «%1» не записан.\r%2").arg(At(c.target), QString::fromUtf8(c.reason)));
     EXPECT_EQ(m.icon, ui::Icon::Critical);
@@ -452,12 +495,12 @@ TEST_P(DataOutFailTest, AFailedSaveSaysWhyAndLeavesTheOlderFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DataOutFailTest,
-    ::testing::Values(FailCase{"NoFolder", "missing/points", "missing/points.csv", "Такой папки нет."},
-                      FailCase{"FolderIsAFile", "file/points", "file/points.csv", "Такой папки нет."},
-                      FailCase{"NameOfAFolder", "folder", "folder.csv", "Под этим именем уже есть папка."},
+    ::testing::Values(FailCase{"NoFolder", "missing/points", "missing/points.csv", "Такой папки нет.", false},
+                      FailCase{"FolderIsAFile", "file/points", "file/points.csv", "Такой папки нет.", false},
+                      FailCase{"NameOfAFolder", "folder", "folder.csv", "Под этим именем уже есть папка.", false},
                       FailCase{"NoPermission", "locked/old", "locked/old.csv",
-                               "Нет прав на запись в эту папку или в этот файл."},
-                      FailCase{"TooLarge", "old", "old.csv", "Файл больше, чем позволено записать."}),
+                               "Нет прав на запись в эту папку или в этот файл.", true},
+                      FailCase{"TooLarge", "old", "old.csv", "Файл больше, чем позволено записать.", true}),
     [](const ::testing::TestParamInfo<FailCase>& param) { return std::string(param.param.name); });
 
 TEST(WriteErrorReason, EveryKnownErrnoHasItsSentenceAndOthersTheirCode) {
@@ -478,10 +521,15 @@ TEST(WriteErrorReason, EveryKnownErrnoHasItsSentenceAndOthersTheirCode) {
 
 class ChartTest : public DataOutTest {
 protected:
+    static sim::OrbitElements Orbit(const RunPoints::Point& p) {
+        sim::StateVector s{};
+        s[sim::PosX] = p.x, s[sim::PosY] = p.y, s[sim::VelX] = p.vx, s[sim::VelY] = p.vy, s[sim::Mass] = p.mass;
+        return sim::Osculating(s);
+    }
     ChartWindow* OpenCharts() {
         Start();  // the example flight
         RightClick(ChartsItem);
-        ChartWindow* charts = w->Data().Charts();
+        ChartWindow* charts = window->Data().Charts();
         if (charts) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(charts));
         }
@@ -518,18 +566,42 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     charts->resize(1000, 900);
     EXPECT_EQ(charts->size(), QSize(1000, 900));
 
-    ASSERT_EQ(charts->Charts().size(), 3u);
-    const QStringList labels = {"radius, km", "speed, km/s", "mass, kg"};
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Each chart shows its own quantity over the whole run: the curve from the first point
+    // to the last, reaching exactly the run's least and largest value.
+    struct Shown {
+        QString title;
+        double (*value)(const RunPoints::Point&);
+    };
+    const std::vector<Shown> shown = {
+        {"радиус, км", [](const RunPoints::Point& p) { return p.radius / 1000; }},
+        {"скорость, км/с", [](const RunPoints::Point& p) { return p.speed / 1000; }},
+        {"масса, кг", [](const RunPoints::Point& p) { return p.mass; }},
+        {"большая полуось, км", [](const RunPoints::Point& p) { return Orbit(p).semiMajorAxis / 1000; }},
+        {"эксцентриситет", [](const RunPoints::Point& p) { return Orbit(p).eccentricity; }},
+    };
+    ASSERT_EQ(charts->Charts().size(), shown.size());
+    const RunPoints& points = window->Points();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
         QCPAxisRect* chart = charts->Charts()[i];
-        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), labels[static_cast<int>(i)]);
-        EXPECT_EQ(chart->axis(QCPAxis::atBottom)->label(), QString("time, days"));
+        EXPECT_EQ(chart->axis(QCPAxis::atLeft)->label(), shown[i].title);
         ASSERT_EQ(chart->graphs().size(), 1);
-        EXPECT_EQ(chart->graphs().front()->dataCount(), 73624);
+        QCPGraph* curve = chart->graphs().front();
+        EXPECT_EQ(curve->data()->at(0)->key, points[0].time / 86400) << i;
+        EXPECT_EQ((curve->data()->constEnd() - 1)->key, points[points.size() - 1].time / 86400) << i;
+        double least = INFINITY, largest = -INFINITY;
+        points.ForEach([&](const RunPoints::Point& p) {
+            least = std::min(least, shown[i].value(p));
+            largest = std::max(largest, shown[i].value(p));
+        });
+        bool found = false;
+        EXPECT_EQ(curve->getValueRange(found), QCPRange(least, largest)) << shown[i].title.toStdString();
     }
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_EQ(charts->Charts()[i]->axis(QCPAxis::atBottom)->label(), QString()) << i;
+    EXPECT_EQ(charts->Charts().back()->axis(QCPAxis::atBottom)->label(), QString("время, сут"));
     const double endDays = 4711936.0 / 86400;
     const QCPRange whole(0, endDays);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
 
     QCustomPlot* plot = charts->Plot();
     QCPAxisRect* speed = charts->Charts()[1];
@@ -538,7 +610,7 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     const QPoint middle = speed->rect().center();
     Wheel(plot, middle, 3);
     const std::vector<QCPRange> zoomed = TimeRanges(*charts);
-    EXPECT_EQ(zoomed, std::vector<QCPRange>(3, zoomed[0]));
+    EXPECT_EQ(zoomed, std::vector<QCPRange>(charts->Charts().size(), zoomed[0]));
     EXPECT_LT(zoomed[0].size(), 0.7 * endDays);
     EXPECT_TRUE(zoomed[0].contains(speed->axis(QCPAxis::atBottom)->pixelToCoord(middle.x())));
     // The values follow the time shown: every speed in view is inside, within a narrower range.
@@ -554,31 +626,143 @@ TEST_F(ChartTest, TheChartWindowHoldsTheRunAndZoomsAndPansOnlyInTime) {
     Send(plot, QEvent::MouseMove, middle - QPoint(60, 0), Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle - QPoint(60, 0), Qt::NoButton);
     const std::vector<QCPRange> panned = TimeRanges(*charts);
-    EXPECT_EQ(panned, std::vector<QCPRange>(3, panned[0]));
+    EXPECT_EQ(panned, std::vector<QCPRange>(charts->Charts().size(), panned[0]));
     EXPECT_GT(panned[0].lower, zoomed[0].lower);
     EXPECT_NEAR(panned[0].size(), zoomed[0].size(), 1e-9 * endDays);
     Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseMove, middle - QPoint(5000, 0), Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle - QPoint(5000, 0), Qt::NoButton);
     EXPECT_DOUBLE_EQ(TimeRanges(*charts)[2].upper, endDays);
+    EXPECT_NEAR(TimeRanges(*charts)[2].size(), zoomed[0].size(), 1e-9 * endDays);
+    // And a drag to the right never before the start.
+    Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Send(plot, QEvent::MouseMove, middle + QPoint(5000, 0), Qt::LeftButton);
+    Send(plot, QEvent::MouseButtonRelease, middle + QPoint(5000, 0), Qt::NoButton);
+    const std::vector<QCPRange> atStart = TimeRanges(*charts);
+    EXPECT_EQ(atStart, std::vector<QCPRange>(charts->Charts().size(), atStart[0]));
+    EXPECT_EQ(atStart[0].lower, 0);
+    EXPECT_NEAR(atStart[0].size(), zoomed[0].size(), 1e-9 * endDays);
 
     // Zoomed out far beyond the flight: the whole flight; a double click brings it back too.
     Wheel(plot, middle, -30);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
     Wheel(plot, middle, 5);
     Send(plot, QEvent::MouseButtonPress, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
     Send(plot, QEvent::MouseButtonDblClick, middle, Qt::LeftButton);
     Send(plot, QEvent::MouseButtonRelease, middle, Qt::NoButton);
-    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(3, whole));
+    EXPECT_EQ(TimeRanges(*charts), std::vector<QCPRange>(charts->Charts().size(), whole));
     EXPECT_EQ(ValueRanges(*charts), valuesBefore);  // the constant mass's too
+}
 
-    // The charts keep their run when the next one starts.
+// The charts of one run never stand beside the next one: its start closes them, and
+// opened again they show the new run.
+TEST_F(ChartTest, ANewRunClosesTheChartsOfTheOneBefore) {
+    ASSERT_NE(OpenCharts(), nullptr);
     Start();
     ShortFlight();
+    std::optional<bool> chartsDuringRun;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!window->Running()) return;
+        during.stop();
+        chartsDuringRun = window->Data().Charts() && window->Data().Charts()->isVisible();
+    });
+    during.start(0);
     Start();
-    EXPECT_EQ(w->Points().size(), 9u);
-    EXPECT_EQ(speed->graphs().front()->dataCount(), 73624);
+    EXPECT_EQ(chartsDuringRun, false);
+    ASSERT_EQ(window->Points().size(), 9u);
+    RightClick(ChartsItem);
+    ChartWindow* charts = window->Data().Charts();
+    ASSERT_NE(charts, nullptr);
+    EXPECT_TRUE(charts->isVisible());
+    EXPECT_EQ(charts->Charts()[1]->graphs().front()->dataCount(), 9);
+}
+
+// Beside the main window where the screen has room, narrower where it has some; on the
+// screen always.
+TEST_F(ChartTest, TheChartWindowOpensBesideTheMainWindow) {
+    const QRect area = window->screen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QPoint main;  // the main window's frame's top-left
+        bool beside;
+    };
+    const QSize mainSize = window->frameGeometry().size();
+    const Case cases[] = {
+        {"at the left edge", area.topLeft(), true},
+        {"at the right edge", QPoint(area.right() + 1 - mainSize.width(), area.top() + 10), true},
+        {"centred", area.center() - QPoint(mainSize.width() / 2, mainSize.height() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        window->move(c.main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == c.main; }, 1000));
+        ChartWindow* charts = OpenCharts();
+        ASSERT_NE(charts, nullptr);
+        const QRect placed = charts->frameGeometry();
+        const QRect main = window->frameGeometry();
+        SCOPED_TRACE(QStringLiteral("charts %1,%2 %3x%4, main %5,%6 %7x%8")
+                         .arg(placed.x())
+                         .arg(placed.y())
+                         .arg(placed.width())
+                         .arg(placed.height())
+                         .arg(main.x())
+                         .arg(main.y())
+                         .arg(main.width())
+                         .arg(main.height())
+                         .toStdString());
+        EXPECT_TRUE(area.contains(placed));
+        EXPECT_EQ(placed.top(), std::clamp(main.top(), area.top(), area.bottom() + 1 - placed.height()));
+        if (c.beside) {
+            EXPECT_FALSE(placed.intersects(main));
+        }
+    }
+}
+
+TEST(BesideRect, RightThenLeftThenNarrowerThenOverAsLittleAsPossible) {
+    const QRect area(0, 0, 1920, 1080);
+    const struct {
+        const char* name;
+        QRect anchor;
+        QSize wanted;
+        QRect expected;  // in the 1920 × 1080 area, with 360 pixels the least width
+    } cases[] = {
+        {"room on the right", {100, 50, 400, 570}, {820, 680}, {500, 50, 820, 680}},
+        {"room on the left only", {1300, 50, 400, 570}, {820, 680}, {480, 50, 820, 680}},
+        {"narrower on the right", {755, 255, 410, 570}, {820, 680}, {1165, 255, 755, 680}},
+        {"narrower on the left", {1100, 255, 410, 570}, {1200, 680}, {0, 255, 1100, 680}},
+        {"no room: over the anchor, at the far edge", {200, 100, 1500, 570}, {1600, 680}, {320, 100, 1600, 680}},
+        {"taller than the room below: moved up", {100, 600, 400, 570}, {820, 680}, {500, 400, 820, 680}},
+        {"larger than the screen", {0, 0, 1800, 570}, {3000, 2000}, {0, 0, 1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BesideRect(c.anchor, c.wanted, 360, area), c.expected);
+    }
+}
+
+// A run that ends at its first output point: a dot on every chart, wholly in view.
+TEST_F(ChartTest, ARunOfOnePointShowsADotOnEveryChart) {
+    ShortFlight("6578140");
+    Start();
+    ASSERT_EQ(window->Points().size(), 1u);
+    RightClick(ChartsItem);
+    ChartWindow* charts = window->Data().Charts();
+    ASSERT_NE(charts, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(charts));
+    const QImage shown = charts->Plot()->grab().toImage();
+    for (std::size_t i = 0; i < charts->Charts().size(); ++i) {
+        QCPAxisRect* chart = charts->Charts()[i];
+        const QColor colour = chart->graphs().front()->pen().color();
+        int dot = 0;
+        const QRect area = chart->rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shown.pixelColor(QPoint(x, y) * shown.devicePixelRatio()) == colour) ++dot;
+        EXPECT_GT(dot, 10) << i;
+    }
 }
 
 struct ChartFileCase {
@@ -588,6 +772,29 @@ struct ChartFileCase {
     const char* file;
     QByteArray start;  // what the file begins with
 };
+
+// Why the file is not whole, or empty when it is: an SVG parses to its end as one svg
+// element; a PDF ends with the offset of its cross-reference table, which is there.
+std::string NotWhole(const QByteArray& bytes, const QString& suffix) {
+    if (suffix == "svg") {
+        QXmlStreamReader xml(bytes);
+        if (xml.readNextStartElement() && xml.name() != QLatin1String("svg"))
+            return "root " + xml.name().toString().toStdString();
+        xml.skipCurrentElement();
+        while (!xml.atEnd()) xml.readNext();
+        if (xml.hasError()) return "not well-formed XML: " + xml.errorString().toStdString();
+        return {};
+    }
+    if (suffix == "pdf") {
+        const QRegularExpressionMatch tail =
+            QRegularExpression("startxref\\s+(\\d+)\\s+%%EOF\\s*$").match(QString::fromLatin1(bytes.right(64)));
+        if (!tail.hasMatch()) return "no startxref and %%EOF at the end";
+        const qsizetype xref = tail.captured(1).toLongLong();
+        if (bytes.mid(xref, 4) != "xref") return "startxref " + std::to_string(xref) + " points at no xref table";
+        return {};
+    }
+    return QImage::fromData(bytes).isNull() ? "no image" : "";
+}
 
 void PrintTo(const ChartFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -606,6 +813,7 @@ TEST_P(ChartFileTest, TheChartsAreSavedInTheFormatOfTheirName) {
     EXPECT_EQ(messages.size(), 1u);  // the end message only
     const QByteArray bytes = ReadAll(At(c.file));
     EXPECT_TRUE(bytes.startsWith(c.start)) << bytes.left(64).toStdString();
+    EXPECT_EQ(NotWhole(bytes, QFileInfo(At(c.file)).suffix()), "");
     EXPECT_EQ(Tree(tmp.path()), QStringList{At(c.file)});
     if (QByteArray(c.name) == "Png") {
         EXPECT_EQ(QImage(At(c.file)).size(), charts->Plot()->size() * charts->devicePixelRatioF());
@@ -623,7 +831,7 @@ TEST_F(ChartTest, ClosingTheMainWindowClosesTheChartsAndEndsTheProgram) {
     ChartWindow* charts = OpenCharts();
     ASSERT_NE(charts, nullptr);
     ASSERT_TRUE(charts->isVisible());
-    w->close();
+    window->close();
     EXPECT_FALSE(charts->isVisible());
     EXPECT_EQ(programEnds, std::vector<int>{0});
 }

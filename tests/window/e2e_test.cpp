@@ -24,12 +24,12 @@
 namespace {
 
 // The plot as the X server has it on screen, inside the picture's border.
-QImage PlotOnScreen(frmMain& w) {
+QImage PlotOnScreen(const WindowProbe& w) {
     const QRect area = w.Picture1->geometry().adjusted(2, 2, -2, -2);
-    return w.screen()->grabWindow(w.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    return w.window.screen()->grabWindow(w.window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-int DarkOnScreen(frmMain& w) { return DarkPixels(PlotOnScreen(w)); }
+int DarkOnScreen(const WindowProbe& w) { return DarkPixels(PlotOnScreen(w)); }
 
 bool AnyBoxOpen() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -41,6 +41,26 @@ double Number(const QString& text) {
     return sim::TextToNumber(text.toStdString(), ui::DecimalSeparator()).value_or(-1);
 }
 
+// What the window shows and holds when its close request arrives.
+class AtClose : public QObject {
+public:
+    explicit AtClose(const WindowProbe& w) : w_(w) { w.window.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close && !seen) {
+            seen = true;
+            points = w_.window.Points().size();
+            for (ui::TextBox* field : w_.Text1) results << field->Text();
+        }
+        return false;
+    }
+    bool seen = false;
+    std::size_t points = 0;
+    QStringList results;
+
+private:
+    const WindowProbe& w_;
+};
+
 }  // namespace
 
 TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
@@ -48,9 +68,10 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     ui::SetAnswerer({});
     ui::SetProgramEnd({});
 
-    frmMain w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    frmMain window;
+    WindowProbe w(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(200);
     EXPECT_EQ(DarkOnScreen(w), 0);
 
@@ -60,7 +81,7 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         ADD_FAILURE() << "timed out";
         ui::CloseMessageBoxes();
-        w.close();
+        window.close();
         QCoreApplication::exit(99);
     });
     watchdog.start(100'000);
@@ -107,10 +128,10 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
 
     // 3. The second starts a run, which Stop ends. With Tetta 0 the flight spirals
     // inward for a year: it is still going when Stop comes, and when the window closes.
-    w.txtInput[17]->setText("0");
+    w.txtInput[ui::TettaConst]->setText("0");
     QString question;
     bool yesIsDefault = false;
-    QTimer::singleShot(400, &w, [&] {
+    QTimer::singleShot(400, &window, [&] {
         WhenBoxShows([&](QMessageBox* box) {
             question = box->text() + " | " + box->windowTitle();
             yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
@@ -128,11 +149,13 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     EXPECT_FALSE(w.btnStop->isEnabled());
     EXPECT_EQ(DarkOnScreen(w), 0);
 
-    // 4. A third run, during which the window is closed: the program ends with status 0.
+    // 4. A third run, during which the window is closed: the program ends with status 0,
+    // and the run makes no further output point after the close.
+    AtClose atClose(w);
     bool closeSent = false;
-    QTimer::singleShot(0, &w, [&] {
-        QTimer::singleShot(400, &w, [&] {
-            closeSent = QProcess::execute(QStringLiteral(WM_CLOSE), {QString::number(w.winId())}) == 0;
+    QTimer::singleShot(0, &window, [&] {
+        QTimer::singleShot(400, &window, [&] {
+            closeSent = QProcess::execute(QStringLiteral(WM_CLOSE), {QString::number(window.winId())}) == 0;
         });
         QTest::mouseClick(w.btnStart, Qt::LeftButton);
     });
@@ -142,10 +165,15 @@ TEST(EndToEnd, StartFinishRestartStopAndCloseDuringARun) {
     watchdog.stop();
     EXPECT_TRUE(closeSent);
     EXPECT_EQ(exitStatus, 0);
-    EXPECT_TRUE(w.Unloaded());
-    EXPECT_FALSE(w.Running());
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(window.Unloaded());
+    EXPECT_FALSE(window.Running());
+    EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(AnyBoxOpen());
-    EXPECT_NE(w.Text1[0]->Text(), results.value(0)) << "the run went on to its end";
+    ASSERT_TRUE(atClose.seen);
+    EXPECT_GT(atClose.points, 0u) << "closed before the run had points";
+    EXPECT_EQ(window.Points().size(), atClose.points) << "the run went on after the close";
+    QStringList shown;
+    for (ui::TextBox* field : w.Text1) shown << field->Text();
+    EXPECT_EQ(shown, atClose.results);
     EXPECT_LT(lifetime.elapsed(), 10'000);
 }

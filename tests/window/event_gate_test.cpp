@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "event_gate.h"
@@ -47,6 +51,45 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
+// Evaluations until one makes a real pass.
+void UntilAPass() {
+    const std::uint64_t before = gate::Passes();
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(1);
+    while (gate::Passes() == before && Clock::now() < giveUp) Evaluation();
+}
+
+// The platform's own dispatcher runs GLib's main context (unless QT_NO_GLIB is set).
+bool GLibDispatcher() {
+    const auto* inner = QAbstractEventDispatcher::instance()->findChild<QAbstractEventDispatcher*>();
+    return inner && inner->inherits("QEventDispatcherGlib");
+}
+
+// A GLib source that Qt's own sources precede in every pass: when armed, it posts a ping
+// from inside the check of a pass, after Qt has looked for posted events and found none.
+struct LatePoster {
+    GSource source;
+    Receiver* receiver;
+    bool armed;
+};
+
+gboolean LatePosterPrepare(GSource*, gint* timeout) {
+    *timeout = -1;
+    return FALSE;
+}
+
+gboolean LatePosterCheck(GSource* source) {
+    auto* poster = reinterpret_cast<LatePoster*>(source);
+    if (poster->armed) {
+        poster->armed = false;
+        QCoreApplication::postEvent(poster->receiver, new QEvent(Ping));
+    }
+    return FALSE;
+}
+
+gboolean LatePosterDispatch(GSource*, GSourceFunc, gpointer) { return G_SOURCE_CONTINUE; }
+
+GSourceFuncs LatePosterFuncs = {LatePosterPrepare, LatePosterCheck, LatePosterDispatch, nullptr, nullptr, nullptr};
+
 }  // namespace
 
 class EventGateTest : public ::testing::Test {
@@ -67,6 +110,8 @@ TEST_F(EventGateTest, AnEventPostedBeforeAnEvaluationIsDeliveredInIt) {
     }
 }
 
+// Posted by a handler of the pass, and posted in a pass that delivers nothing else: the
+// flag the post raises outlives the pass either way.
 TEST_F(EventGateTest, AnEventPostedDuringAPassIsDeliveredAtTheNextEvaluation) {
     Receiver r;
     for (int i = 1; i <= 20; ++i) {
@@ -75,7 +120,56 @@ TEST_F(EventGateTest, AnEventPostedDuringAPassIsDeliveredAtTheNextEvaluation) {
         QCoreApplication::postEvent(&r, new QEvent(Ping));
         Evaluation();
         Evaluation();
-        ASSERT_EQ(r.received, 2 * i) << "round " << i;
+        ASSERT_EQ(r.received, 2 * i) << "by a handler, round " << i;
+    }
+    if (!GLibDispatcher()) GTEST_SKIP() << "a post within an empty pass needs GLib's dispatcher";
+    auto* poster = reinterpret_cast<LatePoster*>(g_source_new(&LatePosterFuncs, sizeof(LatePoster)));
+    const std::unique_ptr<GSource, void (*)(GSource*)> detach(&poster->source, [](GSource* source) {
+        g_source_destroy(source);
+        g_source_unref(source);
+    });
+    poster->receiver = &r;
+    poster->armed = false;
+    g_source_set_priority(&poster->source, G_PRIORITY_LOW);
+    g_source_attach(&poster->source, g_main_context_default());
+    for (int i = 1; i <= 20; ++i) {
+        Settle();
+        const int before = r.received;
+        poster->armed = true;
+        UntilAPass();  // the safety pass, which finds nothing until the poster posts
+        ASSERT_FALSE(poster->armed) << "the pass did not reach the poster";
+        ASSERT_EQ(r.received, before) << "delivered in its own pass, round " << i;
+        Evaluation();
+        ASSERT_EQ(r.received, before + 1) << "in an empty pass, round " << i;
+    }
+}
+
+// A pass runs only the most urgent of what is ready: GLib leaves a source of a lower
+// priority than Qt's posted events for the next pass, without a wake-up that the gate
+// would see. A pass that did work is followed by another.
+TEST_F(EventGateTest, WorkLeftByAPassThatWorkedIsDoneAtTheNextEvaluation) {
+    if (!GLibDispatcher()) GTEST_SKIP() << "needs GLib's dispatcher";
+    Receiver r;
+    for (int i = 1; i <= 20; ++i) {
+        Settle();
+        bool idleRan = false;
+        const guint idle = g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer ran) -> gboolean {
+                *static_cast<bool*>(ran) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &idleRan, nullptr);
+        // Gone by the end of the round, run or not.
+        const std::unique_ptr<bool, std::function<void(bool*)>> remove(&idleRan, [idle](bool* ran) {
+            if (!*ran) g_source_remove(idle);
+        });
+        QCoreApplication::postEvent(&r, new QEvent(Ping));
+        Evaluation();
+        ASSERT_EQ(r.received, i) << "round " << i;
+        ASSERT_FALSE(idleRan) << "GLib ran both in one pass, round " << i;
+        Evaluation();
+        ASSERT_TRUE(idleRan) << "round " << i;
     }
 }
 
@@ -133,8 +227,23 @@ TEST_F(EventGateTest, PostsRacingAnEmptyPassAreNotLost) {
 }
 
 // Qt fires a precise timer once its interval has passed since it was started; the
-// gate must let the first evaluation after that through.
+// gate must let the first evaluation after that through. The gate's coarse clock trails
+// the fine one by a steady offset and up to one resolution more, which the gate absorbs
+// by serving timers one resolution early; an evaluation while it trailed by more (a late
+// tick on a loaded machine) proves nothing either way.
 TEST_F(EventGateTest, ATimerFiresWhenDueAndNotLate) {
+    timespec res{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &res);
+    const auto resolution = std::chrono::seconds(res.tv_sec) + std::chrono::nanoseconds(res.tv_nsec);
+    auto lag = [](std::int64_t coarse, Clock::time_point fine) {
+        return fine.time_since_epoch() - std::chrono::nanoseconds(coarse);
+    };
+    Clock::duration leastLag = Clock::duration::max();
+    for (const Clock::time_point end = Clock::now() + 3 * resolution; Clock::now() < end;) {
+        const std::int64_t coarse = gate::Now();
+        leastLag = std::min(leastLag, lag(coarse, Clock::now()));
+    }
+    int excused = 0;
     for (const int intervalMs : {5, 20, 27, 33, 41}) {
         SCOPED_TRACE(intervalMs);
         Settle();
@@ -150,16 +259,23 @@ TEST_F(EventGateTest, ATimerFiresWhenDueAndNotLate) {
 
         Clock::time_point lateAt{};
         while (fired == Clock::time_point{} && Clock::now() < due + std::chrono::seconds(1)) {
-            const Clock::time_point now = Clock::now();
-            Evaluation();
-            if (fired == Clock::time_point{} && now >= due + std::chrono::milliseconds(1) && lateAt == Clock::time_point{})
+            const std::int64_t coarse = gate::Now();
+            const Clock::time_point now = Clock::now();  // the same clock, finely
+            gate::ProcessEvents(coarse);
+            leastLag = std::min(leastLag, lag(coarse, now));
+            if (fired != Clock::time_point{} || now < due + std::chrono::milliseconds(1) ||
+                lateAt != Clock::time_point{})
+                continue;
+            if (lag(coarse, now) > leastLag + resolution)
+                ++excused;
+            else
                 lateAt = now;
         }
         ASSERT_NE(fired, Clock::time_point{}) << "never fired";
         EXPECT_GE(fired, beforeStart + interval) << "fired early";
         EXPECT_EQ(lateAt, Clock::time_point{})
             << "an evaluation " << std::chrono::duration<double, std::milli>(lateAt - due).count()
-            << " ms after the due time let it wait";
+            << " ms after the due time let it wait (" << excused << " evaluations in a late tick)";
     }
 }
 

@@ -23,16 +23,16 @@ TEST_F(FuelEndTest, AMassRunOutBetweenOutputPointsShowsTheFuelMessageAndKeepsThe
     EXPECT_EQ(messages[0].prompt, QString("Закончилось топливо!"));
     EXPECT_EQ(messages[0].title, QString("Ошибка..."));
     EXPECT_TRUE(programEnds.empty());
-    EXPECT_FALSE(w->Unloaded());
+    EXPECT_FALSE(window->Unloaded());
     EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
     EXPECT_TRUE(w->btnStart->isEnabled());
     EXPECT_FALSE(w->btnStop->isEnabled());
 
     // No output point came before the mass ran out; the end is the fuel bound at 900 s.
-    EXPECT_TRUE(w->Points().empty());
-    ASSERT_TRUE(w->Points().End());
-    EXPECT_NEAR(w->Points().End()->time, 900, 1e-9);
-    EXPECT_NEAR(w->Points().End()->state[sim::Mass], 100, 1e-9);
+    EXPECT_TRUE(window->Points().empty());
+    ASSERT_TRUE(window->Points().End());
+    EXPECT_NEAR(window->Points().End()->time, 900, 1e-9);
+    EXPECT_NEAR(window->Points().End()->state[sim::Mass], 100, 1e-9);
 }
 
 }  // namespace

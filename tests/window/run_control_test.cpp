@@ -44,7 +44,7 @@ std::optional<bool> All(std::initializer_list<const QWidget*> controls) {
     return first;
 }
 
-Layout Capture(const frmMain& w) {
+Layout Capture(const WindowProbe& w) {
     return {All({w.frmAcceleration, w.optThrust[0], w.optThrust[1]}),
             ui::Enabled(w.btnStart),
             w.btnStart->Caption(),
@@ -59,15 +59,8 @@ Layout Capture(const frmMain& w) {
 
 class RunControlTest : public WindowTest {
 protected:
-    // A flight that reaches its target after nine output points, at 576 s.
-    void ShortFlight(const QString& target = "6578200") {
-        Type(13, target);
-        Type(12, target);
-    }
-    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
-
     // Runs act at the run's first evaluation, from inside its event processing.
-    void AtFirstEvaluation(std::function<void()> act) { QTimer::singleShot(0, w.get(), std::move(act)); }
+    void AtFirstEvaluation(std::function<void()> act) { QTimer::singleShot(0, window.get(), std::move(act)); }
 
     std::vector<QString> Prompts() const {
         std::vector<QString> p;
@@ -81,7 +74,7 @@ protected:
 };
 
 TEST_F(RunControlTest, InvalidInputLeavesTheWindowReady) {
-    Type(16, "");
+    Type(ui::RadiusBgnConst, "");
     Start();
     EXPECT_EQ(Capture(*w), Ready);
     EXPECT_EQ(messages.size(), 1u);
@@ -100,7 +93,7 @@ TEST_F(RunControlTest, ARunLocksTheSetUpAndDrawsItsPlot) {
             beforeFirstPoint = Capture(*w);
             plotBefore = w->Picture1->Snapshot();
             textBefore = w->Text1[0]->Text();
-        } else if (!w->Points().empty()) {
+        } else if (!window->Points().empty()) {
             afterFirstPoint = Capture(*w);
             plotAfter = w->Picture1->Snapshot();
             poll.stop();
@@ -131,7 +124,7 @@ TEST_F(RunControlTest, ARunLocksTheSetUpAndDrawsItsPlot) {
     EXPECT_EQ(atEnd, Finished);
     EXPECT_EQ(shownAtEnd, QString("00:09:36.000"));  // on screen before the message
     EXPECT_EQ(Capture(*w), Finished);
-    EXPECT_FALSE(w->Running());
+    EXPECT_FALSE(window->Running());
 }
 
 TEST_F(RunControlTest, AfterAFinishedRunTheFirstClickRestoresAndTheSecondStarts) {
@@ -170,7 +163,7 @@ TEST_F(RunControlTest, StopAnsweredYesEndsTheRunWithoutAMessage) {
     EXPECT_EQ(w->StopRequested, sim::BoolFalse);
     EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);  // cleared, and nothing drawn since
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
-    EXPECT_FALSE(w->Running());
+    EXPECT_FALSE(window->Running());
 
     // The next click starts a run at once.
     ShortFlight();
@@ -184,7 +177,7 @@ TEST_F(RunControlTest, StopAnsweredNoLetsTheRunGoOn) {
     std::optional<Layout> afterNo;
     reply = [&](const ui::Message& m) {
         if (m.prompt == stopQuestion) {
-            QTimer::singleShot(0, w.get(), [&] { afterNo = Capture(*w); });
+            QTimer::singleShot(0, window.get(), [&] { afterNo = Capture(*w); });
             return ui::Answer::No;
         }
         return ui::Answer::Ok;
@@ -199,7 +192,7 @@ TEST_F(RunControlTest, StopAnsweredNoLetsTheRunGoOn) {
 TEST_F(RunControlTest, AStartClickInTheStopsOwnEventPassIsIgnored) {
     reply = [](const ui::Message&) { return ui::Answer::Yes; };
     // Runs after the window's own Stop handler, inside the same event pass.
-    QObject::connect(w->btnStop, &QAbstractButton::clicked, w.get(), [&] { w->btnStart->click(); });
+    QObject::connect(w->btnStop, &QAbstractButton::clicked, window.get(), [&] { w->btnStart->click(); });
     AtFirstEvaluation([&] { QTest::mouseClick(w->btnStop, Qt::LeftButton); });
     Start();
     EXPECT_EQ(Prompts(), std::vector<QString>{stopQuestion});
@@ -220,15 +213,15 @@ TEST_F(RunControlTest, TheFocusIsOnStopDuringARunAndOnStartAfterIt) {
             return stop ? ui::Answer::Yes : ui::Answer::No;
         };
         AtFirstEvaluation([&] {
-            focusInRun = w->focusWidget();
-            QTest::keyClick(w->focusWidget(), Qt::Key_Space);
+            focusInRun = window->focusWidget();
+            QTest::keyClick(window->focusWidget(), Qt::Key_Space);
         });
         Start();
         EXPECT_EQ(focusInRun, w->btnStop);
         const std::vector<QString> expected =
             stop ? std::vector<QString>{stopQuestion} : std::vector<QString>{stopQuestion, reached};
         EXPECT_EQ(Prompts(), expected);
-        EXPECT_EQ(w->focusWidget(), w->btnStart);
+        EXPECT_EQ(window->focusWidget(), w->btnStart);
     }
 }
 
@@ -237,10 +230,10 @@ TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
     w->sldAccurance->setValue(7);
     w->sldDiscret->setValue(7);
     ShortFlight();
-    Type(6, "179.5");
-    Type(14, "0.002");  // on the other page
+    Type(ui::TettaVar, "179.5");
+    Type(ui::AccelerationConst, "0.002");  // on the other page
     std::vector<QString> texts;
-    for (int i = 6; i <= 17; ++i) texts.push_back(Box(i));
+    for (const ui::InputBoxRow& row : ui::InputBoxes) texts.push_back(Box(row.box));
 
     for (bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "finished");
@@ -252,9 +245,10 @@ TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {
         ExpectModel(false);
         EXPECT_EQ(w->sldAccurance->value(), 7);
         EXPECT_EQ(w->sldDiscret->value(), 7);
-        for (int i = 6; i <= 17; ++i) {
-            EXPECT_EQ(Box(i), texts[static_cast<std::size_t>(i - 6)]) << i;
-            EXPECT_FALSE(Marked(i)) << i;
+        for (std::size_t i = 0; i < std::size(ui::InputBoxes); ++i) {
+            const ui::InputBox box = ui::InputBoxes[i].box;
+            EXPECT_EQ(Box(box), texts[i]) << box;
+            EXPECT_FALSE(Marked(box)) << box;
         }
     }
 }
@@ -278,11 +272,11 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         messages.clear();
         programEnds.clear();
         ShortFlight();
-        if (c.closeAtMessage == runError) Type(16, "0");
+        if (c.closeAtMessage == runError) Type(ui::RadiusBgnConst, "0");
         std::vector<QString> resultsAtClose;
         auto close = [&] {
             for (ui::TextBox* box : w->Text1) resultsAtClose.push_back(box->Text());
-            w->close();
+            window->close();
         };
         reply = [&](const ui::Message& m) {
             if (m.prompt == c.closeAtMessage) close();
@@ -293,8 +287,8 @@ TEST_F(RunControlTest, ClosingEndsTheProgramAtOnceWhateverIsOpen) {
         Start();
 
         EXPECT_EQ(programEnds, std::vector<int>{c.exitStatus});
-        EXPECT_TRUE(w->Unloaded());
-        EXPECT_FALSE(w->Running());
+        EXPECT_TRUE(window->Unloaded());
+        EXPECT_FALSE(window->Running());
         EXPECT_LE(messages.size(), 1u);  // the one that was open, nothing after it
         std::vector<QString> results;
         for (ui::TextBox* box : w->Text1) results.push_back(box->Text());
@@ -311,15 +305,16 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
     struct Case {
         const char* name;
         int model;
-        std::vector<std::pair<int, QString>> texts;
+        std::vector<std::pair<ui::InputBox, QString>> texts;
         After after;
     };
     const Case cases[] = {
-        {"start radius 0, constant: a division by zero", 0, {{16, "0"}}, ProgramEnds},
-        {"start mass 0, variable: a division by zero", 1, {{7, "0"}}, ProgramEnds},
-        {"thrust overflow, constant acceleration", 0, {{14, "1e305"}}, StaysReady},
-        {"thrust overflow, exhaust velocity times mass flow", 1, {{8, "1e200"}, {9, "1e200"}}, StaysReady},
-        {"target radius 0, constant", 0, {{13, "0"}}, RunsToTheTarget},
+        {"start radius 0, constant: a division by zero", 0, {{ui::RadiusBgnConst, "0"}}, ProgramEnds},
+        {"start mass 0, variable: a division by zero", 1, {{ui::Mass0Var, "0"}}, ProgramEnds},
+        {"thrust overflow, constant acceleration", 0, {{ui::AccelerationConst, "1e305"}}, StaysReady},
+        {"thrust overflow, exhaust velocity times mass flow", 1,
+         {{ui::ExhaustVelVar, "1e200"}, {ui::MassFlowVar, "1e200"}}, StaysReady},
+        {"target radius 0, constant", 0, {{ui::RadiusEndConst, "0"}}, RunsToTheTarget},
     };
     const QString thrustError = QStringLiteral("Тяга выходит за пределы допустимых чисел.") + QChar(13) +
                                 "Уменьшите ускорение, расход топлива или скорость истечения.";
@@ -337,7 +332,7 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
             return ui::Answer::Ok;
         };
         QTest::mouseClick(w->optThrust[static_cast<std::size_t>(c.model)], Qt::LeftButton);
-        std::vector<std::pair<int, QString>> presets;
+        std::vector<std::pair<ui::InputBox, QString>> presets;
         for (const auto& [index, text] : c.texts) {
             presets.emplace_back(index, Box(index));
             Type(index, text);
@@ -347,15 +342,15 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
         ASSERT_EQ(messages.size(), 1u);
         const ui::Message& m = messages[0];
         EXPECT_EQ(m.buttons, ui::Buttons::Ok);
-        EXPECT_FALSE(w->Running());
+        EXPECT_FALSE(window->Running());
         switch (c.after) {
         case ProgramEnds:
             EXPECT_EQ(m.prompt, runError);
             EXPECT_EQ(m.title, QString("Внимание!"));
             EXPECT_EQ(m.icon, ui::Icon::Critical);
             EXPECT_EQ(programEnds, std::vector<int>{1});
-            EXPECT_TRUE(w->Unloaded());
-            EXPECT_FALSE(w->isVisible());
+            EXPECT_TRUE(window->Unloaded());
+            EXPECT_FALSE(window->isVisible());
             break;
         case StaysReady: {
             EXPECT_EQ(m.prompt, thrustError);
@@ -364,7 +359,7 @@ TEST_F(RunControlTest, FaultsAtStartShowTheirMessageAndEndOrKeepTheWindow) {
             EXPECT_EQ(Capture(*w), Ready);
             EXPECT_EQ(CountPixels(w->Picture1->Snapshot()).dark, 0);
             EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
-            for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
+            for (const ui::InputBoxRow& row : ui::InputBoxes) EXPECT_FALSE(Marked(row.box)) << row.box;
             EXPECT_TRUE(programEnds.empty());
             // Nothing of the refused start is left behind: the next valid one runs.
             for (const auto& [index, text] : presets) Type(index, text);
@@ -407,7 +402,7 @@ TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
     struct Case {
         const char* name;
         int model;
-        std::vector<std::pair<int, QString>> texts;
+        std::vector<std::pair<ui::InputBox, QString>> texts;
         int accuracy, discret;
         const char* lastTime;  // of the point that ended the flight
         const char* prompt;
@@ -416,12 +411,12 @@ TEST_F(RunControlTest, EachEndOfAFlightHasItsMessage) {
     };
     const Case cases[] = {
         // 10 kg/s burns the fuel in 960 s of flight, 15 points.
-        {"out of fuel", 1, {{9, "10"}}, 8, 6, "00:16:00.000", "Закончилось топливо!", "Ошибка...",
+        {"out of fuel", 1, {{ui::MassFlowVar, "10"}}, 8, 6, "00:16:00.000", "Закончилось топливо!", "Ошибка...",
          ui::Icon::Critical},
-        {"target radius", 0, {{13, "6578200"}}, 8, 6, "00:09:36.000", "Вы достигли плановой высоты!", "Внимание!",
+        {"target radius", 0, {{ui::RadiusEndConst, "6578200"}}, 8, 6, "00:09:36.000", "Вы достигли плановой высоты!", "Внимание!",
          ui::Icon::None},
         // No thrust: the start orbit for the whole year, 30 819 points of 1024 s.
-        {"time limit", 0, {{14, "0"}}, 3, 10, "8766:17:36.000", "Расчет закончен!", "Расчет...", ui::Icon::None},
+        {"time limit", 0, {{ui::AccelerationConst, "0"}}, 3, 10, "8766:17:36.000", "Расчет закончен!", "Расчет...", ui::Icon::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QApplication>
+#include <QByteArray>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
-#include "event_gate.h"
-#include "ui_controls.h"
+#include "program.h"
 
 int main(int argc, char** argv) {
     // Test discovery runs the binary at build time, without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    gate::Install();
-    QApplication app(argc, argv);
-    ui::SetUpApplication();
-    ui::LoadQtTranslation();
-    return RUN_ALL_TESTS();
+    return ui::RunApplication(argc, argv, [] { return RUN_ALL_TESTS(); });
 }

@@ -51,7 +51,7 @@ TEST_F(MessageBoxTest, ShowsTheProgramsLinesTitleButtonsAndIcon) {
             yesIsDefault = box->button(QMessageBox::Yes) && box->defaultButton() == box->button(QMessageBox::Yes);
             QTest::mouseClick(box->button(c.press), Qt::LeftButton);
         });
-        const ui::Answer answer = ui::MsgBox(w.get(), "Первая\rвторая\rтретья", "Заголовок", c.buttons, c.icon);
+        const ui::Answer answer = ui::MsgBox(window.get(), "Первая\rвторая\rтретья", "Заголовок", c.buttons, c.icon);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(text, QString("Первая\nвторая\nтретья"));
         EXPECT_EQ(title, QString("Заголовок"));
@@ -63,21 +63,33 @@ TEST_F(MessageBoxTest, ShowsTheProgramsLinesTitleButtonsAndIcon) {
 
 TEST_F(MessageBoxTest, EnterAnswersYes) {
     WhenBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
-    EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
+    EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
+}
+
+// A question whose Yes would lose something, such as replacing a file.
+TEST_F(MessageBoxTest, EnterAnswersNoWhenNoIsTheDefault) {
+    bool noIsDefault = false;
+    WhenBoxShows([&](QMessageBox* box) {
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question, ui::Answer::No),
+              ui::Answer::No);
+    EXPECT_TRUE(noIsDefault);
 }
 
 TEST_F(MessageBoxTest, TheWindowTakesNoInputWhileABoxIsOpen) {
     bool clicked = false;
     WhenBoxShows([&](QMessageBox* box) {
         QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
-        QTest::keyClick(w->txtInput[16], Qt::Key_5);
+        QTest::keyClick(w->txtInput[ui::RadiusBgnConst], Qt::Key_5);
         clicked = true;
         box->button(QMessageBox::Ok)->click();
     });
-    ui::MsgBox(w.get(), "modal", "t");
+    ui::MsgBox(window.get(), "modal", "t");
     EXPECT_TRUE(clicked);
     EXPECT_EQ(w->fp.ConstAccelMode, sim::BoolTrue);
-    EXPECT_EQ(Box(16), QString("6578140"));
+    EXPECT_EQ(Box(ui::RadiusBgnConst), QString("6578140"));
 }
 
 TEST_F(MessageBoxTest, StandardButtonsSpeakTheLocalesLanguage) {
@@ -99,7 +111,7 @@ TEST_F(MessageBoxTest, StandardButtonsSpeakTheLocalesLanguage) {
             no = box->button(QMessageBox::No)->text();
             box->button(QMessageBox::No)->click();
         });
-        ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question);
+        ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question);
         EXPECT_EQ(yes, c.yes);
         EXPECT_EQ(no, c.no);
     }
@@ -119,7 +131,7 @@ TEST_F(MessageBoxTest, EachBoxIsWideEnoughForItsTitle) {
             width = box->width();
             box->done(0);
         });
-        ui::MsgBox(w.get(), "Прекратить расчет?", title, ui::Buttons::YesNo, ui::Icon::Question);
+        ui::MsgBox(window.get(), "Прекратить расчет?", title, ui::Buttons::YesNo, ui::Icon::Question);
         EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title)) + 90);
         if (QString::fromUtf8(title).startsWith("Расчет пр")) {
             EXPECT_GE(width, 330);
@@ -128,30 +140,30 @@ TEST_F(MessageBoxTest, EachBoxIsWideEnoughForItsTitle) {
 }
 
 TEST_F(MessageBoxTest, AClickOnTheBlockedWindowGivesTheKeyboardBackToTheBox) {
-    for (auto block : {+[](frmMain& window) { QTest::mouseClick(window.Picture1, Qt::LeftButton); },
-                       +[](frmMain& window) { QTest::keyClick(window.txtInput[16], Qt::Key_Tab); }}) {
+    for (auto block : {+[](WindowProbe& form) { QTest::mouseClick(form.Picture1, Qt::LeftButton); },
+                       +[](WindowProbe& form) { QTest::keyClick(form.txtInput[ui::RadiusBgnConst], Qt::Key_Tab); }}) {
         QWidget* activeAfter = nullptr;
         WhenBoxShows([&](QMessageBox* box) {
             // A failed wait leaves here early: the box must close all the same.
             const std::unique_ptr<QMessageBox, void (*)(QMessageBox*)> closer(box, [](QMessageBox* b) {
                 if (b->isVisible()) b->done(0);
             });
-            w->activateWindow();
-            QTRY_COMPARE(QApplication::activeWindow(), w.get());
+            window->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), window.get());
             block(*w);
             QTRY_COMPARE(QApplication::activeWindow(), box);
             activeAfter = QApplication::activeWindow();
             QTest::keyClick(activeAfter, Qt::Key_Return);
         });
-        EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
+        EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::Yes);
         EXPECT_NE(activeAfter, nullptr);
     }
 }
 
 TEST_F(MessageBoxTest, ClosingTheWindowClosesTheBoxAndEndsTheProgram) {
-    WhenBoxShows([&](QMessageBox*) { w->close(); });
-    EXPECT_EQ(ui::MsgBox(w.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::No);
-    EXPECT_TRUE(w->Unloaded());
+    WhenBoxShows([&](QMessageBox*) { window->close(); });
+    EXPECT_EQ(ui::MsgBox(window.get(), "?", "t", ui::Buttons::YesNo, ui::Icon::Question), ui::Answer::No);
+    EXPECT_TRUE(window->Unloaded());
     EXPECT_EQ(programEnds, std::vector<int>{0});
     for (QWidget* top : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(top)) << "left open";
 }

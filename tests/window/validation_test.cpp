@@ -17,8 +17,8 @@ QString Prompt(int count) {
 // Which boxes got marked, in order, and the loop counter at each mark.
 class MarkLog : public QObject {
 public:
-    explicit MarkLog(frmMain& w) : w_(w) {
-        for (int i = 6; i <= 17; ++i) w.txtInput[static_cast<std::size_t>(i)]->installEventFilter(this);
+    explicit MarkLog(const WindowProbe& w) : w_(w) {
+        for (const ui::InputBoxRow& row : ui::InputBoxes) w.txtInput[row.box]->installEventFilter(this);
     }
     std::vector<std::pair<int, double>> marks;
 
@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    frmMain& w_;
+    const WindowProbe& w_;
 };
 
 }  // namespace
@@ -43,27 +43,32 @@ TEST_F(ValidationTest, PresetsPass) {
         w->Check();
         EXPECT_EQ(w->ErrCount, 0);
         EXPECT_TRUE(messages.empty());
-        for (int i = 6; i <= 17; ++i) EXPECT_FALSE(Marked(i)) << i;
+        for (const ui::InputBoxRow& row : ui::InputBoxes) EXPECT_FALSE(Marked(row.box)) << row.box;
     }
 }
 
 TEST_F(ValidationTest, CountsMarksAndReportsFaultyBoxes) {
+    using enum ui::InputBox;
     struct Case {
         const char* name;
-        std::vector<std::pair<int, QString>> texts;
-        std::vector<int> marked;  // in the order the marks appear
+        std::vector<std::pair<ui::InputBox, QString>> texts;
+        std::vector<ui::InputBox> marked;  // in the order the marks appear
     };
     const Case cases[] = {
-        {"one empty box", {{16, ""}}, {16}},
-        {"blanks only", {{12, "   "}}, {12}},
-        {"not a number, then a negative one", {{14, "abc"}, {8, "-5"}}, {14, 8}},
-        {"negative fraction", {{9, "-0.0001"}}, {9}},
-        {"other separator", {{10, "7784,255659"}}, {10}},
-        {"negatives come after all the non-numbers", {{6, "-1"}, {17, "1e"}, {7, "x"}}, {7, 17, 6}},
+        {"one empty box", {{RadiusBgnConst, ""}}, {RadiusBgnConst}},
+        {"blanks only", {{RadiusEndVar, "   "}}, {RadiusEndVar}},
+        {"not a number, then a negative one", {{AccelerationConst, "abc"}, {ExhaustVelVar, "-5"}},
+         {AccelerationConst, ExhaustVelVar}},
+        {"negative fraction", {{MassFlowVar, "-0.0001"}}, {MassFlowVar}},
+        {"other separator", {{VelVar, "7784,255659"}}, {VelVar}},
+        {"negatives come after all the non-numbers", {{TettaVar, "-1"}, {TettaConst, "1e"}, {Mass0Var, "x"}},
+         {Mass0Var, TettaConst, TettaVar}},
         {"all twelve",
-         {{6, "a"}, {7, "-1"}, {8, ""}, {9, "1..2"}, {10, "-3"}, {11, "--4"}, {12, "5-"}, {13, "-6E2"}, {14, "1,5"},
-          {15, "E5"}, {16, "+-7"}, {17, "-0.5"}},
-         {6, 8, 9, 11, 12, 14, 15, 16, 7, 10, 13, 17}},
+         {{TettaVar, "a"}, {Mass0Var, "-1"}, {ExhaustVelVar, ""}, {MassFlowVar, "1..2"}, {VelVar, "-3"},
+          {RadiusBgnVar, "--4"}, {RadiusEndVar, "5-"}, {RadiusEndConst, "-6E2"}, {AccelerationConst, "1,5"},
+          {VelConst, "E5"}, {RadiusBgnConst, "+-7"}, {TettaConst, "-0.5"}},
+         {TettaVar, ExhaustVelVar, MassFlowVar, RadiusBgnVar, RadiusEndVar, AccelerationConst, VelConst,
+          RadiusBgnConst, Mass0Var, VelVar, RadiusEndConst, TettaConst}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,14 +81,14 @@ TEST_F(ValidationTest, CountsMarksAndReportsFaultyBoxes) {
         const int count = static_cast<int>(c.marked.size());
         EXPECT_EQ(w->ErrCount, count);
         std::vector<std::pair<int, double>> expected;
-        for (int index : c.marked) expected.emplace_back(index, index);
+        for (ui::InputBox box : c.marked) expected.emplace_back(box, box);
         EXPECT_EQ(log.marks, expected);
-        for (int i = 6; i <= 17; ++i) {
-            const bool faulty = std::find(c.marked.begin(), c.marked.end(), i) != c.marked.end();
-            ui::TextBox* box = w->txtInput[static_cast<std::size_t>(i)];
-            EXPECT_EQ(box->BackColor(), faulty ? ui::Red : ui::WindowBackground) << i;
-            EXPECT_EQ(box->ForeColor(), faulty ? ui::White : ui::WindowText) << i;
-            EXPECT_EQ(box->FontBold(), faulty) << i;
+        for (const ui::InputBoxRow& row : ui::InputBoxes) {
+            const bool faulty = std::find(c.marked.begin(), c.marked.end(), row.box) != c.marked.end();
+            ui::TextBox* box = w->txtInput[row.box];
+            EXPECT_EQ(box->BackColor(), faulty ? ui::Red : ui::WindowBackground) << row.box;
+            EXPECT_EQ(box->ForeColor(), faulty ? ui::White : ui::WindowText) << row.box;
+            EXPECT_EQ(box->FontBold(), faulty) << row.box;
         }
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].prompt, Prompt(count));
@@ -98,8 +103,8 @@ TEST_F(ValidationTest, ZeroAndNegativeZeroPass) {
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         messages.clear();
-        Type(14, text);
-        Type(8, text);
+        Type(ui::AccelerationConst, text);
+        Type(ui::ExhaustVelVar, text);
         w->Check();
         EXPECT_EQ(w->ErrCount, 0);
         EXPECT_TRUE(messages.empty());
@@ -109,18 +114,18 @@ TEST_F(ValidationTest, ZeroAndNegativeZeroPass) {
 TEST_F(ValidationTest, TheSeparatorIsTheLocales) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     Open();
-    Type(15, "0,5");
-    Type(10, "-0,0001");
-    Type(9, "0.5");
+    Type(ui::VelConst, "0,5");
+    Type(ui::VelVar, "-0,0001");
+    Type(ui::MassFlowVar, "0.5");
     w->Check();
     EXPECT_EQ(w->ErrCount, 2);
-    EXPECT_FALSE(Marked(15));
-    EXPECT_TRUE(Marked(10));
-    EXPECT_TRUE(Marked(9));
+    EXPECT_FALSE(Marked(ui::VelConst));
+    EXPECT_TRUE(Marked(ui::VelVar));
+    EXPECT_TRUE(Marked(ui::MassFlowVar));
 }
 
 TEST_F(ValidationTest, AFaultOnTheOtherPageBlocksTheStart) {
-    Type(8, "x");
+    Type(ui::ExhaustVelVar, "x");
     QTest::mouseClick(w->btnStart, Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].prompt, Prompt(1));
@@ -131,32 +136,32 @@ TEST_F(ValidationTest, AFaultOnTheOtherPageBlocksTheStart) {
     EXPECT_EQ(w->btnStart->Caption(), QString("Старт"));
     EXPECT_FALSE(w->btnStop->isEnabled());
 
-    EXPECT_FALSE(w->txtInput[8]->isVisible());
+    EXPECT_FALSE(w->txtInput[ui::ExhaustVelVar]->isVisible());
     QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
-    EXPECT_TRUE(w->txtInput[8]->isVisible());
-    EXPECT_TRUE(Marked(8));
+    EXPECT_TRUE(w->txtInput[ui::ExhaustVelVar]->isVisible());
+    EXPECT_TRUE(Marked(ui::ExhaustVelVar));
 }
 
 TEST_F(ValidationTest, AMarkGoesAtTheFirstKeystrokeAndComesBackOnTheNextCheck) {
-    Type(14, "abc");
+    Type(ui::AccelerationConst, "abc");
     w->Check();
-    ASSERT_TRUE(Marked(14));
-    w->txtInput[14]->setFocus();
-    QTest::keyClick(w->txtInput[14], Qt::Key_D);
-    ui::TextBox* box = w->txtInput[14];
-    EXPECT_EQ(Box(14), QString("abcd"));
+    ASSERT_TRUE(Marked(ui::AccelerationConst));
+    ui::TextBox* box = w->txtInput[ui::AccelerationConst];
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_D);
+    EXPECT_EQ(Box(ui::AccelerationConst), QString("abcd"));
     EXPECT_EQ(box->BackColor(), ui::White);
     EXPECT_EQ(box->ForeColor(), ui::Black);
     EXPECT_FALSE(box->FontBold());
     EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
 
     // An unmarked box stays as it is when typed into.
-    QTest::keyClick(w->txtInput[14], Qt::Key_E);
+    QTest::keyClick(box, Qt::Key_E);
     EXPECT_EQ(box->BackColor(), ui::White);
 
     messages.clear();
     w->Check();
-    EXPECT_TRUE(Marked(14));
+    EXPECT_TRUE(Marked(ui::AccelerationConst));
     EXPECT_TRUE(box->FontBold());
     EXPECT_EQ(messages.size(), 1u);
 }

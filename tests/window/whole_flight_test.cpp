@@ -49,6 +49,6 @@ TEST_F(WholeFlightTest, TheExampleConstantFlightShowsTheCoresLastPointAtItsEnd) 
     EXPECT_GT(dark, 0);
     EXPECT_EQ(colours, (std::set<QRgb>{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(255, 255, 255)}));
     EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
-    EXPECT_FALSE(w->Running());
+    EXPECT_FALSE(window->Running());
     EXPECT_TRUE(programEnds.empty());
 }

@@ -2,17 +2,22 @@
 #pragma once
 
 #include <QLocale>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "frm_main.h"
+#include "input_boxes.h"
 #include "message_box.h"
 #include "program.h"
 #include "qt_print.h"
+#include "window_probe.h"
 
 // A shown main window whose message boxes and program end are answered by the test.
 class WindowTest : public ::testing::Test {
@@ -29,6 +34,7 @@ protected:
 
     void TearDown() override {
         w.reset();
+        window.reset();
         ui::SetAnswerer({});
         ui::SetProgramEnd({});
         QLocale::setDefault(QLocale::system());
@@ -36,13 +42,22 @@ protected:
 
     // A fresh window, e.g. under another locale.
     void Open() {
-        w = std::make_unique<frmMain>();
-        w->show();
+        w.reset();
+        window = std::make_unique<frmMain>();
+        w.emplace(*window);
+        window->show();
     }
 
-    void Type(int index, const QString& text) { w->txtInput[static_cast<std::size_t>(index)]->setText(text); }
-    QString Box(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->Text(); }
-    bool Marked(int index) const { return w->txtInput[static_cast<std::size_t>(index)]->BackColor() == ui::Red; }
+    void Type(ui::InputBox box, const QString& text) { w->txtInput[box]->setText(text); }
+    QString Box(ui::InputBox box) const { return w->txtInput[box]->Text(); }
+    bool Marked(ui::InputBox box) const { return w->txtInput[box]->BackColor() == ui::Red; }
+
+    // A flight that reaches its target after nine output points, at 576 s.
+    void ShortFlight(const QString& target = "6578200") {
+        Type(ui::RadiusEndConst, target);
+        Type(ui::RadiusEndVar, target);
+    }
+    void Start() { QTest::mouseClick(w->btnStart, Qt::LeftButton); }
 
     // The flag, both options and the tab container agree on one thrust model.
     void ExpectModel(bool constant) const {
@@ -54,7 +69,8 @@ protected:
         EXPECT_EQ(w->SSTabAccel->TabEnabled(1), !constant);
     }
 
-    std::unique_ptr<frmMain> w;
+    std::unique_ptr<frmMain> window;
+    std::optional<WindowProbe> w;
     std::vector<ui::Message> messages;
     std::function<ui::Answer(const ui::Message&)> reply;
     std::vector<int> programEnds;
@@ -62,7 +78,6 @@ protected:
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 // Acts on the first widget of its kind that shows as a window (a message box, a menu,
 // a file dialog), as a person at the screen would.

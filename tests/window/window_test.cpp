@@ -107,7 +107,7 @@ int TextRoom(const QLineEdit* box) {
 TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt) {
     for (const Placement& p : Layout) {
         SCOPED_TRACE(p.name);
-        auto* widget = w->findChild<QWidget*>(QLatin1String(p.name));
+        auto* widget = window->findChild<QWidget*>(QLatin1String(p.name));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(p.parent));
         EXPECT_EQ(widget->geometry(), ui::Twips(p.left, p.top, p.width, p.height));
@@ -115,20 +115,20 @@ TEST_F(WindowTest, EveryControlStandsWhereTheFormPutsIt) {
             EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(p.caption));
         }
     }
-    EXPECT_EQ(w->findChild<QWidget*>("txtInput_5"), nullptr);
-    EXPECT_EQ(w->findChild<QWidget*>("SSTab1"), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>("txtInput_5"), nullptr);
+    EXPECT_EQ(window->findChild<QWidget*>("SSTab1"), nullptr);
 }
 
 TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
-    EXPECT_EQ(w->windowTitle(), QString("Вельдарин"));
-    EXPECT_EQ(w->size(), QSize(6120 / 15, 8535 / 15));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
-    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_EQ(window->windowTitle(), QString("Вельдарин"));
+    EXPECT_EQ(window->size(), QSize(6120 / 15, 8535 / 15));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(w->windowIcon().isNull());
-    EXPECT_FALSE(w->windowIcon().pixmap(16, 16).isNull());
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(16, 16).isNull());
 
     EXPECT_EQ(w->ReadyToStart, sim::BoolTrue);
     EXPECT_EQ(w->StopRequested, sim::BoolFalse);
@@ -152,9 +152,9 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
     EXPECT_EQ(w->sldAccurance->value(), 8);
     EXPECT_EQ(w->sldDiscret->value(), 6);
 
-    for (int i = 6; i <= 17; ++i) {
-        EXPECT_FALSE(Marked(i)) << i;
-        EXPECT_FALSE(w->txtInput[static_cast<std::size_t>(i)]->FontBold()) << i;
+    for (const ui::InputBoxRow& row : ui::InputBoxes) {
+        EXPECT_FALSE(Marked(row.box)) << row.box;
+        EXPECT_FALSE(w->txtInput[row.box]->FontBold()) << row.box;
     }
     for (ui::TextBox* box : w->Text1) {
         EXPECT_EQ(box->Text(), QString("Text1"));
@@ -173,11 +173,11 @@ TEST_F(WindowTest, StartsReadyWithTheExampleFlight) {
 // Whatever the screen's size and scale, the title bar and close button are in reach.
 TEST_F(WindowTest, TheFrameIsCentredOnTheScreenWithItsTopLeftOnIt) {
     // A window manager frames the window after it shows, and the window moves once more.
-    const bool framed = QTest::qWaitFor([&] { return w->frameGeometry().size() != w->size(); }, 1000);
+    const bool framed = QTest::qWaitFor([&] { return window->frameGeometry().size() != window->size(); }, 1000);
     QTest::qWait(200);
     SCOPED_TRACE(framed ? "framed by a window manager" : "no window manager");
-    const QRect area = w->screen()->availableGeometry();
-    const QRect frame = w->frameGeometry();
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
     SCOPED_TRACE(QStringLiteral("frame %1,%2 %3x%4 on %5,%6 %7x%8")
                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
                      .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())
@@ -219,37 +219,37 @@ TEST_F(WindowTest, PresetsFollowTheLocaleAndReadBackExactly) {
         QLocale::setDefault(c.locale);
         Open();
         EXPECT_EQ(ui::DecimalSeparator(), c.separator);
-        for (int i : {15, 10}) EXPECT_EQ(Box(i), QString(c.speed));
-        for (int i : {14, 9}) EXPECT_EQ(Box(i), QString(c.flow));
-        for (int i : {16, 11}) EXPECT_EQ(Box(i), QString("6578140"));
-        for (int i : {13, 12}) EXPECT_EQ(Box(i), QString("42221790"));
-        for (int i : {17, 6}) EXPECT_EQ(Box(i), QString("180"));
-        for (int i : {8, 7}) EXPECT_EQ(Box(i), QString("10000"));
-        EXPECT_EQ(sim::TextToNumber(Box(15).toStdString(), c.separator), 7784.255659);
-        EXPECT_EQ(sim::TextToNumber(Box(14).toStdString(), c.separator), 0.001);
+        for (ui::InputBox box : {ui::VelConst, ui::VelVar}) EXPECT_EQ(Box(box), QString(c.speed));
+        for (ui::InputBox box : {ui::AccelerationConst, ui::MassFlowVar}) EXPECT_EQ(Box(box), QString(c.flow));
+        for (ui::InputBox box : {ui::RadiusBgnConst, ui::RadiusBgnVar}) EXPECT_EQ(Box(box), QString("6578140"));
+        for (ui::InputBox box : {ui::RadiusEndConst, ui::RadiusEndVar}) EXPECT_EQ(Box(box), QString("42221790"));
+        for (ui::InputBox box : {ui::TettaConst, ui::TettaVar}) EXPECT_EQ(Box(box), QString("180"));
+        for (ui::InputBox box : {ui::ExhaustVelVar, ui::Mass0Var}) EXPECT_EQ(Box(box), QString("10000"));
+        EXPECT_EQ(sim::TextToNumber(Box(ui::VelConst).toStdString(), c.separator), 7784.255659);
+        EXPECT_EQ(sim::TextToNumber(Box(ui::AccelerationConst).toStdString(), c.separator), 0.001);
     }
 }
 
 TEST_F(WindowTest, SwitchingTheModelKeepsBothPagesTextsAndMarks) {
-    Type(16, "123");
-    Type(9, "4,5x");
-    w->ErrMark(13);
-    w->ErrMark(8);
+    Type(ui::RadiusBgnConst, "123");
+    Type(ui::MassFlowVar, "4,5x");
+    w->ErrMark(ui::RadiusEndConst);
+    w->ErrMark(ui::ExhaustVelVar);
 
     for (int round = 0; round < 2; ++round) {
         QTest::mouseClick(w->optThrust[1], Qt::LeftButton);
         ExpectModel(false);
-        EXPECT_TRUE(w->txtInput[8]->isVisible());
-        EXPECT_FALSE(w->txtInput[16]->isVisible());
+        EXPECT_TRUE(w->txtInput[ui::ExhaustVelVar]->isVisible());
+        EXPECT_FALSE(w->txtInput[ui::RadiusBgnConst]->isVisible());
 
         QTest::mouseClick(w->optThrust[0], Qt::LeftButton);
         ExpectModel(true);
-        EXPECT_TRUE(w->txtInput[16]->isVisible());
+        EXPECT_TRUE(w->txtInput[ui::RadiusBgnConst]->isVisible());
     }
-    EXPECT_EQ(Box(16), QString("123"));
-    EXPECT_EQ(Box(9), QString("4,5x"));
-    EXPECT_TRUE(Marked(13));
-    EXPECT_TRUE(Marked(8));
+    EXPECT_EQ(Box(ui::RadiusBgnConst), QString("123"));
+    EXPECT_EQ(Box(ui::MassFlowVar), QString("4,5x"));
+    EXPECT_TRUE(Marked(ui::RadiusEndConst));
+    EXPECT_TRUE(Marked(ui::ExhaustVelVar));
     EXPECT_EQ(w->sldAccurance->value(), 8);
     EXPECT_EQ(w->sldDiscret->value(), 6);
 }
@@ -276,8 +276,8 @@ TEST_F(WindowTest, AnUnavailablePageCannotBeSelected) {
     bar->setCurrentIndex(1);
     EXPECT_EQ(w->SSTabAccel->Tab(), 0);
     EXPECT_EQ(bar->currentIndex(), 0);
-    EXPECT_TRUE(w->txtInput[16]->isVisible());
-    EXPECT_FALSE(w->txtInput[11]->isVisible());
+    EXPECT_TRUE(w->txtInput[ui::RadiusBgnConst]->isVisible());
+    EXPECT_FALSE(w->txtInput[ui::RadiusBgnVar]->isVisible());
 }
 
 TEST_F(WindowTest, PagesMayBeSetInAnyOrder) {
@@ -289,7 +289,7 @@ TEST_F(WindowTest, PagesMayBeSetInAnyOrder) {
     tabs->SetTab(1);
     EXPECT_EQ(tabs->Tab(), 1);
     EXPECT_EQ(tabs->Bar()->currentIndex(), 1);
-    EXPECT_TRUE(w->txtInput[11]->isVisible());
+    EXPECT_TRUE(w->txtInput[ui::RadiusBgnVar]->isVisible());
     tabs->SetTabEnabled(1, true);
     EXPECT_EQ(tabs->Tab(), 1);
     QTest::mouseClick(tabs->Bar(), Qt::LeftButton, {}, tabs->Bar()->tabRect(0).center());
@@ -297,7 +297,7 @@ TEST_F(WindowTest, PagesMayBeSetInAnyOrder) {
 }
 
 TEST_F(WindowTest, FocusMovesThroughTheBoxesInTheFormsOrder) {
-    QWidget* at = w->txtInput[13];
+    QWidget* at = w->txtInput[ui::RadiusEndConst];
     QStringList order;
     for (int i = 0; i < 64 && order.size() < 12; ++i, at = at->nextInFocusChain())
         if (at->objectName().startsWith("txtInput_")) order << at->objectName().mid(9);
@@ -307,7 +307,7 @@ TEST_F(WindowTest, FocusMovesThroughTheBoxesInTheFormsOrder) {
 TEST_F(WindowTest, EveryCaptionAndTextFitsItsControl) {
     // Result texts of an ordinary flight as well as the start-up texts.
     const QStringList results = {"1308:14:56.000", "42222007.9577342", "3072.62082345061"};
-    for (QWidget* widget : w->findChildren<QWidget*>()) {
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
         const QString caption = CaptionOf(widget);
         const QFontMetrics fm(widget->font());
         const int needed = fm.horizontalAdvance(caption);

@@ -45,15 +45,16 @@ TEST(WindowManager, StartThenSpaceAsksInRussianAndAClickOnTheWindowLeavesTheKeys
     std::vector<int> programEnds;
     ui::SetProgramEnd([&](int code) { programEnds.push_back(code); });
 
-    frmMain w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    frmMain window;
+    WindowProbe w(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // Space once the run is under way: it works the button with the focus.
     bool spaceSent = false;
     QTimer space;
     QObject::connect(&space, &QTimer::timeout, [&] {
-        if (!w.Running() || spaceSent) return;
+        if (!window.Running() || spaceSent) return;
         spaceSent = true;
         Xdotool({"key", "space"});
     });
@@ -80,7 +81,7 @@ TEST(WindowManager, StartThenSpaceAsksInRussianAndAClickOnTheWindowLeavesTheKeys
         }
     });
     ASSERT_TRUE(ClickAt(w.btnStart, w.btnStart->rect().center()));
-    QTRY_VERIFY_WITH_TIMEOUT(spaceSent && !w.Running(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(spaceSent && !window.Running(), 30'000);
     space.stop();
 
     EXPECT_EQ(title, QString("Расчет преостановлен пользователем..."));

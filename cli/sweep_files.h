@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "options.h"
+#include "safe_file.h"
+#include "sweep.h"
+
+namespace cli {
+
+// What makes two runs of a sweep the same rows, one line each in the head of a journal
+// or a part file. share is "K/N".
+struct SweepIdentity {
+    std::string version, model, options, grid, flights, share;
+};
+SweepIdentity IdentityOf(const Options& o, const study::Grid& grid);
+
+// Share K of N of a grid of `total` flights: K, K + N, K + 2N, ... (interleaved, so that
+// long and short flights spread evenly over the shares).
+std::vector<std::size_t> ShareIndices(std::size_t total, unsigned shard, unsigned shards);
+
+// Both files are a head of '#' lines (the kind, then the identity), the sweep's CSV
+// header, then one line per flight: its index in the grid, a comma and its CSV row.
+// A journal holds the rows in the order they finished; a part, in grid order.
+enum class RowsKind { Journal, Part };
+std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid);
+void AppendIndexedRow(std::string& out, std::size_t index, std::string_view row);
+
+// The rows of a sweep as they finish. Each line goes to the file at once, so a killed
+// process keeps it; the file is flushed to the disk at most a second later and on Sync.
+class Journal {
+public:
+    Journal() = default;
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+    ~Journal() { Close(); }
+
+    // A new journal holding `head`; false when one is already at path.
+    bool Create(const std::string& path, std::string_view head);
+    // An existing journal, cut to its first `keep` bytes (a torn last line dropped).
+    bool Continue(const std::string& path, std::uint64_t keep);
+    bool Append(std::string_view line);
+    bool Sync();
+    // Closes and deletes the file, once the output holds its rows.
+    void Remove();
+    void Close();
+
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Fail(const std::string& what);
+    void StartSyncing();
+
+    std::string path_, error_;
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool dirty_ = false;
+    std::jthread syncer_;
+};
+
+// The rows of a share by their place in it, in blocks of text that never move: a
+// million rows of a sweep take their bytes and 12 more each.
+class ShareRows {
+public:
+    explicit ShareRows(std::size_t count = 0) : start_(count, 0), size_(count, 0) {}
+    std::size_t size() const { return size_.size(); }
+    bool Has(std::size_t k) const { return size_[k] != 0; }
+    void Set(std::size_t k, std::string_view row) {
+        if (blocks_.empty() || blocks_.back().size() + row.size() > BlockBytes) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(BlockBytes);
+        }
+        start_[k] = (blocks_.size() - 1) * BlockBytes + blocks_.back().size();
+        size_[k] = static_cast<std::uint32_t>(row.size());
+        blocks_.back() += row;
+    }
+    std::string_view Row(std::size_t k) const {
+        return std::string_view(blocks_[start_[k] / BlockBytes]).substr(start_[k] % BlockBytes, size_[k]);
+    }
+
+private:
+    static constexpr std::size_t BlockBytes = 1 << 20;  // far above any row
+    std::vector<std::string> blocks_;
+    std::vector<std::uint64_t> start_;  // block * BlockBytes + offset
+    std::vector<std::uint32_t> size_;
+};
+
+// What --resume found in a journal: the rows by their place in the share, how many,
+// and how many bytes of the file are whole lines.
+struct JournalRows {
+    ShareRows rows;
+    std::size_t kept = 0;
+    std::uint64_t wholeBytes = 0;
+};
+// Reads the journal at path for a run of `identity` flying share K of N of the grid.
+// Returns the one-line reason it cannot be resumed, empty when it can.
+std::string ReadJournal(const std::string& path, const SweepIdentity& identity, const study::Grid& grid,
+                        unsigned shard, unsigned shards, JournalRows& found);
+
+// The parts of one sweep into its CSV, the same bytes as one unsharded run. Returns the
+// one-line reason when they are not every share of one sweep, each once, or a part is
+// damaged; empty when out holds the sweep. Gives up once stop is not 0.
+std::string MergeParts(const std::vector<std::string>& parts, sim::SafeFile& out, const std::atomic<int>& stop);
+
+}  // namespace cli

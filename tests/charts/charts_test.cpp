@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The points a picture keeps, and what each chart of them shows.
+#include <qcustomplot.h>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "flight_charts.h"
+#include "flight_point.h"
+
+namespace {
+
+using charts::FlightPoint;
+using charts::PointReduction;
+using Samples = std::vector<std::pair<double, double>>;
+
+// Each quantity its own range, so that a chart showing another's values shows.
+FlightPoint Wavy(double t) {
+    return {t,
+            7e6 * std::cos(t / 5000),
+            7e6 * std::sin(t / 5000),
+            {7e6 + 2e4 * std::sin(t / 900), 7500 + 300 * std::sin(t / 700 + 1), 1000 - t / 1e4,
+             8e6 + 3e4 * std::sin(t / 1100), 0.01 + 0.005 * std::sin(t / 1300)}};
+}
+
+struct Extremes {
+    double least = INFINITY, largest = -INFINITY;
+    void Take(double v) {
+        least = std::min(least, v);
+        largest = std::max(largest, v);
+    }
+};
+
+// Per column of `columns` over [0, end): the least and the largest value.
+std::map<long, Extremes> Columns(const Samples& samples, double end, int columns) {
+    std::map<long, Extremes> of;
+    for (const auto& [t, v] : samples) of[static_cast<long>(t / end * columns)].Take(v);
+    return of;
+}
+
+// The picture of a million points draws the pixels the million draw: in every column of
+// a 1024-px chart the same least and largest value, reached at the points' own times.
+TEST(PointReduction, EveryPixelColumnKeepsItsLeastAndLargestValue) {
+    constexpr int n = 1 << 20;
+    PointReduction points;
+    std::vector<FlightPoint> dense;
+    for (int i = 0; i < n; ++i) {
+        FlightPoint p = Wavy(i);
+        if (i == 333333) p.value[charts::Speed] = 9e9;  // one spike
+        dense.push_back(p);
+        points.Add(p);
+    }
+    EXPECT_EQ(points.count(), static_cast<std::size_t>(n));
+    EXPECT_EQ(points.LastTime(), n - 1);
+    for (int q = 0; q < charts::QuantityCount; ++q) {
+        const Samples kept = points.Series(static_cast<charts::Quantity>(q));
+        EXPECT_LE(kept.size(), 4 * PointReduction::MaxBuckets);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front(), std::pair(0.0, dense.front().value[q]));
+        EXPECT_EQ(kept.back(), std::pair(double(n - 1), dense.back().value[q]));
+        Samples all;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (i > 0) {
+                ASSERT_LT(kept[i - 1].first, kept[i].first) << q;
+            }
+            const auto at = static_cast<std::size_t>(kept[i].first);
+            ASSERT_EQ(kept[i].second, dense[at].value[q]) << q << " at " << at;
+        }
+        for (const FlightPoint& p : dense) all.emplace_back(p.time, p.value[q]);
+        const auto wanted = Columns(all, n, 1024), got = Columns(kept, n, 1024);
+        ASSERT_EQ(got.size(), wanted.size()) << q;
+        for (const auto& [column, e] : wanted) {
+            EXPECT_EQ(got.at(column).least, e.least) << q << " column " << column;
+            EXPECT_EQ(got.at(column).largest, e.largest) << q << " column " << column;
+        }
+    }
+}
+
+// A path of ten million steps of a hundredth of a pixel: what is kept stays within the
+// bound, each kept point is one of the path's, and no gap reaches a pixel of the picture.
+TEST(PointReduction, ThePathKeepsAPointEveryPartOfAPixelWithinItsBound) {
+    const double radius = 7e6, pixel = 2 * charts::PathMargin * radius / 800;
+    PointReduction points(radius);
+    constexpr long n = 10'000'000;
+    const double turn = pixel / 100 / radius;  // rad a step
+    for (long i = 0; i < n; ++i) {
+        const double a = static_cast<double>(i) * turn;
+        points.Add({static_cast<double>(i), radius * std::cos(a), radius * std::sin(a), {}});
+    }
+    const Samples path = points.Path();
+    EXPECT_LE(path.size(), PointReduction::MaxPathPoints + 1);
+    EXPECT_GT(path.size(), 1000u);
+    const double last = static_cast<double>(n - 1) * turn;
+    EXPECT_EQ(path.back(), std::pair(radius * std::cos(last), radius * std::sin(last)));
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const double gap = std::hypot(path[i].first - path[i - 1].first, path[i].second - path[i - 1].second);
+        ASSERT_LT(gap, pixel) << i;
+        ASSERT_NEAR(std::hypot(path[i].first, path[i].second), radius, 1e-6 * radius);
+    }
+}
+
+TEST(PointReduction, APathThatStaysPutKeepsOnePoint) {
+    PointReduction points;
+    for (std::size_t i = 0; i < 2 * PointReduction::MaxPathPoints; ++i) points.Add({double(i), 0, 0, {}});
+    EXPECT_EQ(points.Path().size(), 1u);
+}
+
+TEST(PointReduction, ChartsAgainstTimeAloneKeepNoPath) {
+    PointReduction points = PointReduction::TimeOnly();
+    for (int i = 0; i < 1000; ++i) points.Add(Wavy(i));
+    EXPECT_TRUE(points.Path().empty());
+    EXPECT_EQ(points.Series(charts::Radius).size(), 1000u);
+}
+
+TEST(PointReduction, NonFiniteValuesAreLeftOut) {
+    PointReduction points;
+    for (int i = 0; i < 3; ++i) {
+        FlightPoint p = Wavy(i);
+        if (i == 1) p.value[charts::SemiMajorAxis] = INFINITY;  // a parabola for a moment
+        points.Add(p);
+    }
+    EXPECT_EQ(points.Series(charts::SemiMajorAxis).size(), 2u);
+    EXPECT_EQ(points.Series(charts::Radius).size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------
+
+const charts::ChartTitles Titles = {"t", "x", "y", {"r", "v", "m", "a", "e"}};
+constexpr double Unit[charts::QuantityCount] = {1000, 1000, 1, 1000, 1};
+
+class ChartsTest : public testing::Test {
+protected:
+    QCustomPlot plot;
+    void SetUp() override {
+        plot.resize(1000, 900);
+        plot.plotLayout()->clear();
+    }
+    std::vector<QCPAxisRect*> TimeCharts(const std::vector<FlightPoint>& points) {
+        PointReduction reduced;
+        for (const FlightPoint& p : points) reduced.Add(p);
+        return charts::AddTimeCharts(plot, *plot.plotLayout(), Titles, reduced);
+    }
+};
+
+// Chart q shows quantity q in its unit, from the first point to the last, and its value
+// axis leaves the curve 1/1.08 of the height, in the middle.
+TEST_F(ChartsTest, EachChartShowsItsQuantityWithRoomAroundTheCurve) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 20000; ++i) points.push_back(Wavy(64.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    ASSERT_EQ(shown.size(), static_cast<std::size_t>(charts::QuantityCount));
+    for (int q = 0; q < charts::QuantityCount; ++q) {
+        Extremes e;
+        for (const FlightPoint& p : points) e.Take(p.value[q] / Unit[q]);
+        QCPAxisRect& chart = *shown[q];
+        EXPECT_EQ(chart.axis(QCPAxis::atLeft)->label(), QString::fromStdString(Titles.quantity[q]));
+        ASSERT_EQ(chart.graphs().size(), 1);
+        bool found = false;
+        EXPECT_EQ(chart.graphs().front()->getValueRange(found), QCPRange(e.least, e.largest)) << q;
+        const QCPRange axis = chart.axis(QCPAxis::atLeft)->range();
+        const double middle = (e.least + e.largest) / 2, half = 1.08 * (e.largest - e.least) / 2;
+        EXPECT_NEAR(axis.lower, middle - half, 1e-9 * half) << q;
+        EXPECT_NEAR(axis.upper, middle + half, 1e-9 * half) << q;
+        EXPECT_EQ(chart.axis(QCPAxis::atBottom)->range(), QCPRange(0, 64.0 * 20000 / 86400)) << q;
+        EXPECT_EQ(chart.graphs().front()->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    }
+    EXPECT_EQ(shown.back()->axis(QCPAxis::atBottom)->label(), QString("t"));
+}
+
+// Through a parabola the semi-major axis runs to infinity and back from minus infinity:
+// its chart shows the curve out to four times the farthest radius, the rest as it is.
+TEST_F(ChartsTest, TheSemiMajorAxisIsShownOutToFourTimesTheFarthestRadius) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 2000; ++i) {
+        FlightPoint p = Wavy(64.0 * i);
+        p.value[charts::SemiMajorAxis] = 1e9 / (1000.5 - i);  // m, through ±2e9
+        points.push_back(p);
+    }
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    double farthest = 0;
+    for (const FlightPoint& p : points) farthest = std::max(farthest, p.value[charts::Radius] / 1000);
+    const QCPRange axis = shown[charts::SemiMajorAxis]->axis(QCPAxis::atLeft)->range();
+    EXPECT_NEAR(axis.upper, 1.08 * 4 * farthest, 1e-9 * farthest);
+    EXPECT_NEAR(axis.lower, -1.08 * 4 * farthest, 1e-9 * farthest);
+    bool found = false;
+    const QCPRange curve = shown[charts::SemiMajorAxis]->graphs().front()->getValueRange(found);
+    EXPECT_EQ(curve, QCPRange(-2e6, 2e6));  // km, at i = 1001 and 1000
+}
+
+// A flight of one output point: a dot on every chart, wholly inside it.
+TEST_F(ChartsTest, ALonePointIsADot) {
+    const std::vector<QCPAxisRect*> shown = TimeCharts({Wavy(64)});
+    plot.replot();
+    for (QCPAxisRect* chart : shown) {
+        QCPGraph* dot = chart->graphs().front();
+        ASSERT_EQ(dot->dataCount(), 1);
+        EXPECT_NE(dot->scatterStyle().shape(), QCPScatterStyle::ssNone);
+        EXPECT_GE(dot->scatterStyle().size(), 5);
+        const QCPRange days = chart->axis(QCPAxis::atBottom)->range();
+        EXPECT_LT(days.lower, 64.0 / 86400);
+        EXPECT_GT(chart->axis(QCPAxis::atBottom)->coordToPixel(days.upper) -
+                      chart->axis(QCPAxis::atBottom)->coordToPixel(64.0 / 86400),
+                  dot->scatterStyle().size() / 2);
+    }
+}
+
+struct ScaleCase {
+    const char* name;
+    QSize size;
+};
+
+class EqualScalesTest : public ChartsTest, public testing::WithParamInterface<ScaleCase> {};
+
+// A km is as long across as up, and both circles stay in view: the axis with room to
+// spare is the one widened.
+TEST_P(EqualScalesTest, AKmIsAsLongAcrossAsUpAndTheCirclesStayInView) {
+    plot.resize(GetParam().size);
+    plot.setViewport(QRect(QPoint(0, 0), GetParam().size));
+    PointReduction none;
+    QCPAxisRect* trajectory = charts::AddTrajectory(plot, *plot.plotLayout(), Titles, none, 6.5e6, 4.2e7);
+    charts::EqualScales(plot, *trajectory);
+    plot.replot();
+    const QCPRange x = trajectory->axis(QCPAxis::atBottom)->range(), y = trajectory->axis(QCPAxis::atLeft)->range();
+    EXPECT_NEAR(x.size() / trajectory->width(), y.size() / trajectory->height(), 1e-9 * x.size());
+    const double reach = 1.05 * 4.2e4;
+    for (const QCPRange& r : {x, y}) {
+        EXPECT_LE(r.lower, -reach * (1 - 1e-12));
+        EXPECT_GE(r.upper, reach * (1 - 1e-12));
+        EXPECT_NEAR(r.center(), 0, 1e-9 * reach);
+    }
+    // The narrow way is exactly the circles' reach.
+    const QCPRange& narrow = trajectory->width() < trajectory->height() ? x : y;
+    EXPECT_NEAR(narrow.upper, reach, 1e-9 * reach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, EqualScalesTest,
+                         testing::Values(ScaleCase{"Wide", {1200, 500}}, ScaleCase{"Tall", {500, 1200}}),
+                         [](const testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// reference-flight: one flight of the independent integration (reference_model.h), by hand:
+// how it ends, its crossing time and its end state to 21 digits.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "reference_model.h"
+
+namespace {
+
+using reference::Real;
+
+constexpr Real TimeLimit = 31558464.0L;  // 365.26 days, s
+
+struct Options {
+    reference::Flight flight;
+    reference::Settings settings;
+    std::optional<Real> until;
+};
+
+std::string Number(Real value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
+    return buffer;
+}
+
+[[noreturn]] void Usage(const std::string& message) {
+    std::fprintf(stderr, "reference-flight: %s\n", message.c_str());
+    std::exit(2);
+}
+
+Real ParseNumber(const std::string& name, const std::string& text) {
+    char* end = nullptr;
+    const Real value = std::strtold(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
+        Usage("--" + name + " takes a number, not '" + text + "'");
+    return value;
+}
+
+Options ParseArguments(int argc, char** argv) {
+    Options o;
+    reference::Flight& f = o.flight;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") {
+            std::puts(
+                "usage: reference-flight [--model constant|variable] [--radius-bgn M] [--v M/S]\n"
+                "  [--acceleration M/S2] [--dmdt KG/S] [--ve M/S] [--m0 KG] [--tetta DEG] [--radius-end M]\n"
+                "  [--until SECONDS] [--tolerance REL] [--polar exact|program]\n"
+                "Prints one line: end, target_s (first time the radius passes radius-end), fuel_s\n"
+                "(a tenth of m0 left), the state at the end, a_m, e, h_m2_s.");
+            std::exit(0);
+        }
+        if (arg.rfind("--", 0) != 0) Usage("unexpected argument '" + arg + "'");
+        std::string name = arg.substr(2), value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        } else {
+            if (i + 1 >= argc) Usage("--" + name + " needs a value");
+            value = argv[++i];
+        }
+        // The flight's numbers by option name, as veldarin-flight names them.
+        static constexpr std::pair<const char*, double reference::Flight::*> Numbers[] = {
+            {"radius-bgn", &reference::Flight::radiusBgn},
+            {"v", &reference::Flight::v},
+            {"acceleration", &reference::Flight::acceleration},
+            {"dmdt", &reference::Flight::dmdt},
+            {"ve", &reference::Flight::ve},
+            {"m0", &reference::Flight::m0},
+            {"tetta", &reference::Flight::tettaDegrees},
+            {"radius-end", &reference::Flight::radiusEnd},
+        };
+        const auto* number = std::find_if(std::begin(Numbers), std::end(Numbers),
+                                          [&](const auto& entry) { return name == entry.first; });
+        if (number != std::end(Numbers)) {
+            f.*(number->second) = static_cast<double>(ParseNumber(name, value));
+        } else if (name == "model") {
+            if (value != "constant" && value != "variable") Usage("--model is constant or variable");
+            f.constant = value == "constant";
+        } else if (name == "polar") {
+            if (value != "exact" && value != "program") Usage("--polar is exact or program");
+            o.settings.programPolar = value == "program";
+        } else if (name == "until") {
+            o.until = ParseNumber(name, value);
+        } else if (name == "tolerance") {
+            o.settings.tolerance = ParseNumber(name, value);
+        } else {
+            Usage("unknown option --" + name);
+        }
+    }
+    if (f.radiusBgn <= 0) Usage("--radius-bgn must be positive");
+    if (o.until && *o.until < 0) Usage("--until must not be negative");
+    if (o.settings.tolerance <= 0) Usage("--tolerance must be positive");
+    if (!f.constant && f.m0 <= 0) Usage("--m0 must be positive");
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = ParseArguments(argc, argv);
+    try {
+        reference::Integrator flight(o.flight, o.settings);
+        const auto fuelTime = flight.FuelTime();
+        Real tEnd = TimeLimit;
+        std::string end = "time";
+        if (o.until) {
+            tEnd = *o.until;
+            end = "until";
+        } else if (fuelTime && *fuelTime < tEnd) {
+            tEnd = *fuelTime;
+            end = "fuel";
+        }
+        const reference::Orbit start = reference::Elements(flight.Now());
+        if (o.until)
+            flight.AdvanceTo(tEnd);
+        else if (flight.AdvanceToTarget(tEnd))
+            end = "radius";
+
+        const reference::State s = flight.Now();
+        const reference::Orbit orbit = reference::Elements(s);
+        const auto target = flight.TargetTime();
+        std::string line = "end=" + end;
+        line += " target_s=" + (target ? Number(*target) : std::string("n/a"));
+        line += " fuel_s=" + (fuelTime ? Number(*fuelTime) : std::string("n/a"));
+        line += " t_s=" + Number(flight.Time());
+        line += " x_m=" + Number(s.x) + " y_m=" + Number(s.y);
+        line += " vx_m_s=" + Number(s.vx) + " vy_m_s=" + Number(s.vy);
+        line += " mass_kg=" + Number(flight.Mass());
+        line += " radius_m=" + Number(reference::Radius(s)) + " speed_m_s=" + Number(std::hypot(s.vx, s.vy));
+        line += " a_m=" + Number(orbit.a) + " e=" + Number(orbit.e) + " h_m2_s=" + Number(orbit.h);
+        line += " a0_m=" + Number(start.a) + " e0=" + Number(start.e) + " h0_m2_s=" + Number(start.h);
+        line += " min_radius_m=" + Number(flight.MinRadius());
+        line += " steps=" + std::to_string(flight.Steps()) + " evaluations=" + std::to_string(flight.Evaluations());
+        std::puts(line.c_str());
+    } catch (const reference::Failure& failure) {
+        std::fprintf(stderr, "reference-flight: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}

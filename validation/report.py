@@ -1,0 +1,568 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Turns what veldarin-validate found into validation.md and validation-accuracy.png.
+
+Every bound the report states is checked here; the exit status is 1 when one does not hold
+(the report is written all the same, saying which), 2 when the input cannot be read.
+"""
+import argparse
+import json
+import math
+import os
+import sys
+import tempfile
+
+DAY = 86400.0
+
+
+def write_whole(path, data, mode="w"):
+    """Writes path through a temporary beside it: whole or not at all."""
+    folder = os.path.dirname(os.path.abspath(path))
+    fd, temp = tempfile.mkstemp(dir=folder, prefix=".validation-")
+    try:
+        with os.fdopen(fd, mode) as f:
+            f.write(data)
+        os.chmod(temp, 0o644)
+        os.replace(temp, path)
+    except BaseException:
+        os.unlink(temp)
+        raise
+
+
+def g(value, digits=3):
+    """A number for a table: `digits` significant digits, an exponent only where it helps."""
+    if value is None:
+        return "—"
+    if value == 0:
+        return "0"
+    magnitude = abs(value)
+    if 1e-3 <= magnitude < 1e7:
+        decimals = max(0, digits - 1 - int(math.floor(math.log10(magnitude))))
+        return f"{value:,.{decimals}f}".replace(",", " ")
+    mantissa, exponent = f"{value:.{digits - 1}e}".split("e")
+    return f"{mantissa}e{int(exponent)}"
+
+
+def plain(value):
+    """An input as it was typed: up to ten significant digits, no padding."""
+    return f"{value:.10g}"
+
+
+def count(value):
+    return f"{value:,d}".replace(",", " ")
+
+
+def seconds(value, decimals=4):
+    return "—" if value is None else f"{value:,.{decimals}f}".replace(",", " ")
+
+
+class Report:
+    def __init__(self, data):
+        self.data = data
+        self.cases = data["cases"]
+        self.ref = data["reference"]
+        self.lines = []
+        self.checks = []  # (text, held)
+
+    def out(self, *lines):
+        self.lines.extend(lines)
+
+    def check(self, text, held):
+        self.checks.append((text, bool(held)))
+        return held
+
+    def group(self, name):
+        return [c for c in self.cases if c["group"] == name]
+
+    def section(self, group, title, text):
+        """Starts a section on a group of cases; its cases."""
+        self.out(f"## {title}", "", text, "")
+        return self.group(group)
+
+    def flight(self, name):
+        return next(c for c in self.cases if c["group"] == "flights" and c["name"] == name)
+
+    def table(self, header, rows):
+        self.out("| " + " | ".join(header) + " |", "|" + "|".join("---:" if i else "---" for i in range(len(header))) + "|")
+        for row in rows:
+            self.out("| " + " | ".join(row) + " |")
+        self.out("")
+
+
+def crossing(c):
+    """The program's crossing of the target radius: its own target_s where the summary gives one,
+    else its trajectory carried to the target by the reference."""
+    return c["target_s"] if c.get("target_s") is not None else c["program_crossing_s"]
+
+
+def crossing_error(c):
+    if crossing(c) is None or c["reference_crossing_s"] is None:
+        return None
+    return crossing(c) - c["reference_crossing_s"]
+
+
+def edelbaum(c):
+    """Edelbaum's circle-to-circle time for the flight's start and target radii, s."""
+    i = c["inputs"]
+    mu = 3.986e14
+    dv = math.sqrt(mu / i["radius_bgn"]) - math.sqrt(mu / i["radius_end"])
+    if i["model"] == "constant":
+        return dv / i["acceleration"]
+    return i["m0"] * (1 - math.exp(-dv / i["ve"])) / i["dmdt"]
+
+
+def orbit_period(c):
+    """The period of the osculating orbit at the start, s."""
+    i = c["inputs"]
+    a = 1 / (2 / i["radius_bgn"] - i["v"] ** 2 / 3.986e14)
+    return 2 * math.pi * math.sqrt(a ** 3 / 3.986e14)
+
+
+def describe(c):
+    i = c["inputs"]
+    if i["model"] == "constant":
+        thrust = f"a = {plain(i['acceleration'])} m/s²"
+    else:
+        thrust = f"ṁ = {plain(i['dmdt'])} kg/s, Ve = {plain(i['ve'])} m/s, m0 = {plain(i['m0'])} kg"
+    return f"{thrust}, v0 = {plain(i['v'])} m/s, Tetta {plain(i['tetta'])}°, target {plain(i['radius_end'] / 1000)} km"
+
+
+def intro(r, short):
+    ref = r.ref
+    r.out(
+        "# Validation of the flight model",
+        "",
+        "Made by `bash validation/make_report.sh`" + (" in its short form (`--short`), as the test suite runs it" if short else "")
+        + ", which builds `veldarin-validate`, flies every case below through the program's own core "
+        "(`study::Fly`, the same run as the window and `veldarin-flight`) and, beside it, through an "
+        "independent integration of the same equations of motion, and writes this page and "
+        "`validation-accuracy.png` from what they give. Nothing here is typed in by hand.",
+        "",
+        "**The reference** (`validation/reference_model.cpp`, no code of the program): the equations as "
+        "the flight model describes them — gravity μ/r² towards the centre, μ = 3.986e14 m³/s², a thrust "
+        "T at the angle Tetta from the outward radial direction towards the clockwise tangent, T and Tetta "
+        "formed in double as the program forms them (a × 10000 N on 10000 kg, or Ve·ṁ on m0 − ṁt; degrees "
+        "by the 15-digit π) — integrated with Boost.Odeint's Runge–Kutta–Fehlberg 7(8) in long double "
+        f"(64-bit mantissa), relative tolerance {plain(ref['tolerance'])} per step, against the program's "
+        "10^−accuracy. The reference lands exactly on every output time of the program and compares the "
+        "states there. It takes the direction of gravity from x/r, y/r; the program takes it from its "
+        "polar angle, whose quadrant cases add the 15-digit π. That difference is a property of the "
+        "program's equations and is measured apart below.",
+        "",
+    )
+    rows = [
+        ["crossing of the example flight (constant model) at tolerance 1e-16", seconds(ref["crossing_s"], 6) + " s"],
+        ["the same at 1e-18, difference", g(ref["crossing_tighter_s"] - ref["crossing_s"]) + " s"],
+        ["the same at 1e-14, difference", g(ref["crossing_looser_s"] - ref["crossing_s"]) + " s"],
+        ["with the program's polar angle (15-digit π), difference", g(ref["crossing_program_polar_s"] - ref["crossing_s"]) + " s"],
+    ]
+    if "coast_a" in ref:
+        rows += [
+            ["a year's Kepler coast (below): the reference's own drift of a and e", f"{g(ref['coast_a'])}, {g(ref['coast_e'])}"],
+            ["the same with the program's polar angle", f"{g(ref['coast_program_polar_a'])}, {g(ref['coast_program_polar_e'])}"],
+        ]
+    r.table(["The reference against itself", ""], rows)
+    failed = [f"{c['name']}: {c['reference_failure']}" for c in r.cases if c["reference_failure"]]
+    r.check("the reference flies every case to the program's last output point"
+            + (f" (not: {'; '.join(failed)})" if failed else ""), not failed)
+    r.check("the reference's crossing moves by less than 1e-6 s from tolerance 1e-16 to 1e-18",
+            abs(ref["crossing_tighter_s"] - ref["crossing_s"]) < 1e-6)
+    with_target = [c for c in r.cases if c.get("target_s") is not None]
+    if with_target:
+        r.out(
+            "**The program's crossing.** The program ends a flight at an output point, the first one after "
+            "its radius has passed the target, so its reported flight time lies up to one output interval "
+            "(2^discret s) after the crossing. Its summary also gives the crossing itself, `target_s` "
+            "(and `fuel_s` for the fuel bound): the step that passed the target stepped again with the "
+            "same formulas and landed on the radius. That is the program's crossing compared below. As a "
+            "cross-check that does not use the program's search, its state at the output point before "
+            "the crossing is also carried to the target radius by the reference integrator (only that "
+            "one interval is the reference's; a crossing that the output grid skips, where the radius "
+            "passes the target and falls back between two points, is found the same way): «carried». The "
+            "two differ by the program's own error over that last interval, far below a microsecond from "
+            "accuracy 8 on.",
+            "")
+        # Below accuracy 8 the program's own error over the last interval shows in the difference.
+        fine = [c for c in with_target if c["inputs"]["accuracy"] >= 8]
+        r.check("at accuracy 8 and above the program's target_s and its trajectory carried to the target by the "
+                "reference agree within 1e-6 s",
+                all(c["program_crossing_s"] is not None and abs(c["target_s"] - c["program_crossing_s"]) < 1e-6
+                    for c in fine))
+    else:
+        r.out(
+            "**The program's crossing.** The program ends a flight at an output point, the first one after "
+            "its radius has passed the target, so its reported flight time lies up to one output interval "
+            "(2^discret s) after the crossing. Its summary gives no crossing time of its own here, so the "
+            "program's state at the last output point before the crossing is carried on to the target "
+            "radius by the reference integrator (only that one interval is the reference's; a crossing "
+            "that the output grid skips is found the same way), and that crossing is compared.", "")
+
+
+def findings(r):
+    """The headline figures, first on the page."""
+    lines = ["## In short", ""]
+    for name in ("example, constant", "example, mass flow"):
+        c = r.flight(name)
+        err = crossing_error(c)
+        own = c.get("target_s") is not None
+        lines.append(
+            f"- {name} (accuracy 8, 64 s): the program's crossing of the target radius"
+            + (" (`target_s` of its summary)" if own else " (its trajectory carried to the target)")
+            + f" comes {g(abs(err))} s {'after' if err > 0 else 'before'} the reference's "
+            f"({g(abs(err) / c['reference_crossing_s'])} relative); its trajectory stays within "
+            f"{g(c['max_position_error_m'])} m of the reference's at every output point. The flight time it reports "
+            f"(`seconds`), {count(round(c['flight_s']))} s, is the first output point after the crossing, "
+            f"{g(c['flight_s'] - c['reference_crossing_s'])} s late: "
+            + ("that output quantisation is what `target_s` takes away." if own else
+               "that output quantisation, not the integration, is the error a user sees in the flight time."))
+    for name in ("constant", "mass flow"):
+        own = [c for c in r.group("discret") if c["name"] == name]
+        if len(own) < 2:
+            continue
+        crossings = [crossing(c) for c in own]
+        ends = [c["flight_s"] for c in own]
+        sliders = [c["inputs"]["discret"] for c in own]
+        lines.append(
+            f"- Across the output slider {min(sliders)}–{max(sliders)} the {name} example's crossing"
+            + (" (`target_s`)" if own[0].get("target_s") is not None else "") + " varies by "
+            f"{g(max(crossings) - min(crossings))} s ({g((max(crossings) - min(crossings)) / crossings[0])} relative), "
+            f"its reported flight time by {g(max(ends) - min(ends))} s ({seconds(min(ends), 0)} … "
+            f"{seconds(max(ends), 0)}).")
+    skipped = [c for c in r.group("flights") if c["name"].startswith("coast, target")]
+    for c in skipped:
+        period = orbit_period(c)
+        lines.append(
+            f"- A crossing between output points: on a coast with the target 1 km under the apogee and an output "
+            f"point every {2 ** c['inputs']['discret']} s, the radius is beyond the target for a short while at each "
+            f"apogee. The program's crossing"
+            + (" (`target_s`)" if c.get("target_s") is not None else "") + f" is at {seconds(crossing(c))} s (the reference: "
+            f"{seconds(c['reference_crossing_s'])} s), but its end test, made at output points only, first sees "
+            f"the radius beyond the target at {seconds(c['flight_s'], 0)} s, "
+            f"{g((c['flight_s'] - c['reference_crossing_s']) / period, 2)} orbits later.")
+    series = accuracy_series(r)
+    for (name, discret), cases in series.items():
+        if name != "constant" or discret != 6:
+            continue
+        by = {c["inputs"]["accuracy"]: c for c in cases}
+        lo, hi = min(by), max(by)
+        factor = (by[5]["max_position_error_m"] / by[hi]["max_position_error_m"]) ** (1 / (hi - 5)) if 5 in by else None
+        lines.append(
+            f"- The accuracy slider: the largest position error of the constant example falls from "
+            f"{g(by[lo]['max_position_error_m'])} m at {lo} to {g(by[hi]['max_position_error_m'])} m at {hi} "
+            f"(the crossing from {g(abs(crossing_error(by[lo])))} s to {g(abs(crossing_error(by[hi])))} s)"
+            + (f", by a factor of about {g(factor, 2)} a step from 5 on." if factor else "."))
+        if 0 in by and 4 in by:
+            lines.append(
+                "  At 64 s the steps of accuracy 0 to 4 are bounded by the output interval, so these "
+                "positions differ little from each other.")
+    faults = sorted({c["inputs"]["accuracy"] for cases in series.values() for c in cases if c["end"] == "fault"})
+    if faults:
+        lines.append(
+            f"- At the output interval 1024 s the accuracy {', '.join(map(str, faults))} flights end in the run error "
+            "(a value that is not a finite number) part way.")
+    edel = [c for c in r.group("edelbaum") if c["inputs"]["model"] == "constant"]
+    if edel:
+        gaps = [(c["inputs"]["acceleration"], c["reference_crossing_s"] / edelbaum(c) - 1) for c in edel]
+        lines.append(
+            f"- Edelbaum's time, relative to the crossing: {g(abs(gaps[0][1]))} at {plain(gaps[0][0])} m/s², "
+            f"{g(abs(r.flight('example, constant')['reference_crossing_s'] / edelbaum(r.flight('example, constant')) - 1))} "
+            f"for the example flight, {g(abs(gaps[-1][1]))} at {plain(gaps[-1][0])} m/s².")
+    kepler = {c["inputs"]["accuracy"]: c for c in r.group("kepler")}
+    if 8 in kepler:
+        c = kepler[8]
+        lines.append(
+            f"- A Kepler coast of e = 0.4 over {g(c['last_point_s'] / DAY, 4)} days at accuracy 8: a drifts by "
+            f"{g(c['program_drift']['max_a'])} (relative), e by {g(c['program_drift']['max_e'])}; the reference's own "
+            f"drift is {g(c['reference_drift']['max_a'])}.")
+    radial = [c for c in r.group("radial") if c["inputs"]["accuracy"] == 8]
+    if radial:
+        worst = max(c["program_drift"]["max_h"] for c in radial)
+        lines.append(
+            f"- Radial thrust (Tetta 90°) at accuracy 8: the angular momentum stays within {g(worst)} (relative) of "
+            "its start.")
+    lines.append("")
+    return lines
+
+
+def flights_section(r):
+    r.out("## The flights", "",
+          "Accuracy 8 and output slider 6 (64 s), as the window opens, unless the name says otherwise. "
+          "Position and velocity errors are the "
+          "largest over every output point of the flight; «end» is the program's end and its flight time "
+          "(an output point), «crossing» the time the radius passes the target.", "")
+    rows = []
+    for c in r.group("flights"):
+        if c["end"] == "fuel":
+            fuel, ref_fuel = c.get("fuel_s"), c["reference_fuel_s"]
+            cells = ["fuel " + seconds(fuel) if fuel is not None else "—", "fuel " + seconds(ref_fuel),
+                     g(fuel - ref_fuel) if fuel is not None else "—", "—"]
+        else:
+            carried = c["program_crossing_s"]
+            cells = [seconds(crossing(c)), seconds(c["reference_crossing_s"]), g(crossing_error(c)),
+                     g(crossing(c) - carried) if c.get("target_s") is not None and carried is not None else "—"]
+        rows.append([c["name"], describe(c), c["end"], seconds(c["flight_s"], 0)] + cells + [
+            g(c["max_position_error_m"]), g(c["max_velocity_error_m_s"]),
+            count(c["evaluations"]), count(c["reference_evaluations"])])
+    r.table(["flight", "inputs", "end", "program end, s", "program crossing, s", "reference crossing, s",
+             "Δ crossing, s", "crossing − carried, s", "max position error, m", "max velocity error, m/s",
+             "program evaluations", "reference evaluations"], rows)
+    for name in ("example, constant", "example, mass flow"):
+        c = r.flight(name)
+        err = crossing_error(c)
+        r.check(f"{name}: the program's crossing is within 0.05 s of the reference's", err is not None and abs(err) < 0.05)
+        r.check(f"{name}: the program ends at the first output point after the reference's crossing",
+                0 < c["flight_s"] - c["reference_crossing_s"] <= 2 ** c["inputs"]["discret"])
+        r.check(f"{name}: the position differs by less than 1 km at every output point", c["max_position_error_m"] < 1000)
+    for c in r.group("flights"):
+        if c["name"].startswith("coast, target"):
+            err = crossing_error(c)
+            r.check("a crossing between output points: the program's trajectory crosses within 0.01 s of the reference's "
+                    "first crossing", err is not None and abs(err) < 0.01)
+    c = r.flight("mass flow, out of fuel")
+    if c.get("fuel_s") is not None:
+        r.check("out of fuel: the program's fuel_s is the time a tenth of the mass is left within 1e-6 s",
+                abs(c["fuel_s"] - c["reference_fuel_s"]) < 1e-6)
+    r.check("out of fuel: the program ends by fuel at the first output point after a tenth of the mass is left",
+            c["end"] == "fuel" and 0 < c["flight_s"] - c["reference_fuel_s"] <= 2 ** c["inputs"]["discret"])
+
+
+def accuracy_series(r):
+    series = {}
+    for c in r.group("accuracy"):
+        series.setdefault((c["name"], c["inputs"]["discret"]), []).append(c)
+    return series
+
+
+def accuracy_section(r, out_dir, plot):
+    r.out("## The accuracy slider", "",
+          "The example flights with the accuracy slider at every position (tolerance 10^−accuracy), at the "
+          "output slider 6 (64 s) and 10 (1024 s). «Δ crossing» is the program's crossing minus the "
+          "reference's; «max position error» the largest distance between the two at a common output "
+          "point over the whole flight.", "")
+    for (name, discret), cases in accuracy_series(r).items():
+        r.out(f"**{name}, output interval {2 ** discret} s**", "")
+        rows = []
+        for c in cases:
+            err = crossing_error(c)
+            rows.append([str(c["inputs"]["accuracy"]), c["end"], count(c["evaluations"]), seconds(c["flight_s"], 0),
+                         g(err), g(abs(err) / c["reference_crossing_s"]) if err is not None else "—",
+                         g(c["max_position_error_m"])])
+        r.table(["accuracy", "end", "evaluations", "program end, s", "Δ crossing, s", "relative", "max position error, m"], rows)
+    for (name, discret), cases in accuracy_series(r).items():
+        by = {c["inputs"]["accuracy"]: c for c in cases}
+        if discret != 6 or not {5, 8, 10} <= by.keys():
+            continue
+        e5, e8, e10 = (by[a]["max_position_error_m"] for a in (5, 8, 10))
+        r.check(f"{name}: the position error falls from accuracy 5 to 8 to 10, by more than 10^4 in all",
+                e5 > e8 > e10 and e10 < 1e-4 * e5)
+        err = crossing_error(by[10])
+        r.check(f"{name}: at accuracy 10 the crossing agrees with the reference's within 1e-3 s", err is not None and abs(err) < 1e-3)
+    if plot:
+        accuracy_plot(r, os.path.join(out_dir, "validation-accuracy.png"))
+        r.out("![Errors against the accuracy slider](validation-accuracy.png)", "",
+              "Flights that ended in the run error are left out of the plot. The dotted line is how far the "
+              "reference's own crossing moves when it takes the direction of gravity from the program's polar "
+              "angle: at accuracy 10 the program's differences are of that size, so there they no longer "
+              "measure its integration alone.", "")
+
+
+def accuracy_plot(r, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    fig, (left, right) = plt.subplots(1, 2, figsize=(10, 4.2), dpi=100)
+    for (name, discret), cases in accuracy_series(r).items():
+        style = "-o" if discret == 6 else "--s"
+        label = f"{name}, {2 ** discret} s"
+        flown = [c for c in cases if c["end"] != "fault"]
+        left.semilogy([c["inputs"]["accuracy"] for c in flown], [max(c["max_position_error_m"], 1e-6) for c in flown],
+                      style, label=label, markersize=4)
+        pts = [(c["inputs"]["accuracy"], abs(crossing_error(c))) for c in flown if crossing_error(c) is not None]
+        right.semilogy([p[0] for p in pts], [max(p[1], 1e-7) for p in pts], style, label=label, markersize=4)
+    polar = abs(r.ref["crossing_program_polar_s"] - r.ref["crossing_s"])
+    right.axhline(polar, color="grey", linestyle=":", linewidth=1)
+    right.annotate("effect of the 15-digit π", (0, polar), xytext=(0, 4), textcoords="offset points", fontsize=8,
+                   color="grey")
+    left.set_title("largest position error over the flight")
+    left.set_ylabel("m")
+    right.set_title("|program crossing − reference crossing|")
+    right.set_ylabel("s")
+    for ax in (left, right):
+        ax.set_xlabel("accuracy slider (tolerance $10^{-accuracy}$)")
+        ax.set_xticks(range(0, 11))
+        ax.grid(True, which="major", alpha=0.4)
+        ax.legend(fontsize=8)
+    fig.tight_layout()
+    import io
+    buffer = io.BytesIO()
+    fig.savefig(buffer, format="png", metadata={"Software": None})
+    plt.close(fig)
+    write_whole(path, buffer.getvalue(), "wb")
+
+
+def discret_section(r):
+    cases = r.section(
+        "discret", "The output slider",
+        "The example flights at accuracy 8 with the output slider at every position (an output point "
+        "every 2^discret s). The slider moves the program's reported flight time by up to an interval; "
+        "it also shapes the steps (a step that passes an output time is followed by a backward one), so "
+        "the trajectory itself moves a little. «Δ crossing» is against the reference's crossing of the "
+        "example flight.")
+    for name in ("constant", "mass flow"):
+        rows = []
+        own = [c for c in cases if c["name"] == name]
+        if len(own) < 2:
+            continue
+        ref = r.flight(f"example, {name}")["reference_crossing_s"]
+        for c in own:
+            rows.append([str(c["inputs"]["discret"]), str(2 ** c["inputs"]["discret"]), count(c["evaluations"]),
+                         seconds(c["flight_s"], 0), seconds(crossing(c)),
+                         g(crossing(c) - ref)])
+        r.out(f"**{name}**", "")
+        r.table(["discret", "interval, s", "evaluations", "program end, s", "program crossing, s", "Δ crossing, s"], rows)
+        crossings = [crossing(c) for c in own]
+        r.check(f"{name}: across the output slider the program's crossing varies by less than 1e-6 relative",
+                (max(crossings) - min(crossings)) / ref < 1e-6)
+
+
+def edelbaum_section(r):
+    cases = r.group("edelbaum") or [r.flight("example, constant"), r.flight("example, mass flow")]
+    r.out("## Crossing times against Edelbaum", "",
+          "Edelbaum's circle-to-circle spiral, Δv = √(μ/r0) − √(μ/r1), t = Δv/a (constant model) or "
+          "t = m0·(1 − e^(−Δv/Ve))/ṁ (mass flow), against the reference's crossing of the same equations "
+          "and the program's. The analytic time holds for thrust small against gravity over many "
+          "revolutions and drifts away as the thrust grows. «summary» is the program's own "
+          "`reference_seconds` (simulation/reference.cpp): the same time where it applies, n/a where it "
+          "does not.", "")
+    rows = []
+    for c in cases:
+        i = c["inputs"]
+        thrust = f"a = {plain(i['acceleration'])} m/s²" if i["model"] == "constant" else f"ṁ = {plain(i['dmdt'])} kg/s, Ve = {plain(i['ve'])} m/s"
+        edel, ref = edelbaum(c), c["reference_crossing_s"]
+        rows.append(["constant" if i["model"] == "constant" else "mass flow", thrust, plain(i["radius_end"] / 1000), seconds(edel, 1),
+                     seconds(c["edelbaum_s"], 1) if c["edelbaum_s"] is not None else "n/a", seconds(ref, 1),
+                     g((ref - edel) / edel), g((crossing(c) - edel) / edel), g((c["flight_s"] - edel) / edel)])
+    r.table(["model", "thrust", "target, km", "Edelbaum, s", "summary, s", "reference crossing, s", "reference vs Edelbaum",
+             "program crossing vs Edelbaum", "program end vs Edelbaum"], rows)
+    r.check("the summary's reference time, where it gives one, is Edelbaum's within 1e-12",
+            all(abs(c["edelbaum_s"] / edelbaum(c) - 1) < 1e-12 for c in cases if c["edelbaum_s"] is not None))
+    given = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in cases if c["edelbaum_s"] is not None]
+    withheld = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in cases if c["edelbaum_s"] is None]
+    if given:
+        r.check("where the summary gives Edelbaum's time, the reference's crossing is within 1e-3 of it", max(given) < 1e-3)
+    if given and withheld:
+        r.out(f"Where the summary gives the time, it is within {g(max(given))} of the crossing; where it says n/a, "
+              f"the gap is {g(min(withheld))} to {g(max(withheld))}.", "")
+    for name in ("example, constant", "example, mass flow"):
+        c = r.flight(name)
+        r.check(f"{name}: the reference's crossing is within 2e-4 of Edelbaum's time",
+                abs(c["reference_crossing_s"] / edelbaum(c) - 1) < 2e-4)
+    constant = [c for c in r.group("edelbaum") if c["inputs"]["model"] == "constant"]
+    if constant:
+        gaps = [abs(c["reference_crossing_s"] / edelbaum(c) - 1) for c in constant]
+        r.check("constant model: the gap to Edelbaum grows with the thrust", all(a < b for a, b in zip(gaps, gaps[1:])))
+
+
+def kepler_section(r):
+    cases = r.group("kepler")
+    c0 = cases[0]
+    i = c0["inputs"]
+    a = i["radius_bgn"] / (1 - c0["start_e"])
+    period = orbit_period(c0)
+    span = c0["last_point_s"]
+    r.out("## A Kepler coast", "",
+          f"No thrust (constant model, acceleration 0), from the perigee {plain(i['radius_bgn'] / 1000)} km of an orbit "
+          f"of e = {g(c0['start_e'], 3)} (v0 = {plain(i['v'])} m/s, a = {g(a / 1000, 7)} km, a period of "
+          f"{g(period, 5)} s) for {g(span / DAY, 4)} days, {g(span / period, 4)} periods, output every "
+          f"{2 ** i['discret']} s. The semi-major axis (the energy), the eccentricity and the angular "
+          "momentum must stay; the table gives the largest drift of each over the output points (in "
+          "magnitude, a and h relative to their start, e absolute), and the "
+          "distance to the reference at the last point, which grows along the track.", "")
+    rows = []
+    for c in cases:
+        d = c["program_drift"]
+        rows.append([str(c["inputs"]["accuracy"]), count(c["evaluations"]), g(d["max_a"]), g(d["max_e"]), g(d["max_h"]),
+                     g(c["end_position_error_m"]), g(c["reference_drift"]["max_a"])])
+    r.table(["accuracy", "evaluations", "largest Δa/a", "largest Δe", "largest Δh/h", "position error at the end, m",
+             "reference's largest Δa/a"], rows)
+    by = {c["inputs"]["accuracy"]: c for c in cases}
+    drifts = [by[k]["program_drift"]["max_a"] for k in sorted(by)]
+    r.check("Kepler coast: the drift of a falls at every step of the accuracy", all(x > y for x, y in zip(drifts, drifts[1:])))
+    if 8 in by:
+        r.check("Kepler coast at accuracy 8: |Δa/a| and |Δe| stay below 1e-5",
+                by[8]["program_drift"]["max_a"] < 1e-5 and by[8]["program_drift"]["max_e"] < 1e-5)
+    r.check("Kepler coast: the reference's own |Δa/a| stays below 1e-12",
+            max(c["reference_drift"]["max_a"] for c in cases) < 1e-12)
+
+
+def radial_section(r):
+    cases = r.section(
+        "radial", "Radial thrust",
+        "Tetta = 90°: the thrust points radially outward and exerts no torque, so the angular momentum "
+        "h = x·vy − y·vx must stay as it starts (up to the 15-digit π, whose cos(Tetta) ≈ 1.6e-15 leaves a "
+        "tangential part far below anything measured here). From the example circle, thrusting as the "
+        "example flights do (0.001 m/s², or 10 N on a falling mass) for the days in the table; the "
+        "drift is in magnitude, relative to the start.")
+    rows = []
+    for c in cases:
+        rows.append([c["name"], str(c["inputs"]["accuracy"]), c["end"], g(c["last_point_s"] / DAY, 4),
+                     g(c["program_drift"]["max_h"]), g(c["reference_drift"]["max_h"]), g(c["max_position_error_m"])])
+    r.table(["model", "accuracy", "end", "days", "program's largest Δh/h", "reference's largest Δh/h", "max position error, m"], rows)
+    for c in cases:
+        if c["inputs"]["accuracy"] == 8:
+            r.check(f"radial thrust, {c['name']}, accuracy 8: |Δh/h| stays below 1e-7", c["program_drift"]["max_h"] < 1e-7)
+    r.check("radial thrust: the reference's own |Δh/h| stays below 1e-12",
+            max(c["reference_drift"]["max_h"] for c in cases) < 1e-12)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("json", help="what veldarin-validate printed")
+    parser.add_argument("--out", required=True, help="folder for validation.md and validation-accuracy.png")
+    parser.add_argument("--no-plot", action="store_true", help="leave out the plot")
+    args = parser.parse_args()
+    try:
+        with open(args.json, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError) as e:
+        print(f"report.py: cannot read {args.json}: {e}", file=sys.stderr)
+        return 2
+
+    try:
+        os.makedirs(args.out, exist_ok=True)
+        return write_report(data, args.out, not args.no_plot)
+    except ImportError as e:
+        print(f"report.py: {e.name} is missing (Debian's python3-matplotlib; scripts/deps.sh installs it)", file=sys.stderr)
+        return 2
+    except OSError as e:
+        print(f"report.py: cannot write into {args.out}: {e}", file=sys.stderr)
+        return 2
+
+
+def write_report(data, out_dir, plot):
+    r = Report(data)
+    intro(r, data["short"])
+    r.out(*findings(r))
+    flights_section(r)
+    accuracy_section(r, out_dir, plot)
+    discret_section(r)
+    edelbaum_section(r)
+    kepler_section(r)
+    radial_section(r)
+
+    failed = [text for text, held in r.checks if not held]
+    r.out("## The bounds", "",
+          "The shape of the answers, not their digits: checked whenever this page is made, and by the test "
+          "suite on the short form (`validation_short`, `make_report.sh --short`), which has fewer and "
+          "shorter flights and so fewer of these bounds." + (" Here all hold." if not failed else f" Here {len(failed)} do not hold."), "")
+    for text, held in r.checks:
+        r.out(f"- {'holds' if held else '**does not hold**'}: {text}")
+    r.out("")
+    write_whole(os.path.join(out_dir, "validation.md"), "\n".join(r.lines))
+    for text in failed:
+        print(f"report.py: does not hold: {text}", file=sys.stderr)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
