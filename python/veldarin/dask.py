@@ -4,6 +4,7 @@ flies in good time. ``distributed`` is needed only here, and only when called.""
 
 import functools
 import itertools
+from collections.abc import Mapping
 
 import numpy as np
 
@@ -21,9 +22,9 @@ def sweep(client, grid_or_cases, *, chunk=64, jobs=None, **options):
     ``SweepResult`` as ``veldarin.sweep(grid_or_cases, **options)`` on this machine.
 
     Every worker needs the module ``veldarin`` of the same version. A bad value raises
-    ``ValueError`` here, before anything is sent.
+    the ``ValueError`` of the worker that met it here.
     """
-    if isinstance(grid_or_cases, dict):
+    if isinstance(grid_or_cases, Mapping):
         names = list(grid_or_cases)
         values = [np.atleast_1d(np.asarray(v, dtype=np.float64)).tolist() for v in grid_or_cases.values()]
         cases = [dict(zip(names, row)) for row in itertools.product(*values)]
@@ -34,7 +35,6 @@ def sweep(client, grid_or_cases, *, chunk=64, jobs=None, **options):
     if not isinstance(chunk, int) or chunk < 1:
         raise ValueError("chunk takes a whole number above 0")
     chunks = [cases[i:i + chunk] for i in range(0, len(cases), chunk)]
-    # A bad value raises its ValueError here again, from the first chunk's worker.
     futures = client.map(functools.partial(_fly_chunk, options={**options, "jobs": jobs}), chunks, pure=False)
     parts = client.gather(futures)
     names = list(parts[0])
