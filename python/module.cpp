@@ -4,14 +4,13 @@
 // leave as numpy arrays; the package's Python side gives them their shape.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <csignal>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
