@@ -8,7 +8,7 @@ namespace cli {
 // The program's exit statuses, as --help lists them.
 enum class ExitStatus : int {
     Success = 0,    // the target radius reached, every row of a sweep written, the help shown
-    RunError = 1,   // a run error, or interrupted by a signal
+    RunError = 1,   // a run error or out of memory; after a signal the program ends by it
     Usage = 2,
     OutOfFuel = 3,
     TimeLimit = 4,

@@ -1,6 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <unistd.h>
 
 #include "commands.h"
 #include "outputs.h"
@@ -9,6 +19,50 @@
 #include "signals.h"
 
 namespace cli {
+
+namespace {
+
+// The flight time and the radius so far on stderr, five times a second, while a flight
+// flies; the last line stays.
+class FlightProgress {
+public:
+    explicit FlightProgress(double radiusEnd) : radiusEnd_(radiusEnd) {
+        thread_ = std::jthread([this](std::stop_token stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            while (!wake.wait_for(lock, stop, std::chrono::milliseconds(200), [&stop] { return stop.stop_requested(); }))
+                Show();
+            Show();
+            std::fputc('\n', stderr);
+        });
+    }
+    ~FlightProgress() {
+        thread_.request_stop();
+        thread_.join();
+    }
+    void Point(double time, double radius) {
+        time_.store(time, std::memory_order_relaxed);
+        radius_.store(radius, std::memory_order_relaxed);
+    }
+
+private:
+    void Show() const {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ",
+                     time_.load(std::memory_order_relaxed) / 86400, radius_.load(std::memory_order_relaxed) / 1000,
+                     radiusEnd_ / 1000, elapsed);
+        std::fflush(stderr);
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start_ = Clock::now();
+    const double radiusEnd_;
+    std::atomic<double> time_{0}, radius_{0};
+    std::jthread thread_;
+};
+
+}  // namespace
 
 void Say(const std::string& message) { std::fprintf(stderr, "veldarin-flight: %s\n", message.c_str()); }
 
@@ -19,6 +73,14 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Usage;
     }
 
+    if (SameOutputs(o)) {
+        Say("--plot and --output name the same file");
+        return ExitStatus::Usage;
+    }
+    if (std::string error; !o.plot.empty() && !LoadPlotModule(error)) {
+        Say(error + Untouched(o));
+        return ExitStatus::Write;
+    }
     FlightOutputs outputs(o);
     if (!outputs.Open()) {
         Say(outputs.Error());
@@ -34,28 +96,44 @@ ExitStatus FlyOne(const Options& o) {
             if (write) write(time, state, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
         };
-    const study::FlightResult result =
-        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);
-
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to
     // stderr, and text ends with its own summary line.
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == Format::Summary;
-    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
-    auto finish = [&](ExitStatus status) {
-        if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            Say("cannot write stdout");
-            return ExitStatus::Write;
-        }
-        return status;
-    };
 
-    if (const int signal = Interrupted()) {
+    std::optional<FlightProgress> progress;
+    const bool pointsOnTerminal = dataOnStdout && !summaryIsData && isatty(STDOUT_FILENO);
+    if (isatty(STDERR_FILENO) && !pointsOnTerminal) {
+        progress.emplace(fp.RadiusEnd);
+        sink = [&progress, inner = sink](double time, const sim::StateVector& state, double radius, double speed) {
+            progress->Point(time, radius);
+            if (inner) inner(time, state, radius, speed);
+        };
+    }
+    const study::FlightResult result =
+        study::Fly(fp, o.flight.discret, {o.maxEvaluations, &Interruption(), o.surfaceRadius}, sink);
+    progress.reset();
+
+    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
+    auto showSummary = [&](std::string& error) {
+        if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        error = std::string("cannot write stdout: ") + std::strerror(errno);
+        return false;
+    };
+    auto finish = [&](ExitStatus status) {
+        std::string error;
+        if (showSummary(error)) return status;
+        Say(error);
+        return ExitStatus::Write;
+    };
+    auto interrupted = [&](int signal) {
         outputs.Discard();
         Say("interrupted by signal " + std::to_string(signal) + outputs.Untouched());
         return finish(ExitStatus::RunError);
-    }
+    };
+
+    if (const int signal = Interrupted()) return interrupted(signal);
     if (o.format == Format::Text) out.Write(study::CountsLine(result) + "\n");
     if (result.end == sim::RunEnd::Fault) {
         if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
@@ -71,18 +149,37 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        if (!DrawFlight(o, fp, result, std::move(points), picture, error)) {
+        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error);
+        if (const int signal = Interrupted()) return interrupted(signal);
+        if (drawn != ExitStatus::Success) {
             outputs.Discard();
             Say(error + outputs.Untouched());
-            return finish(ExitStatus::Write);
+            return drawn;
         }
         outputs.Picture().Write(picture);
     }
+    // Every output written and on the disk before any is replaced, the summary shown only
+    // once nothing but the renames is left: all are replaced, or none.
+    std::string error;
+    if (!outputs.Finish()) {
+        Say(outputs.Error());
+        return ExitStatus::Write;
+    }
+    if (!showSummary(error)) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
+        return ExitStatus::Write;
+    }
+    if (const int signal = Interrupted()) {
+        outputs.Discard();
+        Say("interrupted by signal " + std::to_string(signal) + outputs.Untouched());
+        return ExitStatus::RunError;
+    }
     if (!outputs.Commit()) {
         Say(outputs.Error());
-        return finish(ExitStatus::Write);
+        return ExitStatus::Write;
     }
-    return finish(FlightStatus(result));
+    return FlightStatus(result);
 }
 
 }  // namespace cli

@@ -60,12 +60,23 @@ Output:
   -h, --help                   print this help and exit
       --version                print the version and exit
 
+Files:
+  FILE and the picture are written to a temporary beside them and replace them
+  together, only once the flight and all the writing succeeded; otherwise both
+  are left as they were. A symbolic link is followed and its target replaced; a
+  device, a pipe or a descriptor (/dev/stdout, /dev/fd/N) is written in place. A
+  replaced file keeps its mode, owner and group; a read-only FILE is refused
+  before the flight, as the shell refuses it. Other hard links to FILE keep the
+  older contents.
+
 The summary line: end=radius|fuel|time|stopped|fault|surface points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E target_s=S fuel_s=S min_radius_m=M a_m=M e=E dv_m_s=V
 propellant_kg=KG. It is the output of --format summary. With --format csv or
 text it goes to stdout when --output takes the data; with CSV on stdout it goes to
-stderr, and text on stdout ends with its own summary line instead.
+stderr, and text on stdout ends with its own summary line instead. On a
+terminal, stderr shows the flight time and the radius as the flight flies, unless
+its points go to that terminal.
 
 The ends are tested at output points, so seconds is the first output time after
 the end. target_s is the time the radius first passed the target radius, fuel_s
@@ -101,7 +112,8 @@ Reference:
 
 Sweeps:
       --sweep NAME=FROM:TO:COUNT   fly COUNT values of the flight option NAME
-                               (without --), evenly from FROM to TO; repeated,
+                               (without --), evenly from FROM to TO, the last
+                               TO itself (for COUNT 1, TO is FROM); repeated,
                                the grid is the product, the first sweep the
                                outermost
       --cases FILE             fly the flights listed in FILE, a CSV made
@@ -120,7 +132,8 @@ Sweeps:
                                share, the same bytes as one unsharded run
   A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
   radius-end) or the columns of --cases, end, flight_s, radius_m, mass_kg,
-  propellant_kg (these four at the last output point), evaluations,
+  propellant_kg (these four at the last output point, also for a stopped
+  flight), evaluations,
   reference_s, target_s, fuel_s, min_radius_m, a_m, e, dv_m_s (as in the
   summary line; empty where n/a), one row per flight in grid order (--cases:
   the file's order), the same for any --jobs. On a terminal, stderr shows the
@@ -154,13 +167,17 @@ Exit status:
   0  the target radius was reached
   1  run error (a division by zero, an overflow or an invalid operation, as
      for a start radius of 0, a point exactly on the +y axis, a mass of 0
-     or a start speed of 1e300), or interrupted by a signal
+     or a start speed of 1e300), or out of memory
   2  bad usage: an unknown option, a missing or bad value
   3  out of fuel: less than a tenth of the start mass is left
   4  the time limit of 365.26 days was reached
   5  stopped by --max-evaluations
-  6  the output could not be written
+  6  the output could not be written: a file, the picture or stdout (a pipe
+     whose reader has gone ends the program by SIGPIPE, as it ends filters)
   7  the radius fell below --surface-radius
+  SIGINT, SIGTERM or SIGHUP stops the flights, leaves the files as they were
+  and ends the program by that signal (status 128+N in the shell); a signal
+  ignored when the program starts, as under nohup, stays ignored.
 
 Examples:
   veldarin-flight --model variable

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veldarin-flight: one flight of the window's core, headless, or a grid of them.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QStringList>
 
@@ -11,9 +16,21 @@
 #include "options.h"
 #include "signals.h"
 
+namespace {
+
+// A standard stream the program was started without stays taken, by a descriptor every
+// write to fails: else the first file opened would become stdout or stderr.
+void KeepStandardStreamsTaken() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDONLY | O_NOCTTY);  // the lowest free
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    KeepStandardStreamsTaken();
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << cli::ArgumentText(argv[i]);
     const cli::Parsed parsed = cli::ParseArguments(arguments);
 
     switch (parsed.action) {
@@ -24,19 +41,24 @@ int main(int argc, char** argv) {
     case cli::Parsed::Version: {
         const std::string text = parsed.action == cli::Parsed::Help ? cli::HelpText() : cli::VersionText();
         std::fputs(text.c_str(), stdout);
-        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-        return cli::Code(written ? cli::ExitStatus::Success : cli::ExitStatus::Write);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            cli::Say(std::string("cannot write stdout: ") + std::strerror(errno));
+            return cli::Code(cli::ExitStatus::Write);
+        }
+        return cli::Code(cli::ExitStatus::Success);
     }
     case cli::Parsed::Run: break;
     }
 
     cli::CatchInterrupts();
     const cli::Options& o = parsed.options;
+    cli::ExitStatus status = cli::ExitStatus::RunError;
     try {
-        return cli::Code(o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o));
+        status = o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o);
     } catch (const std::bad_alloc&) {
         // The outputs' temporaries went with the unwinding; older files are as they were.
         cli::Say("out of memory");
-        return cli::Code(cli::ExitStatus::RunError);
     }
+    cli::EndIfInterrupted();
+    return cli::Code(status);
 }

@@ -23,7 +23,7 @@ std::string Quoted(const QString& text) {
     return quoted;
 }
 
-std::string Quoted(const std::string& text) { return Quoted(QString::fromStdString(text)); }
+std::string Quoted(const std::string& text) { return Quoted(ArgumentText(text)); }
 
 bool WholeNumber(const std::string& text, std::uint64_t& value) {
     const char* end = text.data() + text.size();
@@ -45,6 +45,7 @@ std::string ParseSweep(const QString& text, study::Sweep& sweep) {
     if (!from || !to) return what + ": FROM and TO are numbers";
     if (!WholeNumber(range[2].toStdString(), count) || count == 0 || count > MaxGridFlights)
         return what + ": COUNT is a whole number from 1 to " + std::to_string(MaxGridFlights);
+    if (count == 1 && *from != *to) return what + ": COUNT 1 flies FROM alone, so TO is FROM";
     sweep.values = study::SweepValues(*from, *to, count);
     study::FlightSpec probe;
     for (double value : sweep.values)
@@ -78,7 +79,7 @@ std::string SetOutput(Options& o, const std::string& value) {
 }
 
 std::string SetPlot(Options& o, const std::string& value) {
-    const QString name = QString::fromStdString(value);
+    const QString name = ArgumentText(value);
     const QString suffix = name.section(QLatin1Char('.'), -1).toLower();
     if (!name.contains(QLatin1Char('.')) || (suffix != QLatin1String("png") && suffix != QLatin1String("pdf")))
         return "--plot takes a file name ending in .png or .pdf, not " + Quoted(name);
@@ -189,11 +190,70 @@ std::string CheckShortOptions(const QStringList& arguments) {
 
 }  // namespace
 
+namespace {
+
+// A lone low surrogate stands for one byte that is not UTF-8 (U+DC80..U+DCFF for 0x80..0xFF).
+bool IsByte(const QString& text, qsizetype i) {
+    const char16_t u = text[i].unicode();
+    return u >= 0xDC80 && u <= 0xDCFF && !(i > 0 && text[i - 1].isHighSurrogate());
+}
+
+// The length of the UTF-8 sequence at the start of bytes, 0 when it is not one.
+std::size_t Utf8Length(std::string_view bytes) {
+    const auto c = static_cast<unsigned char>(bytes[0]);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    char32_t code = 0, least = 0;
+    if ((c & 0xE0) == 0xC0) n = 2, code = c & 0x1F, least = 0x80;
+    else if ((c & 0xF0) == 0xE0) n = 3, code = c & 0x0F, least = 0x800;
+    else if ((c & 0xF8) == 0xF0) n = 4, code = c & 0x07, least = 0x10000;
+    else return 0;
+    if (bytes.size() < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < least || code > 0x10FFFF || surrogate ? 0 : n;
+}
+
+}  // namespace
+
+QString ArgumentText(std::string_view bytes) {
+    QString text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (const std::size_t n = Utf8Length(bytes.substr(i)); n > 0) {
+            text += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n));
+            i += n;
+        } else {
+            text += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i++])));
+        }
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& text) {
+    std::string bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (IsByte(text, i)) {
+            bytes += text.mid(from, i - from).toStdString();
+            bytes += static_cast<char>(text[i].unicode() - 0xDC00);
+            from = i + 1;
+        }
+    return bytes + text.mid(from).toStdString();
+}
+
 std::string Escaped(const QString& text) {
     std::string out;
-    for (const char32_t c : text.toUcs4()) {
-        const bool printable = c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0) && c != 0xfffd &&
-                               QChar::isPrint(c);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        const bool byte = IsByte(text, i);
+        if (byte) c -= 0xDC00;
+        else if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
+        const bool printable = !byte && c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0) && c != 0xfffd &&
+                               !QChar::isSurrogate(c) && QChar::isPrint(c);
         if (printable) {
             out += QString::fromUcs4(&c, 1).toStdString();
         } else {
@@ -244,14 +304,14 @@ Parsed ParseArguments(const QStringList& arguments) {
         // The last of a repeated option counts, as it would when typed over.
         if (!parser.isSet(name)) continue;
         const QString value = parser.value(name);
-        if (std::string error = study::SetFlightOption(o.flight, option, value.toStdString(), Quoted(value));
+        if (std::string error = study::SetFlightOption(o.flight, option, ArgumentBytes(value), Quoted(value));
             !error.empty())
             return usage(error);
     }
     for (const OptionRow& row : OptionRows) {
         const QString name = QLatin1String(row.name);
         if (!parser.isSet(name)) continue;
-        if (std::string error = row.apply(o, parser.value(name).toStdString()); !error.empty()) return usage(error);
+        if (std::string error = row.apply(o, ArgumentBytes(parser.value(name))); !error.empty()) return usage(error);
     }
 
     std::uint64_t flights = 1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QStringList>
@@ -44,6 +45,11 @@ struct Parsed {
 
 // arguments[0] is the program's name.
 Parsed ParseArguments(const QStringList& arguments);
+
+// The program's arguments are bytes: valid UTF-8 is read as text and any other byte kept
+// as a code no text has, so that a file name comes back byte for byte.
+QString ArgumentText(std::string_view bytes);
+std::string ArgumentBytes(const QString& text);
 
 // Control bytes and other unprintable characters as \xHH (\u{...} beyond one byte), so a
 // message stays one readable line.

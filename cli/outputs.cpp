@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs.h"
 
+#include "signals.h"
+
 namespace cli {
 
 bool FlightOutputs::Open() {
+    data_.StopWhen(&Interruption());
+    picture_.StopWhen(&Interruption());
     if ((o_.output.empty() ? data_.OpenStdout() : data_.Open(o_.output)) &&
         (o_.plot.empty() || picture_.Open(o_.plot)))
         return true;
@@ -16,10 +20,18 @@ void FlightOutputs::Discard() {
     picture_.Discard();
 }
 
+bool FlightOutputs::Finish() {
+    if (data_.Finish() && (o_.plot.empty() || picture_.Finish())) return true;
+    error_ = (!data_.Error().empty() ? data_.Error() : picture_.Error()) + Untouched();
+    Discard();
+    return false;
+}
+
 bool FlightOutputs::Commit() {
+    if (!Finish()) return false;
     if (!data_.Commit()) {
-        picture_.Discard();
         error_ = data_.Error() + Untouched();
+        Discard();
         return false;
     }
     if (!o_.plot.empty() && !picture_.Commit()) {
@@ -29,10 +41,14 @@ bool FlightOutputs::Commit() {
     return true;
 }
 
-std::string FlightOutputs::Untouched() const {
-    std::string names = o_.output;
-    if (!o_.plot.empty()) names += (names.empty() ? "" : " and ") + o_.plot;
+std::string FlightOutputs::Untouched() const { return cli::Untouched(o_); }
+
+std::string Untouched(const Options& o) {
+    std::string names = o.output;
+    if (!o.plot.empty()) names += (names.empty() ? "" : " and ") + o.plot;
     return names.empty() ? "" : "; " + names + " left as it was";
 }
+
+bool SameOutputs(const Options& o) { return !o.output.empty() && !o.plot.empty() && sim::SameFile(o.output, o.plot); }
 
 }  // namespace cli

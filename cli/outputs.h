@@ -18,11 +18,13 @@ public:
     sim::SafeFile& Data() { return data_; }
     sim::SafeFile& Picture() { return picture_; }
     void Discard();
-    // The data first: a failure there leaves the picture unwritten too.
+    // Everything written and on the disk, nothing replaced yet: what can fail, fails
+    // here, and leaves both as they were.
+    bool Finish();
+    // Finish, then both replaced.
     bool Commit();
 
     const std::string& Error() const { return error_; }
-    // "; FILE and PICTURE left as it was", or nothing when both go to stdout or nowhere.
     std::string Untouched() const;
 
 private:
@@ -30,5 +32,11 @@ private:
     sim::SafeFile data_, picture_;
     std::string error_;
 };
+
+// "; FILE and PICTURE left as it was", or nothing when both go to stdout or nowhere.
+std::string Untouched(const Options& o);
+
+// Whether --output and --plot name one file, by any names.
+bool SameOutputs(const Options& o);
 
 }  // namespace cli

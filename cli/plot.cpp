@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plot.h"
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <new>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "number_text.h"
+#include "signals.h"
 
 namespace cli {
 
@@ -46,23 +55,49 @@ std::filesystem::path ModulePath() {
     return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
 }
 
+// Loaded once, before the flight, and never closed.
+charts::DrawPictureFunction drawPicture = nullptr;
+
+enum ChildEnd : int { Drawn = 0, NotDrawn = 1, NoMemory = 2, PipeBroken = 3 };
+
+// In the drawing process: the picture's bytes into `fd`, and how it went as the status.
+[[noreturn]] void DrawInChild(const charts::FlightPicture& picture, const std::string& format, int fd) {
+    int end = Drawn;
+    try {
+        std::string bytes;
+        if (!drawPicture(picture, format, bytes)) end = NotDrawn;
+        for (std::size_t done = 0; end == Drawn && done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno != EINTR) end = PipeBroken;
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+    } catch (const std::bad_alloc&) {
+        end = NoMemory;
+    }
+    _exit(end);
+}
+
 }  // namespace
 
-bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                charts::PointReduction points, std::string& bytes, std::string& error) {
+bool LoadPlotModule(std::string& error) {
+    if (drawPicture) return true;
     const std::string path = ModulePath().string();
-    // Never closed: Qt keeps threads and statics until the process ends.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         error = std::string("cannot load the plotting module: ") + dlerror();
         return false;
     }
-    const auto draw = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
-    if (!draw) {
+    drawPicture = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
+    if (!drawPicture) {
         error = "cannot load the plotting module: " + path + " has no " + charts::DrawPictureSymbol;
         return false;
     }
+    return true;
+}
 
+ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
+                      charts::PointReduction points, std::string& bytes, std::string& error) {
+    if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
     picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable acceleration") + " — " +
                     Inputs(o) + " — " + Ending(result);
@@ -70,11 +105,51 @@ bool DrawFlight(const Options& o, const sim::FlightParams& fp, const study::Flig
     picture.radiusEnd = fp.RadiusEnd;
     picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
-    if (!draw(picture, o.plotFormat, bytes)) {
-        error = "cannot draw the picture";
-        return false;
+
+    // Drawn by a process of its own, which a signal ends at once and whose memory, however
+    // a failure takes it, is not the program's.
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        error = std::string("cannot start drawing the picture: ") + std::strerror(errno);
+        return ExitStatus::RunError;
     }
-    return true;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        DrawInChild(picture, o.plotFormat, ends[1]);
+    }
+    close(ends[1]);
+    if (child < 0) {
+        close(ends[0]);
+        error = std::string("cannot start drawing the picture: ") + std::strerror(errno);
+        return ExitStatus::RunError;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        if (Interrupted()) {
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd ready{ends[0], POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    close(ends[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (Interrupted()) return ExitStatus::RunError;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == Drawn) return ExitStatus::Success;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NotDrawn) {
+        error = "cannot draw the picture";
+        return ExitStatus::Write;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoMemory) error = "out of memory while drawing the picture";
+    else if (WIFSIGNALED(status)) error = "the drawing of the picture ended by signal " + std::to_string(WTERMSIG(status));
+    else error = "the drawing of the picture failed";
+    return ExitStatus::RunError;
 }
 
 }  // namespace cli

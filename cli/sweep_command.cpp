@@ -87,7 +87,8 @@ bool WriteRows(std::string text, bool indexed, const std::vector<std::size_t>& i
             text.clear();
         }
     }
-    return out.Write(text) && out.Commit();
+    // A signal before the rename keeps the older file.
+    return out.Write(text) && out.Finish() && Interrupted() == 0 && out.Commit();
 }
 
 }  // namespace
@@ -136,6 +137,7 @@ ExitStatus RunSweep(const Options& o) {
     // With a journal the output is written only at the end, so that a killed run leaves
     // no temporary beside it; the journal, in the same folder, is the early check.
     sim::SafeFile out;
+    out.StopWhen(&Interruption());
     if (journalPath.empty() && !(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
         Say(out.Error());
         return ExitStatus::Write;
@@ -197,6 +199,11 @@ ExitStatus RunSweep(const Options& o) {
     }
     if (!WriteRows(o.sharded ? RowsHead(RowsKind::Part, identity, grid) : SweepHeader(grid), o.sharded, indices, rows,
                    out)) {
+        if (const int signal = Interrupted()) {
+            Say("interrupted by signal " + std::to_string(signal) + " while writing" +
+                (journalPath.empty() ? "" : kept()) + untouched);
+            return ExitStatus::RunError;
+        }
         Say(out.Error() + (journalPath.empty() ? "" : kept()) + untouched);
         return ExitStatus::Write;
     }
@@ -206,6 +213,7 @@ ExitStatus RunSweep(const Options& o) {
 
 ExitStatus MergeParts(const Options& o) {
     sim::SafeFile out;
+    out.StopWhen(&Interruption());
     if (!(o.output.empty() ? out.OpenStdout() : out.Open(o.output))) {
         Say(out.Error());
         return ExitStatus::Write;

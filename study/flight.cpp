@@ -11,7 +11,7 @@ namespace study {
 
 namespace {
 
-// Keeps the last point's radius and mass, hands every point on, and stops the run on
+// Keeps the last point's time, radius and mass, hands every point on, and stops the run on
 // the evaluation limit or the stop flag.
 class Watcher final : public sim::RunObserver {
 public:
@@ -67,6 +67,7 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.counts = run.Counts();
     result.flightTime = run.FlightTime();
     result.mass0 = params.Mass0;
+    result.pointTime = watcher.havePoint ? watcher.last.time : 0;
     result.radius = watcher.havePoint ? watcher.lastRadius : params.RadiusBgn;
     result.mass = watcher.havePoint ? watcher.last.state[sim::Mass] : params.Mass0;
     result.reference = sim::EdelbaumSeconds(params);

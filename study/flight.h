@@ -20,6 +20,7 @@ struct FlightResult {
     bool interrupted = false;  // stopped from outside, not by the evaluation limit
     sim::RunCounts counts;
     double flightTime = 0;     // s, at the end
+    double pointTime = 0;      // s, of the last output point (0 before one): radius and mass are of it
     double radius = 0;         // m, shown at the last output point (the start radius before one)
     double mass = 0;           // kg, at the last output point (the start mass before one)
     double mass0 = 0;          // kg

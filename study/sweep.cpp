@@ -120,7 +120,8 @@ double TimeOr(const std::optional<sim::Crossing>& c) {
 
 const std::vector<ResultColumn> ResultColumns = {
     {"end", ColumnKind::End, nullptr},
-    {"flight_s", ColumnKind::Number, [](const FlightResult& r) { return r.flightTime; }},
+    // Of the last output point, as radius and mass are: a stopped flight's row is one moment.
+    {"flight_s", ColumnKind::Number, [](const FlightResult& r) { return r.pointTime; }},
     {"radius_m", ColumnKind::Number, [](const FlightResult& r) { return r.radius; }},
     {"mass_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass; }},
     {"propellant_kg", ColumnKind::Number, [](const FlightResult& r) { return r.mass0 - r.mass; }},

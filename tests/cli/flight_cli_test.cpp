@@ -32,6 +32,7 @@ namespace {
 
 struct Result {
     int status = -1;  // exit status, or 128 + signal
+    bool signaled = false;  // ended by a signal, not by an exit with that status
     std::string out, err;
 };
 
@@ -67,27 +68,76 @@ struct Launch {
     std::vector<std::string> args = {};
     std::string stdoutPath = {};  // empty: captured
     long fileSizeLimit = -1;    // bytes, RLIMIT_FSIZE for the child: a full disk
-    int signalAfterMs = -1;     // the signal after this long
+    int signalAfterMs = -1;     // `signal` after this long
     int signal = SIGTERM;
     std::function<bool()> signalWhen = {};  // or once this holds, asked every millisecond
+    bool signalWhileDrawing = false;  // `signal` once the program has a process drawing for it
+    bool ignoreHangup = false;        // started as nohup starts it
+    enum { Open, Closed, ReaderGone, ReaderGoneSigpipeIgnored, NeverRead } stdoutState = Open;
+    long memoryLimit = -1;  // bytes of address space, RLIMIT_AS
+    bool stderrTerminal = false;  // stderr a terminal's, its output in Result::err
+    std::string program = VELDARIN_FLIGHT;
 };
+
+bool HasChildProcess(pid_t pid) {
+    const std::string task = std::to_string(pid);
+    return !ReadAll("/proc/" + task + "/task/" + task + "/children").empty();
+}
+
+// Until the program catches SIGTERM (it catches its three signals together), so that a
+// signal meant for the flight does not find it still starting, under any load.
+void WaitForHandlers(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 Result RunFlight(const Launch& launch) {
     Folder capture;
     const std::string outPath = launch.stdoutPath.empty() ? (capture / "out").string() : launch.stdoutPath;
     const std::string errPath = (capture / "err").string();
-    std::vector<std::string> argv{VELDARIN_FLIGHT};
+    std::vector<std::string> argv{launch.program};
     argv.insert(argv.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> cargs;
     for (std::string& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
 
+    int terminal = -1, terminalSide = -1;
+    if (launch.stderrTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_TRUE(terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0);
+        terminalSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);  // kept open: its output stays readable
+    }
+    int stalled[2] = {-1, -1};  // a pipe whose reader never reads
+    if (launch.stdoutState == Launch::NeverRead) {
+        EXPECT_EQ(pipe(stalled), 0);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = launch.stdoutState == Launch::NeverRead ? stalled[1]
+                                                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = launch.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        signal(SIGPIPE, launch.stdoutState == Launch::ReaderGoneSigpipeIgnored ? SIG_IGN : SIG_DFL);
+        if (launch.stdoutState == Launch::Closed) close(STDOUT_FILENO);
+        if (launch.stdoutState == Launch::NeverRead) close(stalled[0]);
+        if (launch.stdoutState == Launch::ReaderGone || launch.stdoutState == Launch::ReaderGoneSigpipeIgnored) {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(127);
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+        }
+        if (launch.ignoreHangup) signal(SIGHUP, SIG_IGN);
+        if (launch.memoryLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(launch.memoryLimit), static_cast<rlim_t>(launch.memoryLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (launch.fileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
             const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
@@ -96,24 +146,53 @@ Result RunFlight(const Launch& launch) {
         execv(cargs[0], cargs.data());
         _exit(127);
     }
+    int status = 0;
+    bool ended = false;
     if (launch.signalAfterMs >= 0) {
+        if (launch.signal != SIGKILL) WaitForHandlers(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(launch.signalAfterMs));
         kill(pid, launch.signal);
     }
-    int status = 0;
-    bool reaped = false;
-    while (launch.signalWhen && !(reaped = waitpid(pid, &status, WNOHANG) == pid)) {
+    if (launch.signalWhileDrawing) {
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && !HasChildProcess(pid))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (ended) {
+            ADD_FAILURE() << "no drawing process was seen";
+        } else {
+            kill(pid, launch.signal);
+        }
+    }
+    while (launch.signalWhen && !ended && !(ended = waitpid(pid, &status, WNOHANG) == pid)) {
         if (launch.signalWhen()) {
             kill(pid, launch.signal);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!reaped) waitpid(pid, &status, 0);
+    if (launch.stdoutState == Launch::NeverRead) {
+        close(stalled[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!(ended = waitpid(pid, &status, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended) {
+            ADD_FAILURE() << "still writing 30 s after the signal";
+            kill(pid, SIGKILL);
+        }
+        close(stalled[0]);
+    }
+    if (!ended) waitpid(pid, &status, 0);
     Result r;
+    r.signaled = WIFSIGNALED(status);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (launch.stdoutPath.empty()) r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
+    if (launch.stderrTerminal) {
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) r.err.append(buffer, static_cast<std::size_t>(n));
+        close(terminalSide);
+        close(terminal);
+    }
     return r;
 }
 
@@ -330,6 +409,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--sweep", "tetta=1:2"}, "--sweep 'tetta=1:2' is not NAME=FROM:TO:COUNT"},
         {{"--sweep", "speed=1:2:3"}, "--sweep 'speed=1:2:3': 'speed' is not a flight option"},
         {{"--sweep", "tetta=1:2:0"}, "--sweep 'tetta=1:2:0': COUNT is a whole number from 1 to 1000000"},
+        {{"--sweep", "tetta=170:190:1"}, "--sweep 'tetta=170:190:1': COUNT 1 flies FROM alone, so TO is FROM"},
         {{"--sweep", "accuracy=0:11:2"}, "--sweep 'accuracy=0:11:2': --accuracy takes a whole number from 0 to 10"},
         {{"--sweep", "tetta=1:2:2", "--sweep", "tetta=3:4:2"}, "--sweep tetta is given twice"},
         {{"--jobs", "4"}, "--jobs goes with --sweep"},
@@ -497,7 +577,7 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
         const Fault faults[] = {
             {"run error", {.args = {"--radius-bgn", "0"}}, 1, "run error"},
             {"full disk", {.fileSizeLimit = 4096}, 6, "File too large"},
-            {"signal", {.args = {"--tetta", "90"}, .signalAfterMs = 300}, 1, "interrupted by signal 15"},
+            {"signal", {.args = {"--tetta", "90"}, .signalAfterMs = 300}, 128 + SIGTERM, "interrupted by signal 15"},
         };
         for (const Fault& f : faults) {
             WriteAll(file, "older\n");
@@ -527,10 +607,226 @@ TEST(FlightOutput, StdoutIsCheckedToo) {
     EXPECT_EQ(RunFlight(summary).status, 6);
 }
 
+// Every output is replaced, or none: a picture that cannot be written keeps the data's
+// older file, and the other way round; nothing claims success beside the error.
+TEST(FlightOutput, AllOutputsAreReplacedOrNone) {
+    Folder dir;
+    const std::string data = (dir / "data.csv").string(), picture = (dir / "picture.png").string();
+    fs::create_symlink("/dev/full", dir / "full.png");
+    fs::create_symlink("/dev/full", dir / "full.csv");
+    const Fault faults[] = {
+        {"the picture on a full disk", {.args = {"-o", data, "--plot", (dir / "full.png").string()}}, 6,
+         "No space left on device"},
+        {"the data past the file size limit", {.args = {"-o", data, "--plot", picture}, .fileSizeLimit = 8192}, 6,
+         "File too large"},
+        {"the data on a full disk", {.args = {"-o", (dir / "full.csv").string(), "--plot", picture}}, 6,
+         "No space left on device"},
+    };
+    for (const Fault& f : faults) {
+        WriteAll(data, "older\n");
+        WriteAll(picture, "older\n");
+        Launch launch = f.launch;
+        for (const char* a : {"--format", "csv", "--radius-end", "7000000"}) launch.args.push_back(a);
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, f.status) << f.what;
+        EXPECT_EQ(ReadAll(data), "older\n") << f.what;
+        EXPECT_EQ(ReadAll(picture), "older\n") << f.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "full.csv", "full.png", "picture.png"})) << f.what;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << f.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << f.what << ": a summary beside the error";
+    }
+}
+
+// The same file by other names is the same file: the picture would overwrite the data.
+TEST(FlightOutput, PlotAndOutputNamingOneFileAreRefused) {
+    Folder dir;
+    fs::create_directory(dir / "sub");
+    WriteAll(dir / "same.png", "older\n");
+    fs::create_hard_link(dir / "same.png", dir / "hard.png");
+    fs::create_symlink("same.png", dir / "soft.png");
+    const std::string d = dir.path().string();
+    const std::pair<std::string, std::string> pairs[] = {
+        {d + "/same.png", d + "/./same.png"},
+        {d + "/same.png", d + "/hard.png"},
+        {d + "/same.png", d + "/soft.png"},
+        {d + "/new.png", d + "/sub/../new.png"},
+    };
+    for (const auto& [output, plot] : pairs) {
+        const Result r = RunFlight({"--radius-end", "6600000", "--format", "csv", "-o", output, "--plot", plot});
+        EXPECT_EQ(r.status, 2) << output << " " << plot;
+        EXPECT_EQ(r.err, "veldarin-flight: --plot and --output name the same file\n");
+        EXPECT_EQ(ReadAll(dir / "same.png"), "older\n");
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hard.png", "same.png", "soft.png", "sub"}));
+    }
+}
+
+// Whatever the name, the file written is the one it names: the longest a folder allows,
+// bytes that are not UTF-8, through a link (kept a link), a descriptor of the process.
+TEST(FlightOutput, TheFileWrittenIsTheOneNamed) {
+    Folder dir;
+    fs::create_directory(dir / "dir\xff");
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/data.csv", dir / "link.csv");
+    fs::create_symlink("/proc/self/fd/2", dir / "to-stderr");
+    const std::string longName(255, 'n');
+    struct Case {
+        std::string output, plot;  // plot empty: none
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {longName, std::string(251, 'p') + ".png", {longName, std::string(251, 'p') + ".png"}},
+        {"caf\xe9.csv", "\xff.png", {"caf\xe9.csv", "\xff.png"}},
+        {"dir\xff/flight.csv", "", {"dir\xff/flight.csv"}},
+        {"link.csv", "", {"real/data.csv"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--radius-end", "6600000", "--format", "csv", "-o", (dir / c.output).string()};
+        if (!c.plot.empty()) args.insert(args.end(), {"--plot", (dir / c.plot).string()});
+        const Result r = RunFlight(args);
+        EXPECT_EQ(r.status, 0) << c.output << ": " << r.err;
+        for (const std::string& name : c.written)
+            EXPECT_GT(fs::file_size(dir / name), 1000u) << name;
+    }
+    EXPECT_EQ(ReadAll(dir / "real/data.csv").substr(0, 7), "time_s,");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+    std::vector<std::string> names{"\xff.png", "caf\xe9.csv", "dir\xff", "link.csv", "real", "to-stderr", longName,
+                                   std::string(251, 'p') + ".png"};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.Names(), names);  // nothing else, under no other name
+
+    // Through a link to the program's own stderr: into the stream, as `2>` would take it.
+    const Result r = RunFlight({"--radius-end", "6600000", "--format", "csv", "-o", (dir / "to-stderr").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, 7), "time_s,");
+    EXPECT_TRUE(fs::is_symlink(dir / "to-stderr"));
+}
+
+// What cannot be written to stdout is said, with the reason, and status 6; a file is
+// then left as it was, as the summary would have been lost.
+TEST(FlightOutput, StdoutFailuresAreSaidWithTheReason) {
+    Folder dir;
+    const std::string file = (dir / "flight.csv").string();
+    struct Case {
+        const char* what;
+        Launch launch;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"help into /dev/full", {.args = {"--help"}, .stdoutPath = "/dev/full"}, "No space left on device"},
+        {"version into /dev/full", {.args = {"--version"}, .stdoutPath = "/dev/full"}, "No space left on device"},
+        {"help, stdout closed", {.args = {"--help"}, .stdoutState = Launch::Closed}, "Bad file descriptor"},
+        {"a file, stdout closed", {.args = {"--format", "csv", "-o", file}, .stdoutState = Launch::Closed},
+         "Bad file descriptor"},
+        {"a pipe no one reads, SIGPIPE ignored", {.args = {"--format", "csv"}, .stdoutState = Launch::ReaderGoneSigpipeIgnored},
+         "Broken pipe"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(file, "older\n");
+        Launch launch = c.launch;
+        launch.args.insert(launch.args.end(), {"--radius-end", "6600000"});
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, 6) << c.what;
+        EXPECT_NE(r.err.find(std::string("cannot write stdout: ") + c.reason), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(ReadAll(file), "older\n") << c.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"flight.csv"}) << c.what;
+    }
+    // A filter whose reader went away ends by SIGPIPE, as the help says.
+    const Result piped = RunFlight(Launch{.args = {"--format", "csv"}, .stdoutState = Launch::ReaderGone});
+    EXPECT_TRUE(piped.signaled);
+    EXPECT_EQ(piped.status, 128 + SIGPIPE);
+}
+
 TEST(FlightOutput, MissingFolderIsAWriteFailure) {
     const Result r = RunFlight({"--output", "/nonexistent-folder/flight.csv"});
     EXPECT_EQ(r.status, 6);
     EXPECT_NE(r.err.find("/nonexistent-folder/flight.csv"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+
+// A signal in any phase leaves every output as it was, and the program then ends by that
+// signal, as a shell expects: a loop of flights stops.
+TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
+    struct Case {
+        const char* what;
+        Launch launch;
+        bool dataOnStdout = false;
+    };
+    const Case cases[] = {
+        {"SIGINT in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGINT}},
+        {"SIGHUP in the flight", {.args = {"--tetta", "90"}, .signalAfterMs = 300, .signal = SIGHUP}},
+        {"SIGTERM in a write that blocks",
+         {.args = {"--discret", "0", "--radius-end", "7000000"}, .signalAfterMs = 500, .stdoutState = Launch::NeverRead},
+         true},
+        {"SIGTERM in the drawing",
+         {.args = {"--discret", "0", "--radius-end", "7000000"}, .signal = SIGTERM, .signalWhileDrawing = true}},
+    };
+    for (const Case& c : cases) {
+        Folder dir;
+        const std::string data = (dir / "data.csv").string(), picture = (dir / "picture.png").string();
+        WriteAll(data, "older\n");
+        WriteAll(picture, "older\n");
+        Launch launch = c.launch;
+        launch.args.insert(launch.args.end(), {"--format", "csv", "--plot", picture});
+        if (!c.dataOnStdout) launch.args.insert(launch.args.end(), {"-o", data});
+        const auto start = std::chrono::steady_clock::now();
+        const Result r = RunFlight(launch);
+        const int signal = launch.signal;
+        EXPECT_TRUE(r.signaled) << c.what;
+        EXPECT_EQ(r.status, 128 + signal) << c.what;
+        EXPECT_EQ(ReadAll(data), "older\n") << c.what;
+        EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
+        EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
+        const std::string untouched = (c.dataOnStdout ? picture : data + " and " + picture) + " left as it was";
+        EXPECT_NE(r.err.find(untouched), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
+    }
+}
+
+// Killed with no chance to clean up, a run leaves no temporary behind: it has no name yet.
+TEST(FlightSignals, AKilledRunLeavesNothing) {
+    Folder dir;
+    const std::string data = (dir / "data.csv").string();
+    WriteAll(data, "older\n");
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "--format", "csv", "-o", data, "--plot",
+                                               (dir / "new.png").string()},
+                                      .signalAfterMs = 300, .signal = SIGKILL});
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(ReadAll(data), "older\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"data.csv"});
+}
+
+// nohup's hangup stays ignored: the flight ends as it would, and its output is kept.
+TEST(FlightSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    Folder dir;
+    const std::string file = (dir / "flight.txt").string();
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "-o", file}, .signalAfterMs = 200, .signal = SIGHUP,
+                                      .ignoreHangup = true});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_EQ(Fields(ReadAll(file)).at("end"), "time");
+}
+
+TEST(FlightSignals, HelpTellsWhatASignalDoes) {
+    const Result help = RunFlight({"--help"});
+    const std::string page = ReadAll(VELDARIN_MAN_PAGE);
+    for (const char* part : {"128+N", "nohup", "SIGPIPE", "hard link"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    }
+}
+
+// Running out of memory is a run error, said, and writes nothing: a grid too large for
+// the memory allowed.
+TEST(FlightMemory, OutOfMemoryIsARunErrorWritingNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+    const Result r = RunFlight(Launch{.args = {"--sweep", "tetta=0:180:1000000", "--jobs", "1", "--max-evaluations", "1"},
+                                      .memoryLimit = 64L << 20});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "veldarin-flight: out of memory\n");
+    EXPECT_EQ(r.out, "");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -611,6 +907,32 @@ TEST(FlightPlot, NoPictureAfterARunError) {
     EXPECT_TRUE(dir.Names().empty());
 }
 
+// A single flight shows its progress on a terminal's stderr, as a sweep does, and only
+// there (every other test sees an empty stderr off a terminal).
+TEST(FlightCli, ProgressOnATerminalOnly) {
+    Folder dir;
+    const Result r = RunFlight(Launch{.args = {"--tetta", "90", "-o", (dir / "f.txt").string()}, .stderrTerminal = true});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("\rday "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("day 365.2"), std::string::npos) << r.err;  // the last line is the end
+    EXPECT_EQ(RunFlight({"--tetta", "90", "-o", (dir / "f.txt").string()}).err, "");
+}
+
+// A broken install is found before the flight, not after it: a run error would come first.
+TEST(FlightPlot, TheModuleIsLoadedBeforeTheFlight) {
+    Folder dir;
+    const fs::path lonely = dir / "veldarin-flight";  // with no module beside it or under lib/
+    fs::copy_file(VELDARIN_FLIGHT, lonely);
+    const std::string data = (dir / "data.csv").string();
+    WriteAll(data, "older\n");
+    const Result r = RunFlight(Launch{.args = {"--radius-bgn", "0", "-o", data, "--plot", (dir / "p.png").string()},
+                                      .program = lonely.string()});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_NE(r.err.find("cannot load the plotting module"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("run error"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(data), "older\n");
+}
+
 // The dynamic loader names every library it opens: a plain flight opens no Qt plugin.
 TEST(FlightPlot, AFlightWithoutPlotLoadsNoQtPlugin) {
     ASSERT_EQ(setenv("LD_DEBUG", "files", 1), 0);
@@ -682,6 +1004,64 @@ TEST(FlightSweep, SweptOptionsAreColumnsNamedWithUnderscores) {
     const auto single = Fields(RunFlight({"--model", "variable", "--radius-end", "6700000.7", "--m0", "2000.7"}).out);
     EXPECT_EQ(rows[6][2], single.at("end"));
     EXPECT_EQ(rows[6][7], single.at("evaluations"));
+}
+
+// TO itself, not FROM plus a span that rounds to another number (0.3 + 0.6 is not 0.9).
+TEST(FlightSweep, TheLastValueIsToExactly) {
+    for (const char* sweep : {"tetta=0.3:0.9:2", "v=0.2:0.9:3", "v=7784:7784:1"}) {
+        const std::string text = sweep;
+        const std::string to = text.substr(text.find(':') + 1, text.rfind(':') - text.find(':') - 1);
+        const auto rows = ReadCsv(RunFlight({"--sweep", sweep, "--max-evaluations", "1000"}).out);
+        ASSERT_GE(rows.size(), 2u) << sweep;
+        EXPECT_EQ(rows.back()[0], to) << sweep;
+    }
+}
+
+// A row is one moment of its flight: a stopped flight's time, radius and mass are all
+// those of its last output point, the last point its CSV has.
+TEST(FlightSweep, AStoppedRowIsOneMoment) {
+    const std::vector<std::string> flight{"--max-evaluations", "100000", "--discret", "8", "--tetta", "0"};
+    std::vector<std::string> sweep{"--sweep", "tetta=0:0:1"};
+    sweep.insert(sweep.end(), flight.begin(), flight.end() - 2);
+    const auto rows = ReadCsv(RunFlight(sweep).out);
+    std::vector<std::string> single = flight;
+    single.insert(single.end(), {"--format", "csv"});
+    const auto points = ReadCsv(RunFlight(single).out);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GT(points.size(), 2u);
+    auto at = [](const std::vector<std::vector<std::string>>& table, std::size_t row, const std::string& column) {
+        const auto& header = table.front();
+        const auto found = std::find(header.begin(), header.end(), column);
+        EXPECT_NE(found, header.end()) << column;
+        return found == header.end() ? std::string() : table[row][static_cast<std::size_t>(found - header.begin())];
+    };
+    const std::size_t last = points.size() - 1;
+    EXPECT_EQ(at(rows, 1, "end"), "stopped");
+    EXPECT_EQ(at(rows, 1, "flight_s"), at(points, last, "time_s"));
+    EXPECT_EQ(at(rows, 1, "mass_kg"), at(points, last, "mass_kg"));
+    // The radius shown, of the step's last stage, is a few millimetres off the state's.
+    EXPECT_NEAR(Number(at(rows, 1, "radius_m")), Number(at(points, last, "radius_m")), 0.01);
+}
+
+TEST(FlightSweep, AnOutputThatCannotBeWrittenIsStatus6) {
+    Folder dir;
+    const std::string file = (dir / "grid.csv").string();
+    const Fault faults[] = {
+        {"full disk", {.args = {"-o", "/dev/full"}}, 6, "No space left on device"},
+        {"file size limit", {.args = {"-o", file}, .fileSizeLimit = 100}, 6, "File too large"},
+        {"missing folder", {.args = {"-o", (dir / "no" / "grid.csv").string()}}, 6, "No such file or directory"},
+        {"stdout full", {.stdoutPath = "/dev/full"}, 6, "No space left on device"},
+    };
+    for (const Fault& f : faults) {
+        WriteAll(file, "older\n");
+        Launch launch = f.launch;
+        launch.args.insert(launch.args.end(), {"--sweep", "tetta=170:190:3", "--max-evaluations", "1000"});
+        const Result r = RunFlight(launch);
+        EXPECT_EQ(r.status, f.status) << f.what;
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << f.what << ": " << r.err;
+        EXPECT_EQ(ReadAll(file), "older\n") << f.what;
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"}) << f.what;
+    }
 }
 
 // Rows of every end, a year among them, and the file still replaced only whole.
@@ -786,7 +1166,8 @@ TEST(FlightJournal, InterruptKeepsTheFinishedRowsAndSaysHowToGoOn) {
         Folder dir;
         const std::string whole = Uninterrupted(dir, StudySweep);
         const Result r = SignalledAfterRows(dir, StudySweep, signal, 7);
-        ASSERT_EQ(r.status, 1) << r.err;
+        ASSERT_EQ(r.status, 128 + signal) << r.err;  // ended by the signal, after its cleanup
+        EXPECT_TRUE(r.signaled);
         const std::size_t kept = JournalRows(dir / "grid.csv.journal");
         ASSERT_GE(kept, 7u);
         const std::string output = (dir / "grid.csv").string();

@@ -6,16 +6,21 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "example_params.h"
 #include "flight_csv.h"
+#include "older_target.h"
 #include "orbit.h"
 #include "reference.h"
 #include "safe_file.h"
@@ -28,6 +33,8 @@ std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+void WriteAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(ShortestText, ReadsBackTheSameFloat64) {
     const double values[] = {0.1, 1.0 / 3, 6578140.101203035, 7784.319536677118, 1e-300, 5e-324, -2.5,
@@ -98,19 +105,7 @@ TEST(FlightCsvRow, StartRowIsTheStartStateAtTimeZero) {
     EXPECT_EQ(v[11], 0);
 }
 
-class SafeFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "safe-file-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        target = dir / "out.txt";
-        std::ofstream(target) << "older";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::size_t Entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
-
-    fs::path dir, target;
-};
+class SafeFileTest : public ::testing::Test, public OlderTarget {};
 
 TEST_F(SafeFileTest, CommitReplacesTheTargetWhole) {
     chmod(target.c_str(), 0604);
@@ -119,7 +114,7 @@ TEST_F(SafeFileTest, CommitReplacesTheTargetWhole) {
     const std::string big(200000, 'x');  // beyond one buffer
     ASSERT_TRUE(file.Write(big));
     EXPECT_EQ(ReadAll(target), "older");  // nothing shows before the commit
-    EXPECT_EQ(Entries(), 2u);
+    EXPECT_EQ(Entries(), 1u);              // not even a temporary, which a kill would leave
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(ReadAll(target), big);
     EXPECT_EQ(Entries(), 1u);
@@ -159,7 +154,7 @@ TEST_F(SafeFileTest, NewFileAndFailures) {
     EXPECT_FALSE(missing.Commit());
 }
 
-TEST_F(SafeFileTest, DevicesAreWrittenInPlace) {
+TEST_F(SafeFileTest, DevicesAndPipesAreWrittenInPlace) {
     sim::SafeFile null;
     ASSERT_TRUE(null.Open("/dev/null"));
     ASSERT_TRUE(null.Write("x"));
@@ -171,7 +166,142 @@ TEST_F(SafeFileTest, DevicesAreWrittenInPlace) {
     EXPECT_FALSE(full.Commit());
     EXPECT_NE(full.Error().find("No space left"), std::string::npos) << full.Error();
     EXPECT_EQ(full.ErrorCode(), ENOSPC);
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    // A pipe by its /proc name and through a link to that: the reader gets the bytes.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string proc = "/proc/self/fd/" + std::to_string(ends[1]);
+    fs::create_symlink(proc, dir / "to-pipe");
+    for (const std::string& name : {proc, (dir / "to-pipe").string()}) {
+        sim::SafeFile piped;
+        ASSERT_TRUE(piped.Open(name)) << piped.Error();
+        ASSERT_TRUE(piped.Write("through"));
+        ASSERT_TRUE(piped.Commit()) << piped.Error();
+        char got[16] = {};
+        ASSERT_EQ(read(ends[0], got, sizeof got), 7) << name;
+        EXPECT_EQ(std::string(got), "through") << name;
+    }
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_TRUE(fs::is_symlink(dir / "to-pipe"));
+
+    // A regular file open as a descriptor of the process, as `2>> log` leaves it, is
+    // written at that descriptor's offset, not replaced.
+    const int log = open(target.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(log, 0);
+    struct stat before {}, after {};
+    stat(target.c_str(), &before);
+    sim::SafeFile described;
+    ASSERT_TRUE(described.Open("/dev/fd/" + std::to_string(log))) << described.Error();
+    ASSERT_TRUE(described.Write(" and more"));
+    ASSERT_TRUE(described.Commit()) << described.Error();
+    close(log);
+    stat(target.c_str(), &after);
+    EXPECT_EQ(ReadAll(target), "older and more");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Entries(), 2u);
+}
+
+// The file a name ends at is the one replaced, the link left a link; names as long as a
+// folder allows, and in any bytes.
+TEST_F(SafeFileTest, LinksAreFollowedAndAnyLegalNameIsWritten) {
+    fs::create_directory(dir / "real");
+    WriteAll(dir / "real" / "data.txt", "older");
+    fs::create_symlink("real/data.txt", dir / "link");
+    fs::create_symlink("link", dir / "link-to-link");
+    fs::create_symlink("real/fresh.txt", dir / "dangling");
+    const std::string longName(255, 'n');
+    struct Case {
+        std::string name;     // written to
+        std::string written;  // where the bytes must land
+    };
+    const Case cases[] = {
+        {"link", "real/data.txt"},
+        {"link-to-link", "real/data.txt"},
+        {"dangling", "real/fresh.txt"},
+        {longName, longName},
+        {"caf\xe9.txt", "caf\xe9.txt"},
+        {"real/" + longName.substr(1) + "\xff", "real/" + longName.substr(1) + "\xff"},
+    };
+    for (const Case& c : cases) {
+        sim::SafeFile file;
+        ASSERT_TRUE(file.Open((dir / c.name).string())) << c.name << ": " << file.Error();
+        ASSERT_TRUE(file.Write("new " + c.name));
+        ASSERT_TRUE(file.Commit()) << c.name << ": " << file.Error();
+        EXPECT_EQ(ReadAll(dir / c.written), "new " + c.name) << c.name;
+    }
+    for (const char* link : {"link", "link-to-link", "dangling"}) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(Entries(), 7u);  // out.txt, real, three links, two long names
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir / "real"), {})), 3u);
+}
+
+// Runs `probe` as the user nobody when the tests run as root, as themselves otherwise;
+// its result is the errno it returns (0 for success).
+int AsAnotherUser(const std::function<int()>& probe) {
+    if (geteuid() != 0) return probe();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        _exit(probe());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int OpenError(const fs::path& path) {
+    sim::SafeFile file;
+    return file.Open(path.string()) ? 0 : file.ErrorCode();
+}
+
+// What `>` refuses is refused before any work, and what the rename at the end would
+// refuse too.
+TEST_F(SafeFileTest, RefusesAtOpenWhatCouldNotBeReplaced) {
+    fs::permissions(dir, fs::perms::all);
+    chmod(target.c_str(), 0444);
+    if (geteuid() == 0) chown(target.c_str(), 65534, 65534);
+    EXPECT_EQ(AsAnotherUser([&] { return OpenError(target); }), EACCES);
+    EXPECT_EQ(ReadAll(target), "older");
+
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+    // A sticky folder as /tmp: only the file's owner may rename over it.
+    chmod(dir.c_str(), 01777);
+    chmod(target.c_str(), 0666);
+    chown(target.c_str(), 0, 0);
+    EXPECT_EQ(AsAnotherUser([&] { return OpenError(target); }), EPERM);
+    EXPECT_EQ(AsAnotherUser([&] { return OpenError(dir / "free.txt"); }), 0);
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(SafeFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    sim::SafeFile file;
+    ASSERT_TRUE(file.Open(target.string()));
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(ReadAll(target), "new");
+}
+
+TEST_F(SafeFileTest, SameFileByIdentityNotByText) {
+    WriteAll(dir / "a.csv", "a");
+    fs::create_hard_link(dir / "a.csv", dir / "hard.csv");
+    fs::create_symlink("a.csv", dir / "soft.csv");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("missing.png", dir / "to-missing.png");
+    const std::string d = dir.string();
+    EXPECT_TRUE(sim::SameFile(d + "/a.csv", d + "/./a.csv"));
+    EXPECT_TRUE(sim::SameFile(d + "/a.csv", d + "/hard.csv"));
+    EXPECT_TRUE(sim::SameFile(d + "/a.csv", d + "/soft.csv"));
+    EXPECT_TRUE(sim::SameFile(d + "/missing.png", d + "/sub/../missing.png"));
+    EXPECT_TRUE(sim::SameFile(d + "/missing.png", d + "/to-missing.png"));
+    EXPECT_FALSE(sim::SameFile(d + "/a.csv", d + "/missing.png"));
+    EXPECT_FALSE(sim::SameFile(d + "/missing.png", d + "/sub/missing.png"));
+    EXPECT_FALSE(sim::SameFile(d + "/a.csv", d + "/out.txt"));
 }
 
 TEST(EdelbaumReference, ExampleFlights) {

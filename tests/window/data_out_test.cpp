@@ -361,6 +361,18 @@ TEST_F(DataOutTest, TheDialogProposesADatedNameRemembersTheFolderAndAddsTheExten
     EXPECT_EQ(Tree(tmp.path()), (QStringList{At("points.CSV"), At("points.csv")}));
 }
 
+// A name as long as a folder allows is saved under it: the temporary's name is no longer.
+TEST_F(DataOutTest, ANameOfTheLongestLegalLengthIsSaved) {
+    ShortFlight();
+    Start();
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".csv");
+    typed = {At(name)};
+    RightClick(PointsItem);
+    EXPECT_TRUE(ReadAll(At(name)).startsWith("time_s,"));
+    EXPECT_EQ(Tree(tmp.path()), QStringList{At(name)});
+    for (const auto& m : messages) EXPECT_NE(m.title, QString("Ошибка записи")) << m.prompt.toStdString();
+}
+
 // Qt's dialog reads double quotes as a list of names: a name with them is still the
 // one name typed, in the folder shown, and no other file is touched.
 TEST_F(DataOutTest, ANameWithDoubleQuotesIsTheNameAsTyped) {
