@@ -141,9 +141,7 @@ ExitStatus FlyOne(const Options& o) {
         if (dataOnStdout) out.Commit();
         else out.Discard();
         outputs.Picture().Discard();
-        Say("run error after " + std::to_string(result.counts.evaluations) +
-            " evaluations: a value left the float64 range (a division by zero, an overflow or an invalid "
-            "operation)" + outputs.Untouched());
+        Say(study::RunErrorText(result) + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
     if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");

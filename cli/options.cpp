@@ -90,16 +90,11 @@ std::string SetPlot(Options& o, const std::string& value) {
 }
 
 std::string SetMaxEvaluations(Options& o, const std::string& value) {
-    if (!WholeNumber(value, o.maxEvaluations) || o.maxEvaluations == 0)
-        return "--max-evaluations takes a whole number above 0, not " + Quoted(value);
-    return {};
+    return study::SetMaxEvaluations(o.maxEvaluations, value, Quoted(value));
 }
 
 std::string SetSurfaceRadius(Options& o, const std::string& value) {
-    const auto radius = sim::TextToNumber(value, '.');
-    if (!radius || !(*radius > 0)) return "--surface-radius takes a number above 0, not " + Quoted(value);
-    o.surfaceRadius = *radius;
-    return {};
+    return study::SetSurfaceRadius(o.surfaceRadius, value, Quoted(value));
 }
 
 std::string SetJobs(Options& o, const std::string& value) {

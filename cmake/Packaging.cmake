@@ -48,4 +48,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELDARIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window asks for DejaVu Sans: its captions were fitted to it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# The Python module is in this package, one build and one version with the program; the
+# program needs no Python, the module needs numpy (pandas, Dask and matplotlib optional).
+# Its extension loads into the Python version it was built for only.
+if(TARGET _veldarin)
+  get_property(python_version GLOBAL PROPERTY VELDARIN_PYTHON_VERSION)
+  get_property(python_next GLOBAL PROPERTY VELDARIN_PYTHON_NEXT_VERSION)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3 (>= ${python_version}), python3 (<< ${python_next}), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-distributed, python3-matplotlib")
+endif()
 include(CPack)

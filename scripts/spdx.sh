@@ -12,7 +12,7 @@ mode=${1:-}
 sources() {
     find . \( -name .git -o -name .ci -o -name 'build*' -o -path ./tests/fuzz/corpus \) -prune -o -type f \
         \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name CMakeLists.txt -o -name '*.cmake' \
-           -o -name '*.desktop' -o -name '*.svg' -o -name '*.xml' -o -name '*.xml.in' -o -name '*.[1-9]' \) \
+           -o -name '*.desktop' -o -name '*.svg' -o -name '*.xml' -o -name '*.xml.in' -o -name '*.[1-9]' -o -name '*.py' -o -name '*.pyi' \) \
         -printf '%P\n' | sort
 }
 

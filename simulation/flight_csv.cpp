@@ -20,18 +20,37 @@ std::string ShortestText(double value) {
     return text;
 }
 
-void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state) {
+const std::string FlightCsvHeader = [] {
+    std::string header;
+    for (const char* name : FlightCsvColumns) header.append(header.empty() ? "" : ",").append(name);
+    return header + "\r\n";
+}();
+
+FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state) {
     // The speed as the run computes it for the result field.
     const double speed = std::sqrt(state[VelX] * state[VelX] + state[VelY] * state[VelY]);
     const OrbitElements orbit = Osculating(state);
-    for (double value : {time, state[PosX], state[PosY], state[VelX], state[VelY], state[Mass],
-                         std::hypot(state[PosX], state[PosY]), speed, orbit.semiMajorAxis, orbit.eccentricity,
-                         DeltaV(fp, time, state[Mass])}) {
+    return {time,
+            state[PosX],
+            state[PosY],
+            state[VelX],
+            state[VelY],
+            state[Mass],
+            std::hypot(state[PosX], state[PosY]),
+            speed,
+            orbit.semiMajorAxis,
+            orbit.eccentricity,
+            DeltaV(fp, time, state[Mass]),
+            PropellantUsed(fp, state[Mass])};
+}
+
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state) {
+    for (double value : FlightCsvRow(fp, time, state)) {
         AppendShortest(out, value);
         out += ',';
     }
-    AppendShortest(out, PropellantUsed(fp, state[Mass]));
-    out += "\r\n";
+    out.back() = '\r';
+    out += '\n';
 }
 
 void AppendFlightCsvStart(std::string& out, const FlightParams& fp) {

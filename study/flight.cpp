@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "flight.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "number_text.h"
@@ -48,6 +49,21 @@ private:
 };
 
 }  // namespace
+
+std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, limit);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || limit == 0)
+        return "--max-evaluations takes a whole number above 0, not " + std::string(shown);
+    return {};
+}
+
+std::string SetSurfaceRadius(double& radius, std::string_view text, std::string_view shown) {
+    const auto number = sim::TextToNumber(text, '.');
+    if (!number || !(*number > 0)) return "--surface-radius takes a number above 0, not " + std::string(shown);
+    radius = *number;
+    return {};
+}
 
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink,
                  const CrossingSink& crossings) {
@@ -116,6 +132,12 @@ std::string SummaryLine(const FlightResult& r) {
     line += Field("a_m", r.orbit.semiMajorAxis) + Field("e", r.orbit.eccentricity);
     line += Field("dv_m_s", r.deltaV) + Field("propellant_kg", r.propellant);
     return line;
+}
+
+std::string RunErrorText(const FlightResult& r) {
+    return "run error after " + std::to_string(r.counts.evaluations) +
+           " evaluations: a value left the float64 range (a division by zero, an overflow or an invalid "
+           "operation)";
 }
 
 }  // namespace study

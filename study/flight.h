@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "flight_params.h"
 #include "flight_run.h"
@@ -46,6 +47,29 @@ struct FlyControl {
     double surfaceRadius = 0;                 // m; end the flight below it; 0: never
 };
 
+// --max-evaluations: a whole number above 0 into limit; the reason when the text is not
+// one, with the text as `shown`.
+std::string SetMaxEvaluations(std::uint64_t& limit, std::string_view text, std::string_view shown);
+// --surface-radius: a number above 0 (m) into radius, read as the window reads numbers.
+std::string SetSurfaceRadius(double& radius, std::string_view text, std::string_view shown);
+
+// The options that end a flight early, by their command-line name without "--": each
+// sets its part of the control from a text, or returns why not.
+struct EndOption {
+    const char* name;
+    std::string (*set)(FlyControl& control, std::string_view text, std::string_view shown);
+};
+inline constexpr EndOption EndOptions[] = {
+    {"max-evaluations",
+     [](FlyControl& c, std::string_view text, std::string_view shown) {
+         return SetMaxEvaluations(c.maxEvaluations, text, shown);
+     }},
+    {"surface-radius",
+     [](FlyControl& c, std::string_view text, std::string_view shown) {
+         return SetSurfaceRadius(c.surfaceRadius, text, shown);
+     }},
+};
+
 // Flies the flight of params (made by MakeParams) with the output slider `discret`.
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink,
                  const CrossingSink& crossings = {});
@@ -58,5 +82,7 @@ std::string CountsLine(const FlightResult& result);
 // the smallest radius and the end's orbit: target_s= fuel_s= min_radius_m= a_m= e=
 // dv_m_s= propellant_kg= (n/a where there is none).
 std::string SummaryLine(const FlightResult& result);
+// What a flight that ended in a fault tells its user.
+std::string RunErrorText(const FlightResult& result);
 
 }  // namespace study

@@ -64,6 +64,13 @@ expected=(
     usr/share/doc/veldarin/changelog.gz
 )
 programs=(veldarin veldarin-flight)
+python_dir=usr/lib/python3/dist-packages/veldarin
+with_python=0
+if [ -n "$(ls "$build"/python/veldarin/_veldarin.*.so 2>/dev/null)" ]; then
+    with_python=1
+    expected+=("$python_dir/$(basename "$build"/python/veldarin/_veldarin.*.so)")
+    for file in __init__.py __init__.pyi dask.py dask.pyi py.typed; do expected+=("$python_dir/$file"); done
+fi
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
@@ -72,6 +79,17 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -pr
 # The unpacked program finds its plotting module beside its own folder.
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/veldarin-flight" --radius-end 6600000 --plot "$work/plot.png" >/dev/null \
     && [ -s "$work/plot.png" ] || fail "the unpacked veldarin-flight --plot drew no picture"
+
+# The unpacked module imports from the package's files and flies.
+if [ "$with_python" = 1 ]; then
+    out=$(env -u PYTHONPATH /usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1])
+import veldarin
+assert veldarin.__file__.startswith(sys.argv[1]) and veldarin._veldarin.__file__.startswith(sys.argv[1])
+print(veldarin.__version__, veldarin.fly(radius_end=7e6, points=False).end)' "$root/${python_dir%/veldarin}") \
+        && [ "$out" = "$version radius" ] || fail "the unpacked Python module: '$out'"
+    file -b "$root/$python_dir"/_veldarin.*.so | grep -q ', stripped' || fail "the Python module is not stripped"
+    [[ $(field Recommends) == *python3-numpy* ]] || fail "Recommends: $(field Recommends)"
+fi
 
 for program in "${programs[@]}"; do
     [ -f "$root/usr/bin/$program" ] || continue

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veldarin._veldarin: the headless flights of study/ for the Python package around it.
+// Options arrive as the keyword arguments of veldarin.fly and veldarin.sweep, results
+// leave as numpy arrays; the package's Python side gives them their shape.
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "flight.h"
+#include "flight_csv.h"
+#include "flight_spec.h"
+#include "kept_points.h"
+#include "number_text.h"
+#include "sweep.h"
+
+namespace py = pybind11;
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// A keyword names an option with '_' for the command line's '-'.
+std::string OptionName(std::string keyword) {
+    std::replace(keyword.begin(), keyword.end(), '_', '-');
+    return keyword;
+}
+
+// A value as the command line reads it: a text through the option's text conversion, a
+// number as the float64 it is (as a sweep's values fly), anything else by its str().
+void SetOption(study::FlightSpec& spec, const study::FlightOption& option, py::handle value) {
+    std::string error;
+    const bool number = !py::isinstance<py::str>(value) && !py::isinstance<py::bool_>(value) &&
+                        option.kind != study::OptionKind::Model && PyNumber_Check(value.ptr());
+    const double x = number ? PyFloat_AsDouble(value.ptr()) : 0;
+    if (number && !PyErr_Occurred()) {
+        error = study::SetFlightOption(spec, option, x, Quoted(sim::ShortestText(x)));
+    } else {
+        PyErr_Clear();  // an int beyond the float64 range is read as its text, and refused there
+        const std::string text = py::str(value);
+        error = study::SetFlightOption(spec, option, text, Quoted(text));
+    }
+    if (!error.empty()) throw py::value_error(error);
+}
+
+const study::EndOption* FindEndOption(const std::string& name) {
+    for (const study::EndOption& option : study::EndOptions)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+// The flight and how it may end early (without the stop flag, which is the call's own).
+struct Request {
+    study::FlightSpec spec;
+    study::FlyControl control;
+};
+
+Request ReadOptions(const py::dict& options, const char* caller) {
+    Request request;
+    for (const auto& [key, value] : options) {
+        const std::string keyword = py::str(key);
+        const std::string name = OptionName(keyword);
+        if (const study::FlightOption* option = study::FindFlightOption(name)) {
+            SetOption(request.spec, *option, value);
+        } else if (const study::EndOption* end = FindEndOption(name)) {
+            if (value.is_none()) continue;  // the default: no such end
+            const std::string text = py::str(value);
+            if (std::string error = end->set(request.control, text, Quoted(text)); !error.empty())
+                throw py::value_error(error);
+        } else {
+            throw py::type_error(std::string(caller) + "() got an unexpected keyword argument '" + keyword + "'");
+        }
+    }
+    return request;
+}
+
+study::FlyControl WithStop(study::FlyControl control, const std::atomic<int>& stop) {
+    control.stop = &stop;
+    return control;
+}
+
+// Ctrl-C during a flight. Python's own handler only marks the signal for the interpreter,
+// which cannot look while a flight holds the thread; ours, in front of it, also raises the
+// flights' stop flag at once. Only the main thread sees KeyboardInterrupt, so only its
+// flights are stopped; those of other threads fly on.
+std::atomic<int> interruption{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction pythonsHandler {};
+
+extern "C" void OnInterrupt(int signal) {
+    interruption.store(1, std::memory_order_relaxed);
+    pythonsHandler.sa_handler(signal);
+}
+
+// Runs work without the GIL, its stop flag raised by Ctrl-C, and raises KeyboardInterrupt
+// (or what else Python's handler raises) after it when it was interrupted.
+void RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& work) {
+    const std::atomic<int> never{0};
+    const bool mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>() ==
+                            PyThread_get_thread_ident();
+    struct sigaction current {};
+    sigaction(SIGINT, nullptr, &current);
+    // Python's handler, unless SIGINT is ignored or left to kill the process.
+    const bool catching = mainThread && !(current.sa_flags & SA_SIGINFO) && current.sa_handler != SIG_IGN &&
+                          current.sa_handler != SIG_DFL && current.sa_handler != OnInterrupt;
+    if (catching) {
+        pythonsHandler = current;
+        interruption.store(0, std::memory_order_relaxed);
+        struct sigaction ours = current;
+        ours.sa_handler = OnInterrupt;
+        sigaction(SIGINT, &ours, nullptr);
+    }
+    std::exception_ptr failure;
+    {
+        py::gil_scoped_release release;
+        try {
+            work(catching ? interruption : never);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (catching) sigaction(SIGINT, &pythonsHandler, nullptr);
+    if (failure) std::rethrow_exception(failure);
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+sim::FlightParams CheckedParams(const study::FlightSpec& spec, const std::string& where) {
+    sim::FlightParams fp;
+    if (!study::MakeParams(spec, fp)) throw py::value_error("the thrust is beyond the float64 range" + where);
+    return fp;
+}
+
+py::dict Counts(const sim::RunCounts& c) {
+    py::dict counts;
+    counts["points"] = c.points;
+    counts["steps"] = c.steps;
+    counts["rejected"] = c.rejected;
+    counts["backward"] = c.backward;
+    counts["evaluations"] = c.evaluations;
+    return counts;
+}
+
+// The result columns of one flight: the end's word, the numbers (None for NaN), the counts.
+py::dict ResultValues(const study::FlightResult& result) {
+    py::dict values;
+    for (const study::ResultColumn& column : study::ResultColumns) {
+        if (column.kind == study::ColumnKind::End) {
+            values[column.name] = study::EndName(result.end);
+            continue;
+        }
+        const double value = column.value(result);
+        if (column.kind == study::ColumnKind::Count) values[column.name] = static_cast<std::uint64_t>(value);
+        else if (std::isnan(value)) values[column.name] = py::none();
+        else values[column.name] = value;
+    }
+    return values;
+}
+
+py::dict Fly(const py::dict& options, bool keepPoints) {
+    const Request request = ReadOptions(options, "fly");
+    const sim::FlightParams fp = CheckedParams(request.spec, "");
+
+    // The CSV's rows: the start, then every output point and crossing in time order.
+    std::optional<veldarin_python::PointKeeper> keeper;
+    study::PointSink sink;
+    study::CrossingSink crossings;
+    if (keepPoints) {
+        keeper.emplace(fp);
+        keeper->Keep(0, sim::StartState(fp));
+        sink = [&](double time, const sim::StateVector& state, double, double) { keeper->Keep(time, state); };
+        crossings = [&](double time, const sim::StateVector& state) { keeper->Keep(time, state); };
+    }
+    study::FlightResult result;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        result = study::Fly(fp, request.spec.discret, WithStop(request.control, stop), sink, crossings);
+    });
+    py::list points;
+    if (keeper) points = keeper->Columns();
+    else
+        for (std::size_t k = 0; k < std::size(sim::FlightCsvColumns); ++k) points.append(py::array_t<double>(0));
+
+    py::dict out;
+    out["points"] = points;
+    out["summary"] = study::SummaryLine(result);
+    out["counts"] = Counts(result.counts);
+    out["results"] = ResultValues(result);
+    out["fault"] = result.end == sim::RunEnd::Fault;
+    out["run_error"] = study::RunErrorText(result);
+    return out;
+}
+
+// Where in the grid: " at tetta=170, accuracy=6" (" in case 3" for a list of cases).
+std::string Where(const study::Grid& grid, std::size_t index) {
+    if (!grid.cases.options.empty()) return " in case " + std::to_string(index);
+    std::string where;
+    const std::vector<double> values = grid.Values(index);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        where += (k ? ", " : " at ") + study::ColumnName(*grid.sweeps[k].option) + "=" + sim::ShortestText(values[k]);
+    return where;
+}
+
+unsigned Jobs(const py::object& jobs) {
+    if (jobs.is_none()) return 0;
+    const auto n = py::isinstance<py::int_>(jobs) && !py::isinstance<py::bool_>(jobs) ? jobs.cast<long long>() : 0;
+    if (n < 1 || n > 1024) throw py::value_error("jobs takes a whole number from 1 to 1024, not " + Quoted(py::str(jobs)));
+    return static_cast<unsigned>(n);
+}
+
+py::array_t<double> Doubles(std::size_t size, const std::function<double(std::size_t)>& value) {
+    py::array_t<double> values(static_cast<py::ssize_t>(size));
+    double* out = values.mutable_data();
+    for (std::size_t i = 0; i < size; ++i) out[i] = value(i);
+    return values;
+}
+
+// Flies the grid (or its cases) and returns the sweep's columns in order as numpy arrays:
+// the values of the options that vary as float64, then the result columns: the end's
+// words as a list, numbers as float64 (NaN where a row is empty), counts as uint64.
+py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const study::FlyControl& control) {
+    const unsigned threads = Jobs(jobs);
+    const std::size_t total = grid.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        study::FlightSpec spec;
+        if (std::string error = grid.Flight(i, spec); !error.empty())
+            throw py::value_error(error + Where(grid, i));
+        CheckedParams(spec, Where(grid, i));
+    }
+    std::vector<study::FlightResult> results;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        std::atomic<std::size_t> done{0};
+        results = study::FlyGrid(grid, threads, WithStop(control, stop), done);
+    });
+
+    py::dict columns;
+    const std::vector<const study::FlightOption*> varying = grid.Columns();
+    for (std::size_t k = 0; k < varying.size(); ++k)
+        columns[study::ColumnName(*varying[k]).c_str()] = Doubles(total, [&](std::size_t i) { return grid.Values(i)[k]; });
+    for (const study::ResultColumn& column : study::ResultColumns) {
+        if (column.kind == study::ColumnKind::End) {
+            py::list ends(total);
+            for (std::size_t i = 0; i < total; ++i) ends[i] = study::EndName(results[i].end);
+            columns[column.name] = ends;
+        } else if (column.kind == study::ColumnKind::Count) {
+            py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(total));
+            std::uint64_t* out = values.mutable_data();
+            for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::uint64_t>(column.value(results[i]));
+            columns[column.name] = values;
+        } else {
+            columns[column.name] = Doubles(total, [&](std::size_t i) { return column.value(results[i]); });
+        }
+    }
+    return columns;
+}
+
+const study::FlightOption& FlightOptionNamed(const std::string& name) {
+    const study::FlightOption* option = study::FindFlightOption(OptionName(name));
+    if (!option) throw py::value_error(Quoted(name) + " is not a flight option");
+    return *option;
+}
+
+// The grid of names × values over the base flight, the first name outermost.
+py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std::vector<double>>& values,
+                   const py::dict& base, const py::object& jobs) {
+    const Request request = ReadOptions(base, "sweep");
+    study::Grid grid{request.spec, {}};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (values[k].empty()) throw py::value_error(names[k] + " has no values");
+        grid.sweeps.push_back({&FlightOptionNamed(names[k]), values[k]});
+        study::FlightSpec probe;  // refused as the command line refuses a --sweep's values
+        for (double value : values[k])
+            if (std::string error = study::SetFlightOption(probe, *grid.sweeps.back().option, value,
+                                                           Quoted(sim::ShortestText(value)));
+                !error.empty())
+                throw py::value_error(error);
+    }
+    return FlySweep(grid, jobs, request.control);
+}
+
+// One flight per case, each a row of values in the order of names, over the base flight:
+// numbers, or texts read as the command line reads the values of its --cases.
+py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases, const py::dict& base,
+                    const py::object& jobs) {
+    const Request request = ReadOptions(base, "sweep");
+    study::Grid grid{request.spec, {}};
+    for (const std::string& name : names) grid.cases.options.push_back(&FlightOptionNamed(name));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const py::sequence row = cases[i];
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const py::handle value = row[k];
+            if (!py::isinstance<py::str>(value)) {
+                grid.cases.values.push_back(value.cast<double>());
+            } else if (const auto number = sim::TextToNumber(value.cast<std::string>(), '.')) {
+                grid.cases.values.push_back(*number);
+            } else {
+                study::FlightSpec probe;  // the option's own reason for refusing the text
+                const std::string reason =
+                    study::SetFlightOption(probe, *grid.cases.options[k], value.cast<std::string>(), Quoted(py::str(value)));
+                throw py::value_error((reason.empty() ? study::SetFlightOption(probe, *grid.cases.options[k], 0.0, "")
+                                                      : reason) + " in case " + std::to_string(i));
+            }
+        }
+    }
+    return FlySweep(grid, jobs, request.control);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_veldarin, m) {
+    m.doc() = "The flight core of Veldarin; use the package veldarin.";
+    m.attr("__version__") = VELDARIN_VERSION;
+
+    py::list pointColumns;
+    for (const char* name : sim::FlightCsvColumns) pointColumns.append(name);
+    m.attr("POINT_COLUMNS") = py::tuple(pointColumns);
+    py::list resultColumns;
+    for (const study::ResultColumn& column : study::ResultColumns) resultColumns.append(column.name);
+    m.attr("RESULT_COLUMNS") = py::tuple(resultColumns);
+    py::list flightOptions;
+    for (const study::FlightOption& option : study::FlightOptions) flightOptions.append(study::ColumnName(option));
+    m.attr("FLIGHT_OPTIONS") = py::tuple(flightOptions);
+    py::list endOptions;
+    for (const study::EndOption& option : study::EndOptions) {
+        std::string name = option.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        endOptions.append(name);
+    }
+    m.attr("END_OPTIONS") = py::tuple(endOptions);
+
+    m.def("fly", &Fly, py::arg("options"), py::arg("points"));
+    m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));
+    m.def("sweep_cases", &SweepCases, py::arg("names"), py::arg("cases"), py::arg("base"), py::arg("jobs"));
+    m.def("sweep_values", &study::SweepValues, py::arg("start"), py::arg("stop"), py::arg("count"));
+}

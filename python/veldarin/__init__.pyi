@@ -1,0 +1,79 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+from collections.abc import Iterable, Iterator, Mapping, Sequence
+from typing import Any, Literal, Optional, TypedDict, Union, Unpack
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+POINT_COLUMNS: tuple[str, ...]
+RESULT_COLUMNS: tuple[str, ...]
+FLIGHT_OPTIONS: tuple[str, ...]
+END_OPTIONS: tuple[str, ...]
+
+End = Literal["radius", "fuel", "time", "surface", "stopped", "fault"]
+Number = Union[float, int, str, np.floating, np.integer]
+# The columns of FlightResult, also its attributes (through __getattr__).
+PointColumn = Literal[
+    "time_s", "x_m", "y_m", "vx_m_s", "vy_m_s", "mass_kg", "radius_m", "speed_m_s", "a_m", "e", "dv_m_s", "propellant_kg"
+]
+
+class RunError(RuntimeError):
+    result: FlightResult
+    def __init__(self, message: str, result: FlightResult) -> None: ...
+
+class _Columns(Mapping[str, np.ndarray]):
+    def __getitem__(self, name: str) -> np.ndarray: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+    def __getattr__(self, name: str) -> np.ndarray: ...
+    @property
+    def columns(self) -> tuple[str, ...]: ...
+    def to_pandas(self) -> Any: ...
+
+class FlightResult(_Columns):
+    def __getitem__(self, name: PointColumn) -> npt.NDArray[np.float64]: ...  # type: ignore[override]
+    summary: str
+    fields: dict[str, Union[str, int, float, None]]
+    results: dict[str, Union[str, int, float, None]]
+    nbytes: int
+    end: End
+    points: int
+    steps: int
+    rejected: int
+    backward: int
+    evaluations: int
+    seconds: float
+    reference_seconds: Optional[float]
+    reference_error: Optional[float]
+    target_s: Optional[float]
+    fuel_s: Optional[float]
+    min_radius_m: Optional[float]
+
+class SweepResult(_Columns):
+    @property
+    def rows(self) -> int: ...
+
+class FlightOptions(TypedDict, total=False):
+    model: Literal["constant", "variable"]
+    radius_bgn: Number
+    v: Number
+    acceleration: Number
+    dmdt: Number
+    ve: Number
+    m0: Number
+    tetta: Number
+    radius_end: Number
+    accuracy: Union[int, str]
+    discret: Union[int, str]
+    max_evaluations: Optional[Union[int, str]]
+    surface_radius: Optional[Number]
+
+def fly(*, points: bool = ..., **options: Unpack[FlightOptions]) -> FlightResult: ...
+def sweep_values(start: float, stop: float, count: int) -> npt.NDArray[np.float64]: ...
+def sweep(
+    grid_or_cases: Union[Mapping[str, Union[Iterable[float], npt.ArrayLike]], Sequence[Mapping[str, Number]], Any],
+    *,
+    jobs: Optional[int] = ...,
+    **options: Unpack[FlightOptions],
+) -> SweepResult: ...

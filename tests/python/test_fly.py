@@ -1,0 +1,151 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# veldarin.fly against veldarin-flight: every point's numbers, the summary, refusals and faults.
+import io
+
+import numpy as np
+import pytest
+
+import veldarin
+from conftest import cli_options, run_cli
+
+# Flights of every end: both example flights, out of fuel, the time limit, the evaluation limit.
+FLIGHTS = {
+    "constant example": {},
+    "variable example": {"model": "variable"},
+    "out of fuel": {"model": "variable", "m0": 1000, "dmdt": 0.01, "ve": 1000, "discret": 9},
+    "time limit": {"tetta": 90, "accuracy": 3, "discret": 10},
+    "evaluation limit": {"tetta": 0, "discret": 2, "max_evaluations": 200000},
+    "surface": {"tetta": 0, "surface_radius": 6.4e6},
+    "text values": {"radius_bgn": "7000000", "v": "7546.05", "tetta": "179.5", "radius_end": "9e6"},
+}
+
+
+@pytest.mark.parametrize("options", [{}, {"model": "variable"}], ids=["constant", "variable"])
+def test_points_equal_the_csv(options):
+    status, csv, _ = run_cli("--format", "csv", *cli_options(options))
+    assert status == 0
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",") == list(veldarin.POINT_COLUMNS)
+    for k, name in enumerate(result):
+        assert result[name].dtype == np.float64
+        assert np.array_equal(result[name], expected[:, k]), name
+
+
+COUNTS = ("points", "steps", "rejected", "backward", "evaluations")
+
+
+@pytest.mark.parametrize("options", FLIGHTS.values(), ids=FLIGHTS.keys())
+def test_summary_equals_the_command_line(options):
+    status, line, _ = run_cli(*cli_options(options))
+    result = veldarin.fly(points=False, **options)
+    assert result.summary == line.rstrip("\n")
+    for pair in result.summary.split():
+        key, _, text = pair.partition("=")
+        value = result.fields[key]
+        if key not in result.columns:
+            assert getattr(result, key) is value
+        if text == "n/a":
+            assert value is None
+        elif key == "end":
+            assert value == text
+        elif key in COUNTS:
+            assert isinstance(value, int) and value == int(text)
+        else:
+            assert isinstance(value, float) and value == float(text)
+    assert len(result.time_s) == 0
+    assert status == {"radius": 0, "fuel": 3, "time": 4, "stopped": 5, "surface": 7}[result.end]
+
+
+def test_points_false_flies_the_same_flight():
+    with_points = veldarin.fly(radius_end=9e6)
+    without = veldarin.fly(radius_end=9e6, points=False)
+    assert with_points.summary == without.summary
+    assert with_points.results == without.results
+
+
+def test_result_columns_follow_the_sweep_row():
+    result = veldarin.fly(model="variable", radius_end=9e6)
+    row = veldarin.sweep([{}], model="variable", radius_end=9e6)
+    assert list(result.results) == list(veldarin.RESULT_COLUMNS)
+    for name, value in result.results.items():
+        assert row[name][0] == value if value is not None else np.isnan(row[name][0])
+    assert result.results["flight_s"] == result.seconds
+
+
+# fly()'s keywords and veldarin-flight's options that it refuses alike, as text and as numbers.
+BAD = [
+    ({"v": "-1"}, ["--v", "-1"]),
+    ({"v": -1}, ["--v", "-1"]),
+    ({"tetta": -0.5}, ["--tetta", "-0.5"]),
+    ({"radius_end": "abc"}, ["--radius-end", "abc"]),
+    ({"m0": float("nan")}, ["--m0", "nan"]),
+    ({"acceleration": None}, ["--acceleration", "None"]),
+    ({"dmdt": 10**400}, ["--dmdt", "1" + "0" * 400]),
+    ({"accuracy": 11}, ["--accuracy", "11"]),
+    ({"discret": 2.5}, ["--discret", "2.5"]),
+    ({"discret": "x"}, ["--discret", "x"]),
+    ({"model": "fast"}, ["--model", "fast"]),
+    ({"model": 1}, ["--model", "1"]),
+    ({"max_evaluations": 0}, ["--max-evaluations", "0"]),
+    ({"max_evaluations": -3}, ["--max-evaluations", "-3"]),
+    ({"acceleration": 1e308}, ["--acceleration", "1e308"]),
+    ({"surface_radius": 0}, ["--surface-radius", "0"]),
+    ({"surface_radius": "-1"}, ["--surface-radius", "-1"]),
+]
+
+
+@pytest.mark.parametrize("options,args", BAD, ids=[str(o) for o, _ in BAD])
+def test_bad_values_raise_the_command_lines_message(options, args):
+    status, _, stderr = run_cli(*args, check=False)
+    assert status == 2
+    message = stderr.strip().removeprefix("veldarin-flight: ")
+    with pytest.raises(ValueError) as raised:
+        veldarin.fly(**options)
+    assert str(raised.value) == message
+
+
+def test_unknown_keyword_is_a_type_error():
+    with pytest.raises(TypeError, match="unexpected keyword argument 'radius'"):
+        veldarin.fly(radius=1)
+
+
+@pytest.mark.parametrize("options", [{"radius_bgn": 0}, {"model": "variable", "m0": 0}, {"v": 1e300}],
+                         ids=["start radius 0", "mass 0", "speed 1e300"])
+def test_run_error_raises_with_the_flight_so_far(options):
+    status, line, stderr = run_cli(*cli_options(options), check=False)
+    assert status == 1
+    with pytest.raises(veldarin.RunError) as raised:
+        veldarin.fly(**options)
+    assert str(raised.value) == stderr.strip().removeprefix("veldarin-flight: ")
+    assert raised.value.result.end == "fault"
+    assert raised.value.result.summary == line.strip()
+
+
+def test_version_is_the_programs():
+    _, out, _ = run_cli("--version")
+    assert out.split()[-1] == veldarin.__version__
+
+
+def test_to_pandas():
+    frame = veldarin.fly(radius_end=7e6).to_pandas()
+    assert list(frame.columns) == list(veldarin.POINT_COLUMNS)
+    assert frame["radius_m"].iloc[-1] >= 7e6
+
+
+def test_stubs_name_every_option_column_and_field():
+    import ast
+    import pathlib
+
+    stub = ast.parse(pathlib.Path(veldarin.__file__).with_suffix(".pyi").read_text())
+    classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+
+    def fields(name):
+        return [n.target.id for n in classes[name].body if isinstance(n, ast.AnnAssign)]
+
+    assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, *veldarin.END_OPTIONS]
+    result = veldarin.fly(radius_end=7e6)
+    assert set(result.fields) - set(result.columns) <= set(fields("FlightResult"))
+    columns = next(n.value for n in stub.body if isinstance(n, ast.Assign) and n.targets[0].id == "PointColumn")
+    assert [e.value for e in columns.slice.elts] == list(veldarin.POINT_COLUMNS)

@@ -1,0 +1,106 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# veldarin.sweep against veldarin-flight --sweep: the same rows for any jobs, grids and cases.
+import itertools
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import veldarin
+from conftest import assert_same_columns, cli_options, read_sweep_csv, run_cli
+
+# Short flights with every end: a fault at radius 0, the evaluation limit, the target, the fuel.
+GRIDS = {
+    "constant": ({"radius_bgn": (0, 6578140, 3), "tetta": (170, 190, 3)},
+                 {"radius_end": 6.8e6, "max_evaluations": 100000}),
+    "variable": ({"m0": (2000, 10000, 3), "discret": (4, 8, 2)},
+                 {"model": "variable", "dmdt": 0.01, "radius_end": 1e7}),
+}
+
+
+def cli_sweep(grid, base, jobs):
+    args = []
+    for name, (start, stop, count) in grid.items():
+        args += ["--sweep", f"{name.replace('_', '-')}={start}:{stop}:{count}"]
+    status, out, _ = run_cli(*args, *cli_options(base), "--jobs", jobs)
+    assert status == 0
+    return read_sweep_csv(out)
+
+
+def python_grid(grid):
+    return {name: veldarin.sweep_values(*spec) for name, spec in grid.items()}
+
+
+@pytest.mark.parametrize("jobs", [1, 8])
+@pytest.mark.parametrize("grid,base", GRIDS.values(), ids=GRIDS.keys())
+def test_rows_equal_the_command_lines(grid, base, jobs):
+    expected = cli_sweep(grid, base, jobs)
+    result = veldarin.sweep(python_grid(grid), jobs=jobs, **base)
+    assert_same_columns(result, expected)
+    assert set(result["end"]) >= ({"fault", "stopped", "radius"} if "tetta" in grid else {"radius"})
+
+
+def test_cases_give_the_grids_rows():
+    grid, base = GRIDS["constant"]
+    values = python_grid(grid)
+    cases = [dict(zip(values, row)) for row in itertools.product(*values.values())]
+    expected = veldarin.sweep(values, **base)
+    assert_same_columns(veldarin.sweep(cases, jobs=3, **base), expected)
+    assert_same_columns(veldarin.sweep(expected.to_pandas()[list(values)], **base), expected)
+
+
+def test_cases_equal_the_command_lines_cases(tmp_path):
+    cases = [{"tetta": 180, "radius_end": 7e6}, {"tetta": 175.5, "radius_end": 8e6}, {"tetta": 0, "radius_end": 7e6}]
+    path = tmp_path / "cases.csv"
+    path.write_text("tetta,radius_end\r\n" + "".join(f"{c['tetta']},{c['radius_end']:.0f}\r\n" for c in cases))
+    status, out, _ = run_cli("--cases", path, "--max-evaluations", 100000)
+    assert status == 0
+    expected = read_sweep_csv(out)
+    result = veldarin.sweep(cases, max_evaluations=100000)
+    assert_same_columns(result, expected)
+
+
+BAD = [
+    ({"tetta": [-1]}, {}, ["--sweep", "tetta=-1:-1:1"]),
+    ({"accuracy": [3, 11]}, {}, ["--sweep", "accuracy=3:11:2"]),
+    ({"tetta": [180]}, {"v": "slow"}, ["--sweep", "tetta=180:180:1", "--v", "slow"]),
+    ({"acceleration": [1e308]}, {}, ["--sweep", "acceleration=1e308:1e308:1"]),
+]
+
+
+@pytest.mark.parametrize("grid,base,args", BAD, ids=[str(g) + str(b) for g, b, _ in BAD])
+def test_bad_values_raise_the_command_lines_message(grid, base, args):
+    status, _, stderr = run_cli(*args, check=False)
+    assert status == 2
+    with pytest.raises(ValueError) as raised:
+        veldarin.sweep(grid, **base)
+    # The command line names its --sweep argument first; the rest of its message is the same.
+    assert stderr.strip().endswith(str(raised.value).split(": ")[-1])
+
+
+@pytest.mark.parametrize("table", [{"speed": [1]}, [{"tetta": 1}, {"v": 2}], [{"tetta": -1}], []],
+                         ids=["unknown option", "other options", "bad value", "no cases"])
+def test_bad_tables_are_refused(table):
+    with pytest.raises(ValueError):
+        veldarin.sweep(table)
+
+
+def test_bad_jobs_are_refused():
+    for jobs in (0, 1025, 2.0, "4"):
+        with pytest.raises(ValueError, match="jobs"):
+            veldarin.sweep({"tetta": [180]}, jobs=jobs, radius_end=7e6)
+
+
+def test_flights_run_without_the_gil():
+    # While a flight flies in a thread, this thread runs Python: no pause as long as the
+    # flight, whatever the machine's load (held, the GIL would stop it for the whole flight).
+    flight = threading.Thread(target=veldarin.fly, kwargs={"points": False, "tetta": 0, "max_evaluations": 3_000_000})
+    start = time.perf_counter()
+    flight.start()
+    beats = [start]
+    while flight.is_alive():
+        beats.append(time.perf_counter())
+    flight.join()
+    took = time.perf_counter() - start
+    assert max(np.diff(beats)) < took / 3, (max(np.diff(beats)), took)
