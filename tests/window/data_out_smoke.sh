@@ -12,6 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/smoke_lib.sh"
 mkdir -p "$shots"
 out=$(mktemp -d)
 trap 'stop_program; rm -rf "$out"' EXIT
+# Qt's file dialog keeps its settings under the configuration folder: this run's own.
+export XDG_CONFIG_HOME=$out/config
 
 wait_file() {
     for _ in $(seq 100); do
