@@ -92,9 +92,16 @@ public:
     // On the flight's thread.
     void Keep(double time, const sim::StateVector& state) {
         if (count_ % ChunkPoints == 0) {
-            Chunk chunk(new double[ChunkPoints * KeptCount]);
-            current_ = chunk.get();
             const std::lock_guard lock(mutex_);
+            // A chunk the helper has used up, when there is one: its pages are already there.
+            Chunk chunk;
+            if (!spare_.empty()) {
+                chunk = std::move(spare_.back());
+                spare_.pop_back();
+            } else {
+                chunk.reset(new double[ChunkPoints * KeptCount]);
+            }
+            current_ = chunk.get();
             kept_.push_back(std::move(chunk));
         }
         double* row = current_ + (count_ % ChunkPoints) * KeptCount;
@@ -143,7 +150,7 @@ private:
             for (std::size_t k = 0; k < PointColumnCount; ++k) made_[k].Push(values[k]);
             if (i + 1 == ChunkPoints) {
                 const std::lock_guard lock(mutex_);
-                kept_[c].reset();
+                spare_.push_back(std::move(kept_[c]));
             }
         }
         madeRows_ = upTo;
@@ -153,6 +160,7 @@ private:
     std::mutex mutex_;  // the list of kept chunks, which both threads change
     std::condition_variable_any wake_;
     std::vector<Chunk> kept_;
+    std::vector<Chunk> spare_;  // used up, for the flight's next chunk
     // The flight's thread and the helper each on a cache line of its own: a point a
     // microsecond would otherwise pull the line back and forth.
     alignas(64) double* current_ = nullptr;  // the flight's chunk
