@@ -90,7 +90,7 @@ std::string ReadCases(const std::string& path, study::Cases& cases) {
         }
         if (fields.size() != cases.options.size())
             return at + std::to_string(fields.size()) + " values, not " + std::to_string(cases.options.size());
-        study::FlightSpec probe;
+        study::FlightSetup probe;
         for (std::size_t k = 0; k < fields.size(); ++k) {
             const std::string shown = Quoted(fields[k]);
             double value = 0;

@@ -47,7 +47,7 @@ std::string ParseSweep(const QString& text, study::Sweep& sweep) {
         return what + ": COUNT is a whole number from 1 to " + std::to_string(MaxGridFlights);
     if (count == 1 && *from != *to) return what + ": COUNT 1 flies FROM alone, so TO is FROM";
     sweep.values = study::SweepValues(*from, *to, count);
-    study::FlightSpec probe;
+    study::FlightSetup probe;
     for (double value : sweep.values)
         if (std::string error = study::SetFlightOption(probe, *sweep.option, value, Quoted(sim::ShortestText(value)));
             !error.empty())

@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-#include "flight_spec.h"
+#include "flight_setup.h"
 #include "sweep.h"
 
 namespace cli {
@@ -16,7 +16,7 @@ namespace cli {
 enum class Format { Summary, Text, Csv };
 
 struct Options {
-    study::FlightSpec flight;
+    study::FlightSetup flight;
     Format format = Format::Summary;
     bool quiet = false;
     std::string output;      // empty: stdout

@@ -100,10 +100,10 @@ ExitStatus RunSweep(const Options& o) {
 
     // A thrust beyond the float64 range is bad input, found before any flight.
     for (std::size_t i = 0; i < total; ++i) {
-        study::FlightSpec spec;
+        study::FlightSetup setup;
         sim::FlightParams fp;
-        grid.Flight(i, spec);
-        if (!study::MakeParams(spec, fp)) {
+        grid.Flight(i, setup);
+        if (!study::MakeParams(setup, fp)) {
             Say(std::string(what) + ": the thrust is beyond the float64 range at " + Where(grid, i));
             return ExitStatus::Usage;
         }

@@ -190,10 +190,10 @@ SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
     for (const study::FlightOption& option : study::FlightOptions) {
         if (option.kind == study::OptionKind::Model || !option.UsedIn(o.flight.constant)) continue;
         if (std::find(columns.begin(), columns.end(), &option) != columns.end()) continue;
-        study::FlightSpec spec = o.flight;
-        const double value = option.kind == study::OptionKind::Number ? spec.inputs.*option.number
-                             : option.slider                          ? spec.inputs.*option.slider
-                                                                      : spec.discret;
+        study::FlightSetup setup = o.flight;
+        const double value = option.kind == study::OptionKind::Number ? setup.inputs.*option.number
+                             : option.slider                          ? setup.inputs.*option.slider
+                                                                      : setup.discret;
         id.options += std::string(option.name) + "=" + ValueText(option, value) + " ";
     }
     id.options += "max-evaluations=";

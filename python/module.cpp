@@ -18,7 +18,7 @@
 
 #include "flight.h"
 #include "flight_csv.h"
-#include "flight_spec.h"
+#include "flight_setup.h"
 #include "kept_points.h"
 #include "number_text.h"
 #include "sweep.h"
@@ -37,17 +37,17 @@ std::string OptionName(std::string keyword) {
 
 // A value as the command line reads it: a text through the option's text conversion, a
 // number as the float64 it is (as a sweep's values fly), anything else by its str().
-void SetOption(study::FlightSpec& spec, const study::FlightOption& option, py::handle value) {
+void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py::handle value) {
     std::string error;
     const bool number = !py::isinstance<py::str>(value) && !py::isinstance<py::bool_>(value) &&
                         option.kind != study::OptionKind::Model && PyNumber_Check(value.ptr());
     const double x = number ? PyFloat_AsDouble(value.ptr()) : 0;
     if (number && !PyErr_Occurred()) {
-        error = study::SetFlightOption(spec, option, x, Quoted(sim::ShortestText(x)));
+        error = study::SetFlightOption(setup, option, x, Quoted(sim::ShortestText(x)));
     } else {
         PyErr_Clear();  // an int beyond the float64 range is read as its text, and refused there
         const std::string text = py::str(value);
-        error = study::SetFlightOption(spec, option, text, Quoted(text));
+        error = study::SetFlightOption(setup, option, text, Quoted(text));
     }
     if (!error.empty()) throw py::value_error(error);
 }
@@ -60,7 +60,7 @@ const study::EndOption* FindEndOption(const std::string& name) {
 
 // The flight and how it may end early (without the stop flag, which is the call's own).
 struct Request {
-    study::FlightSpec spec;
+    study::FlightSetup setup;
     study::FlyControl control;
 };
 
@@ -70,7 +70,7 @@ Request ReadOptions(const py::dict& options, const char* caller) {
         const std::string keyword = py::str(key);
         const std::string name = OptionName(keyword);
         if (const study::FlightOption* option = study::FindFlightOption(name)) {
-            SetOption(request.spec, *option, value);
+            SetOption(request.setup, *option, value);
         } else if (const study::EndOption* end = FindEndOption(name)) {
             if (value.is_none()) continue;  // the default: no such end
             const std::string text = py::str(value);
@@ -133,9 +133,9 @@ void RunInterruptibly(const std::function<void(const std::atomic<int>& stop)>& w
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
 }
 
-sim::FlightParams CheckedParams(const study::FlightSpec& spec, const std::string& where) {
+sim::FlightParams CheckedParams(const study::FlightSetup& setup, const std::string& where) {
     sim::FlightParams fp;
-    if (!study::MakeParams(spec, fp)) throw py::value_error("the thrust is beyond the float64 range" + where);
+    if (!study::MakeParams(setup, fp)) throw py::value_error("the thrust is beyond the float64 range" + where);
     return fp;
 }
 
@@ -167,7 +167,7 @@ py::dict ResultValues(const study::FlightResult& result) {
 
 py::dict Fly(const py::dict& options, bool keepPoints) {
     const Request request = ReadOptions(options, "fly");
-    const sim::FlightParams fp = CheckedParams(request.spec, "");
+    const sim::FlightParams fp = CheckedParams(request.setup, "");
 
     // The CSV's rows: the start, then every output point and crossing in time order.
     std::optional<veldarin_python::PointKeeper> keeper;
@@ -181,7 +181,7 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     }
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {
-        result = study::Fly(fp, request.spec.discret, WithStop(request.control, stop), sink, crossings);
+        result = study::Fly(fp, request.setup.discret, WithStop(request.control, stop), sink, crossings);
     });
     py::list points;
     if (keeper) points = keeper->Columns();
@@ -229,10 +229,10 @@ py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const study::
     const unsigned threads = Jobs(jobs);
     const std::size_t total = grid.size();
     for (std::size_t i = 0; i < total; ++i) {
-        study::FlightSpec spec;
-        if (std::string error = grid.Flight(i, spec); !error.empty())
+        study::FlightSetup setup;
+        if (std::string error = grid.Flight(i, setup); !error.empty())
             throw py::value_error(error + Where(grid, i));
-        CheckedParams(spec, Where(grid, i));
+        CheckedParams(setup, Where(grid, i));
     }
     std::vector<study::FlightResult> results;
     RunInterruptibly([&](const std::atomic<int>& stop) {
@@ -271,11 +271,11 @@ const study::FlightOption& FlightOptionNamed(const std::string& name) {
 py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std::vector<double>>& values,
                    const py::dict& base, const py::object& jobs) {
     const Request request = ReadOptions(base, "sweep");
-    study::Grid grid{request.spec, {}};
+    study::Grid grid{request.setup, {}};
     for (std::size_t k = 0; k < names.size(); ++k) {
         if (values[k].empty()) throw py::value_error(names[k] + " has no values");
         grid.sweeps.push_back({&FlightOptionNamed(names[k]), values[k]});
-        study::FlightSpec probe;  // refused as the command line refuses a --sweep's values
+        study::FlightSetup probe;  // refused as the command line refuses a --sweep's values
         for (double value : values[k])
             if (std::string error = study::SetFlightOption(probe, *grid.sweeps.back().option, value,
                                                            Quoted(sim::ShortestText(value)));
@@ -290,7 +290,7 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
 py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases, const py::dict& base,
                     const py::object& jobs) {
     const Request request = ReadOptions(base, "sweep");
-    study::Grid grid{request.spec, {}};
+    study::Grid grid{request.setup, {}};
     for (const std::string& name : names) grid.cases.options.push_back(&FlightOptionNamed(name));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const py::sequence row = cases[i];
@@ -301,7 +301,7 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
             } else if (const auto number = sim::TextToNumber(value.cast<std::string>(), '.')) {
                 grid.cases.values.push_back(*number);
             } else {
-                study::FlightSpec probe;  // the option's own reason for refusing the text
+                study::FlightSetup probe;  // the option's own reason for refusing the text
                 const std::string reason =
                     study::SetFlightOption(probe, *grid.cases.options[k], value.cast<std::string>(), Quoted(py::str(value)));
                 throw py::value_error((reason.empty() ? study::SetFlightOption(probe, *grid.cases.options[k], 0.0, "")

@@ -10,7 +10,7 @@
 
 #include "flight_params.h"
 #include "flight_run.h"
-#include "flight_spec.h"
+#include "flight_setup.h"
 #include "orbit.h"
 
 namespace study {

@@ -53,12 +53,12 @@ std::vector<double> Grid::Values(std::size_t index) const {
     return values;
 }
 
-std::string Grid::Flight(std::size_t index, FlightSpec& spec) const {
-    spec = base;
+std::string Grid::Flight(std::size_t index, FlightSetup& setup) const {
+    setup = base;
     const std::vector<double> values = Values(index);
     const std::vector<const FlightOption*> columns = Columns();
     for (std::size_t k = 0; k < values.size(); ++k)
-        if (std::string error = SetFlightOption(spec, *columns[k], values[k], sim::ShortestText(values[k]));
+        if (std::string error = SetFlightOption(setup, *columns[k], values[k], sim::ShortestText(values[k]));
             !error.empty())
             return error;
     return {};
@@ -84,12 +84,12 @@ void FlyFlights(const Grid& grid, const std::vector<std::size_t>& indices, unsig
     for (unsigned j = 0; j < threads; ++j)
         workers.emplace_back([&] {
             for (std::size_t k; (k = next.fetch_add(1)) < indices.size() && !stopped();) {
-                FlightSpec spec;
+                FlightSetup setup;
                 sim::FlightParams fp;
                 // Every value was accepted and every thrust checked before the grid flies.
-                grid.Flight(indices[k], spec);
-                MakeParams(spec, fp);
-                const FlightResult result = Fly(fp, spec.discret, control, {});
+                grid.Flight(indices[k], setup);
+                MakeParams(setup, fp);
+                const FlightResult result = Fly(fp, setup.discret, control, {});
                 const std::lock_guard lock(handing);
                 if (!declined.load(std::memory_order_relaxed) && !finished(indices[k], result))
                     declined.store(true, std::memory_order_relaxed);

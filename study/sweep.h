@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flight.h"
-#include "flight_spec.h"
+#include "flight_setup.h"
 
 namespace study {
 
@@ -33,7 +33,7 @@ struct Cases {
 // The product of the sweeps over a base flight, the first sweep outermost; or, when
 // cases has options, the cases' rows in their order.
 struct Grid {
-    FlightSpec base;
+    FlightSetup base;
     std::vector<Sweep> sweeps;
     Cases cases = {};
 
@@ -42,7 +42,7 @@ struct Grid {
     std::vector<const FlightOption*> Columns() const;
     std::vector<double> Values(std::size_t index) const;
     // The flight at index; the reason when one of its values is not accepted.
-    std::string Flight(std::size_t index, FlightSpec& spec) const;
+    std::string Flight(std::size_t index, FlightSetup& setup) const;
 };
 
 // Flies every flight of the grid, `jobs` at a time (0: one per core), and returns the

@@ -14,7 +14,7 @@
 
 #include "example_flight.h"
 #include "flight.h"
-#include "flight_spec.h"
+#include "flight_setup.h"
 #include "reference_model.h"
 
 namespace {
@@ -32,7 +32,7 @@ double ApogeeRadius(double e) { return sim::example::RadiusBgn * (1 + e) / (1 - 
 struct Case {
     std::string group;  // flights, accuracy, edelbaum, kepler, radial
     std::string name;
-    study::FlightSpec spec;
+    study::FlightSetup setup;
     std::optional<double> until;  // s: stop the program at its first output point from here
     bool follow = true;           // the reference at every output point; false: near the target only
 };
@@ -59,9 +59,9 @@ struct Comparison {
     Real startE = 0;
 };
 
-reference::Flight ToReference(const study::FlightSpec& spec) {
-    const sim::FlightInputs& in = spec.inputs;
-    return {spec.constant,   in.RadiusBgn, in.V,          in.RadiusEnd, in.Tetta,
+reference::Flight ToReference(const study::FlightSetup& setup) {
+    const sim::FlightInputs& in = setup.inputs;
+    return {setup.constant,   in.RadiusBgn, in.V,          in.RadiusEnd, in.Tetta,
             in.Acceleration, in.MassFlow,  in.ExhaustVel, in.Mass0};
 }
 
@@ -85,11 +85,11 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     Comparison out;
     out.c = c;
     sim::FlightParams params;
-    if (!study::MakeParams(c.spec, params)) {
+    if (!study::MakeParams(c.setup, params)) {
         out.failure = "the flight's numbers leave the float64 range";
         return out;
     }
-    const reference::Flight flight = ToReference(c.spec);
+    const reference::Flight flight = ToReference(c.setup);
     std::optional<reference::Integrator> ref;
     try {
         if (c.follow) ref.emplace(flight, settings);
@@ -139,7 +139,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     };
     study::FlyControl control;
     control.stop = &stop;
-    out.program = study::Fly(params, c.spec.discret, control, sink);
+    out.program = study::Fly(params, c.setup.discret, control, sink);
     if (ref) {
         out.referenceCrossing = ref->TargetTime();
         out.referenceSteps = ref->Steps();
@@ -151,12 +151,12 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
 // The cases of the report; `quick` keeps a few short ones for the test suite.
 std::vector<Case> Cases(bool quick) {
     std::vector<Case> cases;
-    auto spec = [](bool constant) {
-        study::FlightSpec s;
+    auto setup = [](bool constant) {
+        study::FlightSetup s;
         s.constant = constant;
         return s;
     };
-    auto add = [&](const std::string& group, const std::string& name, study::FlightSpec s,
+    auto add = [&](const std::string& group, const std::string& name, study::FlightSetup s,
                    std::optional<double> until = std::nullopt, bool follow = true) {
         cases.push_back({group, name, s, until, follow});
     };
@@ -186,7 +186,7 @@ std::vector<Case> Cases(bool quick) {
     };
     for (const Row& row : flights) {
         if (quick && !row.quick) continue;
-        study::FlightSpec s = spec(row.constant);
+        study::FlightSetup s = setup(row.constant);
         for (const auto& [name, value] : row.options)
             study::SetFlightOption(s, *study::FindFlightOption(name), value, name);
         add("flights", row.name, s);
@@ -199,7 +199,7 @@ std::vector<Case> Cases(bool quick) {
         for (const int discret : {6, 10}) {
             if (quick && discret != 6) continue;
             for (const int accuracy : accuracies) {
-                study::FlightSpec s = spec(constant);
+                study::FlightSetup s = setup(constant);
                 s.inputs.Accuracy = accuracy;
                 s.discret = discret;
                 if (quick) s.inputs.RadiusEnd = 8e6;
@@ -213,7 +213,7 @@ std::vector<Case> Cases(bool quick) {
     for (const bool constant : {true, false}) {
         for (int discret = 0; discret <= 10; ++discret) {
             if (quick && (!constant || (discret != 6 && discret != 10))) continue;
-            study::FlightSpec s = spec(constant);
+            study::FlightSetup s = setup(constant);
             s.discret = discret;
             add("discret", constant ? "constant" : "mass flow", s, std::nullopt, false);
         }
@@ -221,12 +221,12 @@ std::vector<Case> Cases(bool quick) {
 
     if (!quick) {
         for (const double a : {0.0002, 0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05}) {
-            study::FlightSpec s = spec(true);
+            study::FlightSetup s = setup(true);
             s.inputs.Acceleration = a;
             add("edelbaum", "constant", s);
         }
         for (const double radiusEnd : {10e6, 20e6, 42221790.0, 100e6}) {
-            study::FlightSpec s = spec(false);
+            study::FlightSetup s = setup(false);
             s.inputs.RadiusEnd = radiusEnd;
             add("edelbaum", "mass flow", s);
         }
@@ -234,7 +234,7 @@ std::vector<Case> Cases(bool quick) {
 
     // A coast on an orbit of e = 0.4 from its perigee; a year, or 50 periods.
     for (const int accuracy : {4, 6, 8, 10}) {
-        study::FlightSpec s = spec(true);
+        study::FlightSetup s = setup(true);
         s.inputs.Acceleration = 0;
         s.inputs.V = PerigeeSpeed(KeplerE);
         s.inputs.RadiusEnd = NoTarget;
@@ -249,7 +249,7 @@ std::vector<Case> Cases(bool quick) {
     for (const bool constant : {true, false}) {
         for (const int accuracy : {6, 8, 10}) {
             if (quick && accuracy != 8) continue;
-            study::FlightSpec s = spec(constant);
+            study::FlightSetup s = setup(constant);
             s.inputs.Tetta = 90;
             s.inputs.RadiusEnd = NoTarget;
             s.inputs.Accuracy = accuracy;
@@ -318,14 +318,14 @@ std::string Drift(const Comparison::Drift& d) {
 }
 
 std::string ToJson(const Comparison& r) {
-    const sim::FlightInputs& in = r.c.spec.inputs;
+    const sim::FlightInputs& in = r.c.setup.inputs;
     Object inputs;
-    inputs("model", r.c.spec.constant ? "constant" : "variable")("radius_bgn", in.RadiusBgn)("v", in.V);
-    if (r.c.spec.constant)
+    inputs("model", r.c.setup.constant ? "constant" : "variable")("radius_bgn", in.RadiusBgn)("v", in.V);
+    if (r.c.setup.constant)
         inputs("acceleration", in.Acceleration);
     else
         inputs("dmdt", in.MassFlow)("ve", in.ExhaustVel)("m0", in.Mass0);
-    inputs("tetta", in.Tetta)("radius_end", in.RadiusEnd)("accuracy", in.Accuracy)("discret", r.c.spec.discret);
+    inputs("tetta", in.Tetta)("radius_end", in.RadiusEnd)("accuracy", in.Accuracy)("discret", r.c.setup.discret);
     const sim::RunCounts& counts = r.program.counts;
     const sim::RunEvents& events = r.program.events;
     auto time = [](const std::optional<sim::Crossing>& c) { return c ? std::optional<double>(c->time) : std::nullopt; };

@@ -29,7 +29,7 @@ def cli_sweep(grid, base, jobs):
 
 
 def python_grid(grid):
-    return {name: veldarin.sweep_values(*spec) for name, spec in grid.items()}
+    return {name: veldarin.sweep_values(*setup) for name, setup in grid.items()}
 
 
 @pytest.mark.parametrize("jobs", [1, 8])

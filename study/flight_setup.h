@@ -11,7 +11,7 @@ namespace study {
 
 // One flight as the command line, sweeps and the Python module set it up: the model,
 // the inputs as numbers and the output slider. Defaults: the example flight.
-struct FlightSpec {
+struct FlightSetup {
     bool constant = true;
     sim::FlightInputs inputs = sim::example::Inputs;
     int discret = sim::example::DiscretSlider;
@@ -48,13 +48,13 @@ const FlightOption* FindFlightOption(std::string_view name);
 
 // Sets an option from its text, read as the window reads its boxes ('.' as separator).
 // `shown` is how the value appears in a message. Returns the reason when the value is
-// not accepted (the spec unchanged), empty when it is.
-std::string SetFlightOption(FlightSpec& spec, const FlightOption& option, std::string_view text,
+// not accepted (the setup unchanged), empty when it is.
+std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std::string_view text,
                             std::string_view shown);
 // Sets a number or slider option from a number, which flies as the float64 it is.
-std::string SetFlightOption(FlightSpec& spec, const FlightOption& option, double value, std::string_view shown);
+std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, double value, std::string_view shown);
 
 // The flight's numbers; false when its thrust or angle leaves the float64 range.
-bool MakeParams(const FlightSpec& spec, sim::FlightParams& fp);
+bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp);
 
 }  // namespace study

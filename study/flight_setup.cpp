@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "flight_spec.h"
+#include "flight_setup.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,8 +12,8 @@ namespace {
 
 std::string Name(const FlightOption& option) { return std::string("--") + option.name; }
 
-int& Slider(FlightSpec& spec, const FlightOption& option) {
-    return option.slider ? spec.inputs.*option.slider : spec.discret;
+int& Slider(FlightSetup& setup, const FlightOption& option) {
+    return option.slider ? setup.inputs.*option.slider : setup.discret;
 }
 
 }  // namespace
@@ -24,12 +24,12 @@ const FlightOption* FindFlightOption(std::string_view name) {
     return nullptr;
 }
 
-std::string SetFlightOption(FlightSpec& spec, const FlightOption& option, std::string_view text,
+std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std::string_view text,
                             std::string_view shown) {
     switch (option.kind) {
     case OptionKind::Model:
-        if (text == "constant") spec.constant = true;
-        else if (text == "variable") spec.constant = false;
+        if (text == "constant") setup.constant = true;
+        else if (text == "variable") setup.constant = false;
         else return "--model is constant or variable";
         return {};
     case OptionKind::Slider: {
@@ -38,40 +38,40 @@ std::string SetFlightOption(FlightSpec& spec, const FlightOption& option, std::s
         const auto parsed = std::from_chars(text.data(), end, position);
         if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || position > 10)
             return Name(option) + " takes a whole number from 0 to 10";
-        Slider(spec, option) = static_cast<int>(position);
+        Slider(setup, option) = static_cast<int>(position);
         return {};
     }
     case OptionKind::Number: {
         // The window's numeric test; a used input is not negative.
         const auto number = sim::TextToNumber(text, '.');
         if (!number) return Name(option) + " takes a non-negative number, not " + std::string(shown);
-        return SetFlightOption(spec, option, *number, shown);
+        return SetFlightOption(setup, option, *number, shown);
     }
     }
     return {};
 }
 
-std::string SetFlightOption(FlightSpec& spec, const FlightOption& option, double value, std::string_view shown) {
+std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, double value, std::string_view shown) {
     switch (option.kind) {
     case OptionKind::Model: return "--model is constant or variable";
     case OptionKind::Slider:
         if (!(value >= 0 && value <= 10 && value == std::floor(value)))
             return Name(option) + " takes a whole number from 0 to 10";
-        Slider(spec, option) = static_cast<int>(value);
+        Slider(setup, option) = static_cast<int>(value);
         return {};
     case OptionKind::Number:
         if (!(value >= 0) || !std::isfinite(value))
             return Name(option) + " takes a non-negative number, not " + std::string(shown);
-        spec.inputs.*option.number = value;
+        setup.inputs.*option.number = value;
         return {};
     }
     return {};
 }
 
-bool MakeParams(const FlightSpec& spec, sim::FlightParams& fp) {
+bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp) {
     fp = {};
-    fp.ConstAccelMode = spec.constant ? sim::BoolTrue : sim::BoolFalse;
-    return sim::Read(fp, spec.inputs);
+    fp.ConstAccelMode = setup.constant ? sim::BoolTrue : sim::BoolFalse;
+    return sim::Read(fp, setup.inputs);
 }
 
 }  // namespace study
