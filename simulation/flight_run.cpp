@@ -205,7 +205,7 @@ Crossing FlightRun::FindFuel(const StepStart& from) {
 }
 
 std::optional<RunEnd> FlightRun::EndTest() const {
-    if (Checked(fp_.Mass0 * 0.1) > StateNow[Mass]) return RunEnd::OutOfFuel;
+    if (FuelBound > StateNow[Mass]) return RunEnd::OutOfFuel;
     if (Radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
     if (Sgn(Checked(TimeLimit - TimeNow)) != Direction) return RunEnd::TimeLimit;
     return std::nullopt;
