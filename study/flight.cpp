@@ -81,11 +81,11 @@ FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl&
     result.reference = sim::EdelbaumSeconds(params);
     result.events = run.Events();
     const sim::Crossing* crossing = sim::EndCrossing(result.end, result.events);
-    result.endsOnCrossing = crossing != nullptr;
-    result.endState = crossing ? *crossing : watcher.havePoint ? watcher.last : sim::Crossing{0, sim::StartState(params)};
-    result.orbit = sim::Osculating(result.endState.state);
-    result.deltaV = sim::DeltaV(params, result.endState.time, result.endState.state[sim::Mass]);
-    result.propellant = sim::PropellantUsed(params, result.endState.state[sim::Mass]);
+    const sim::Crossing end =
+        crossing ? *crossing : watcher.havePoint ? watcher.last : sim::Crossing{0, sim::StartState(params)};
+    result.orbit = sim::Osculating(end.state);
+    result.deltaV = sim::DeltaV(params, end.time, end.state[sim::Mass]);
+    result.propellant = sim::PropellantUsed(params, end.state[sim::Mass]);
     return result;
 }
 

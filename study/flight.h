@@ -26,10 +26,8 @@ struct FlightResult {
     double mass0 = 0;          // kg
     std::optional<double> reference;  // s, Edelbaum's flight time where it applies
     sim::RunEvents events;            // the crossings passed and the smallest radius
-    // The flight's end: the crossing it ended on, else the last output point (the start
-    // before one), with its orbit, its velocity change and its propellant used.
-    sim::Crossing endState;
-    bool endsOnCrossing = false;
+    // At the flight's end: the crossing it ended on, else the last output point (the start
+    // before one).
     sim::OrbitElements orbit;
     double deltaV = 0;      // m/s
     double propellant = 0;  // kg
