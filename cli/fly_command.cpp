@@ -135,8 +135,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (const int signal = Interrupted()) return interrupted(signal);
     if (o.format == Format::Text) out.Write(study::CountsLine(result) + "\n");
+    if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
     if (result.end == sim::RunEnd::Fault) {
-        if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
         // What stdout has shown stays shown; a file keeps its older contents.
         if (dataOnStdout) out.Commit();
         else out.Discard();
@@ -144,7 +144,6 @@ ExitStatus FlyOne(const Options& o) {
         Say(study::RunErrorText(result) + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
-    if (summaryIsData) out.Write(study::SummaryLine(result) + "\n");
 
     if (!o.plot.empty()) {
         std::string picture, error;
