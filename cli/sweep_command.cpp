@@ -32,13 +32,7 @@ void ShowProgress(std::size_t done, std::size_t total, Clock::time_point start) 
     std::fflush(stderr);
 }
 
-std::string Where(const study::Grid& grid, std::size_t index) {
-    std::string where;
-    const std::vector<const study::FlightOption*> columns = grid.Columns();
-    for (std::size_t k = 0; const double value : grid.Values(index))
-        where += (where.empty() ? "" : ", ") + std::string(columns[k++]->name) + "=" + sim::ShortestText(value);
-    return where;
-}
+std::string OptionName(const study::FlightOption& option) { return option.name; }
 
 std::string Flights(std::size_t n) { return std::to_string(n) + (n == 1 ? " flight" : " flights"); }
 
@@ -104,7 +98,7 @@ ExitStatus RunSweep(const Options& o) {
         sim::FlightParams fp;
         grid.Flight(i, setup);
         if (!study::MakeParams(setup, fp)) {
-            Say(std::string(what) + ": the thrust is beyond the float64 range at " + Where(grid, i));
+            Say(std::string(what) + ": the thrust is beyond the float64 range at " + grid.Place(i, OptionName));
             return ExitStatus::Usage;
         }
     }

@@ -201,11 +201,8 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
 // Where in the grid: " at tetta=170, accuracy=6" (" in case 3" for a list of cases).
 std::string Where(const study::Grid& grid, std::size_t index) {
     if (!grid.cases.options.empty()) return " in case " + std::to_string(index);
-    std::string where;
-    const std::vector<double> values = grid.Values(index);
-    for (std::size_t k = 0; k < values.size(); ++k)
-        where += (k ? ", " : " at ") + study::ColumnName(*grid.sweeps[k].option) + "=" + sim::ShortestText(values[k]);
-    return where;
+    const std::string place = grid.Place(index, study::ColumnName);
+    return place.empty() ? place : " at " + place;
 }
 
 unsigned Jobs(const py::object& jobs) {

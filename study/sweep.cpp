@@ -53,6 +53,14 @@ std::vector<double> Grid::Values(std::size_t index) const {
     return values;
 }
 
+std::string Grid::Place(std::size_t index, std::string (*name)(const FlightOption&)) const {
+    std::string place;
+    const std::vector<const FlightOption*> columns = Columns();
+    for (std::size_t k = 0; const double value : Values(index))
+        place += (place.empty() ? "" : ", ") + name(*columns[k++]) + "=" + sim::ShortestText(value);
+    return place;
+}
+
 std::string Grid::Flight(std::size_t index, FlightSetup& setup) const {
     setup = base;
     const std::vector<double> values = Values(index);

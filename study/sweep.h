@@ -41,6 +41,8 @@ struct Grid {
     // The options that vary from flight to flight, in the order of their columns.
     std::vector<const FlightOption*> Columns() const;
     std::vector<double> Values(std::size_t index) const;
+    // The flight at index for a message: "tetta=170, accuracy=6", each option named by `name`.
+    std::string Place(std::size_t index, std::string (*name)(const FlightOption&)) const;
     // The flight at index; the reason when one of its values is not accepted.
     std::string Flight(std::size_t index, FlightSetup& setup) const;
 };
