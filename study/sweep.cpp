@@ -73,6 +73,48 @@ std::string Grid::Flight(std::size_t index, FlightSetup& setup) const {
     return {};
 }
 
+std::string Grid::UnusedError(const std::vector<const FlightOption*>& given, std::size_t& at) const {
+    at = size();
+    const std::vector<const FlightOption*> columns = Columns();
+    // A model is no column: its options are used in every flight or in none.
+    for (const FlightOption* option : given)
+        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+    for (const FlightOption* option : columns)
+        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+    struct Chosen {
+        const FlightOption* option;
+        bool varies, used = false;
+        std::string reason;
+        std::size_t unusedAt = SIZE_MAX;
+    };
+    std::vector<Chosen> open;
+    for (const FlightOption* option : given)
+        if (option->unused) open.push_back({option, false, false, {}, SIZE_MAX});
+    for (const FlightOption* option : columns)
+        if (option->unused) open.push_back({option, true, false, {}, SIZE_MAX});
+    FlightSetup setup;
+    for (std::size_t i = 0; i < size() && !open.empty(); ++i) {
+        Flight(i, setup);
+        for (Chosen& c : open) {
+            if (c.used && (!c.varies || c.unusedAt != SIZE_MAX)) continue;
+            if (std::string reason = c.option->unused(setup); reason.empty()) {
+                c.used = true;
+            } else if (c.reason.empty()) {
+                c.reason = reason;
+                c.unusedAt = i;
+            }
+        }
+    }
+    for (const Chosen& c : open) {
+        if (!c.used) return c.reason;
+        if (c.varies && c.unusedAt != SIZE_MAX) {
+            at = c.unusedAt;
+            return c.reason;
+        }
+    }
+    return {};
+}
+
 unsigned CoreCount() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));

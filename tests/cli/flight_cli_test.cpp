@@ -481,9 +481,9 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
         {{"--integrator", "rk4"}, "--integrator is merson or dop853"},
         {{"--rtol", "1e-9"}, "--rtol and --atol go with --integrator dop853"},
-        {{"--sweep", "atol=0:1:2"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--sweep", "atol=0:1e-3:2"}, "--rtol and --atol go with --integrator dop853"},
         {{"--integrator", "dop853", "--rtol", "1e-20"}, "--rtol takes 0 or a number from 1e-15 to 1e-3, not '1e-20'"},
-        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a non-negative number, not '-1'"},
+        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a number from 0 to 1e-3, not '-1'"},
         {{"--sweep", "integrator=0:1:2"},
          "--sweep 'integrator=0:1:2': --integrator is not swept: give --integrator, one sweep for each"},
     };
