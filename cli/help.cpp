@@ -102,9 +102,9 @@ constexpr const char* TransferDetails = R"(
   radius R behind the Earth from the Sun; its entry and exit, and the Q-law's
   coasts, are found inside the step and the step restarted there. The target
   orbit's tolerances default to 10000 m and 0.01; its periapsis a(1-e) must lie
-  above the Earth's radius (or --surface-radius) and, unless --radius-end is
-  given, its apoapsis a(1+e) within the default radius end, which would end the
-  flight first.
+  above the Earth's radius (or --surface-radius). With a target orbit the radius
+  end applies only when --radius-end is given (or swept): else the flight ends on
+  the orbit, the fuel bound, the surface or the year.
   An option that changes nothing is refused, given, swept or a column of
   --cases, as another model's is: --tetta with prograde, retrograde or qlaw
   steering, --v with --circular-start, --sun-angle or --sun-turning without

@@ -439,6 +439,9 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     std::vector<const study::FlightOption*> fixed;
     for (const study::FlightOption& option : study::FlightOptions)
         if (IsGiven(given, {.flight = &option})) fixed.push_back(&option);
+    std::vector<const study::FlightOption*> chosen = fixed;
+    chosen.insert(chosen.end(), varying.begin(), varying.end());
+    study::EndOnTheTargetOrbit(o.flight, chosen);
     const study::Grid grid{o.flight, o.sweeps, o.cases};
     auto place = [&](std::size_t at) {
         return grid.size() > 1
@@ -448,16 +451,11 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     std::size_t at = 0;
     if (std::string error = grid.UnusedError(fixed, at); !error.empty())
         return usage(error + (at < grid.size() ? place(at) : ""));
-    auto chosen = [&](const char* name) {
-        const study::FlightOption* option = study::FindFlightOption(name);
-        return IsGiven(given, {.flight = option}) || std::find(varying.begin(), varying.end(), option) != varying.end();
-    };
-    const bool radiusEnd = chosen("radius-end");
-    if (chosen("target-a"))
+    if (std::find(chosen.begin(), chosen.end(), study::FindFlightOption("target-a")) != chosen.end())
         for (std::size_t i = 0; i < grid.size(); ++i) {
             study::FlightSetup setup;
             grid.Flight(i, setup);
-            if (std::string error = study::TargetError(setup, o.surfaceRadius, radiusEnd); !error.empty())
+            if (std::string error = study::TargetError(setup, o.surfaceRadius); !error.empty())
                 return usage(error + place(i));
         }
     return parsed;

@@ -192,29 +192,32 @@ std::string Where(const study::Grid& grid, std::size_t index) {
     return place.empty() ? place : " at " + place;
 }
 
+// The options given and those the grid varies.
+std::vector<const study::FlightOption*> Chosen(const study::Grid& grid, const Request& request) {
+    std::vector<const study::FlightOption*> chosen = request.given, varying = grid.Columns();
+    chosen.insert(chosen.end(), varying.begin(), varying.end());
+    return chosen;
+}
+
 // As the command line refuses them: an option given or varied that changes nothing, a target
 // orbit that cannot be reached.
 void CheckChosen(const study::Grid& grid, const Request& request) {
     std::size_t at = 0;
     if (std::string error = grid.UnusedError(request.given, at); !error.empty())
         throw py::value_error(error + (at < grid.size() ? Where(grid, at) : ""));
-    const std::vector<const study::FlightOption*> varying = grid.Columns();
-    auto chosen = [&](const char* name) {
-        const study::FlightOption* option = study::FindFlightOption(name);
-        return request.Given(option) || std::find(varying.begin(), varying.end(), option) != varying.end();
-    };
-    if (!chosen("target-a")) return;
+    const std::vector<const study::FlightOption*> chosen = Chosen(grid, request);
+    if (std::find(chosen.begin(), chosen.end(), study::FindFlightOption("target-a")) == chosen.end()) return;
     for (std::size_t i = 0; i < grid.size(); ++i) {
         study::FlightSetup setup;
         grid.Flight(i, setup);
-        if (std::string error = study::TargetError(setup, request.control.surfaceRadius, chosen("radius-end"));
-            !error.empty())
+        if (std::string error = study::TargetError(setup, request.control.surfaceRadius); !error.empty())
             throw py::value_error(error + Where(grid, i));
     }
 }
 
 py::dict Fly(const py::dict& options, bool keepPoints) {
-    const Request request = ReadOptions(options, "fly");
+    Request request = ReadOptions(options, "fly");
+    study::EndOnTheTargetOrbit(request.setup, request.given);
     CheckChosen(study::Grid{request.setup, {}}, request);
     if (std::string error = study::PhysicsError(request.setup); !error.empty()) throw py::value_error(error);
     if (std::string error = study::IntegrationError(request.setup); !error.empty()) throw py::value_error(error);
@@ -356,6 +359,7 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
                 !error.empty())
                 throw py::value_error(error);
     }
+    study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
     return FlySweep(grid, jobs, request);
 }
 
@@ -389,6 +393,7 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
             }
         }
     }
+    study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
     return FlySweep(grid, jobs, request);
 }
 

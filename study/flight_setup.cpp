@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "number_text.h"
@@ -191,21 +192,24 @@ std::string IntegrationError(const FlightSetup& setup, const std::vector<const F
     return {};
 }
 
-std::string TargetError(const FlightSetup& setup, double surfaceRadius, bool radiusEndChosen) {
+std::string TargetError(const FlightSetup& setup, double surfaceRadius) {
     const sim::Physics& ph = setup.physics;
     if (!ph.HasTarget()) return {};
     auto text = [](double value) { return sim::NumberToText(value, '.'); };
-    const std::string target = "--target-a " + text(ph.targetA) + " with --target-e " + text(ph.targetE);
-    const double periapsis = ph.targetA * (1 - ph.targetE), apoapsis = ph.targetA * (1 + ph.targetE);
+    const double periapsis = ph.targetA * (1 - ph.targetE);
     const double surface = surfaceRadius > 0 ? surfaceRadius : sim::EarthRadius;
     if (periapsis < surface)
-        return target + ": the target's periapsis a(1-e), " + text(periapsis) + " m, lies below " +
+        return "--target-a " + text(ph.targetA) + " with --target-e " + text(ph.targetE) +
+               ": the target's periapsis a(1-e), " + text(periapsis) + " m, lies below " +
                (surfaceRadius > 0 ? "--surface-radius " : "the Earth's radius ") + text(surface) + " m";
-    if (!radiusEndChosen && apoapsis > setup.inputs.RadiusEnd)
-        return target + ": the target's apoapsis a(1+e), " + text(apoapsis) +
-               " m, lies beyond the default --radius-end " + text(setup.inputs.RadiusEnd) +
-               " m, where the flight would end first: give a --radius-end above it";
     return {};
+}
+
+void EndOnTheTargetOrbit(FlightSetup& setup, const std::vector<const FlightOption*>& chosen) {
+    auto has = [&](const char* name) {
+        return std::find(chosen.begin(), chosen.end(), FindFlightOption(name)) != chosen.end();
+    };
+    if (has("target-a") && !has("radius-end")) setup.inputs.RadiusEnd = std::numeric_limits<double>::infinity();
 }
 
 bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp) {

@@ -118,7 +118,8 @@ inline constexpr FlightOption FlightOptions[] = {
          }
      }},
     {"radius-end", OptionKind::Number, UsedBy::Both, "M", "target radius, m",
-     [](const FlightSetup& s) { return s.inputs.RadiusEnd; }, [](FlightSetup& s, double v) { s.inputs.RadiusEnd = v; }},
+     [](const FlightSetup& s) { return s.inputs.RadiusEnd; }, [](FlightSetup& s, double v) { s.inputs.RadiusEnd = v; },
+     "42221790; --target-a: none"},
     {"accuracy", OptionKind::Slider, UsedBy::Both, "0-10", "accuracy slider: step tolerance 10^-N",
      [](const FlightSetup& s) { return double(s.inputs.Accuracy); },
      [](FlightSetup& s, double v) { s.inputs.Accuracy = static_cast<int>(v); }, nullptr, nullptr, nullptr,
@@ -245,9 +246,12 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
 std::string IntegrationError(const FlightSetup& setup, const std::vector<const FlightOption*>& varying = {});
 
 // Why the setup's target orbit cannot be flown to, or empty: its periapsis a(1-e) below the
-// surface (surfaceRadius, else the Earth's radius), or, with the radius end at its default
-// (radiusEndChosen false), its apoapsis a(1+e) beyond it, where the flight would end first.
-std::string TargetError(const FlightSetup& setup, double surfaceRadius, bool radiusEndChosen);
+// surface (surfaceRadius, else the Earth's radius).
+std::string TargetError(const FlightSetup& setup, double surfaceRadius);
+// With a target orbit the radius end applies only when it is chosen too (given, swept or a
+// column of the cases): else the setup's is none (infinite), and the flight ends on the orbit,
+// the fuel, the year or the surface.
+void EndOnTheTargetOrbit(FlightSetup& setup, const std::vector<const FlightOption*>& chosen);
 
 // The flight's numbers; false when its thrust or angle leaves the float64 range. With
 // --circular-start the start speed is the field's circular one.

@@ -268,6 +268,16 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
         {"fuel out between output points", FuelOutBetweenPoints, 3},
         {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"on the target orbit", {"--steering", "qlaw", "--target-a", "9e6", "--radius-end", "1e8"}, 8},
+        // With a target orbit the radius end applies only when given.
+        {"a target orbit beyond the window's radius end",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
+         8},
+        {"and a radius end given before it",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--radius-end", "4e7"},
+         0},
+        {"a target never reached",
+         {"--steering", "prograde", "--target-a", "2e7", "--target-e", "0.5", "--discret", "10"},
+         4},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -521,9 +531,6 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--target-a", "7e6", "--surface-radius", "7.1e6"},
          "--target-a 7000000 with --target-e 0: the target's periapsis a(1-e), 7000000 m, lies below "
          "--surface-radius 7100000 m"},
-        {{"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
-         "--target-a 30000000 with --target-e 0.5: the target's apoapsis a(1+e), 45000000 m, lies beyond the default "
-         "--radius-end 42221790 m, where the flight would end first: give a --radius-end above it"},
         {{"--sweep", "target-a=5e6:9e6:3", "--radius-end", "1e7"},
          "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's "
          "radius 6378137 m at target-a=5e+06"},
@@ -548,8 +555,7 @@ TEST(FlightCli, AnOptionWithWhatUsesItFlies) {
              {"--sun-angle", "30", "--sweep", "shadow=0:1:2"},
              {"--v", "7700", "--sweep", "circular-start=0:1:2"},
              {"--integrator", "dop853", "--accuracy", "6", "--sweep", "rtol=0:1e-9:2"},
-             {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--radius-end", "5e7",
-              "--max-evaluations", "1000"},
+             {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--max-evaluations", "1000"},
          }) {
         std::vector<std::string> all = args;
         all.insert(all.end(), shortFlight.begin(), shortFlight.end());

@@ -124,7 +124,6 @@ BAD = [
     # A target orbit the flight cannot reach.
     ({"target_a": 7e6, "target_e": 0.99}, ["--target-a", "7e6", "--target-e", "0.99"]),
     ({"target_a": 7e6, "surface_radius": 7.1e6}, ["--target-a", "7e6", "--surface-radius", "7.1e6"]),
-    ({"steering": "qlaw", "target_a": 3e7, "target_e": 0.5}, ["--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"]),
 ]
 
 

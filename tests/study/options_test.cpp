@@ -181,36 +181,58 @@ TEST(FlightOptions, AGridRefusesAnOptionThatChangesNoneOfItsFlights) {
     }
 }
 
-// A target orbit inside the surface, or, with the radius end left as it is, beyond it.
-TEST(FlightOptions, ATargetOrbitTheFlightCannotReachIsRefused) {
+// A target orbit inside the surface is refused: the Earth's, or the flight's own.
+TEST(FlightOptions, ATargetOrbitInsideTheSurfaceIsRefused) {
     struct Case {
         double a, e, surface;
-        bool radiusEndChosen;
         std::string message;
     };
     const Case cases[] = {
-        {7e6, 0.99, 0, false,
+        {7e6, 0.99, 0,
          "--target-a 7000000 with --target-e 0.99: the target's periapsis a(1-e), 70000.0000000001 m, lies below the "
          "Earth's radius 6378137 m"},
-        {5, 0, 0, false,
+        {5, 0, 0,
          "--target-a 5 with --target-e 0: the target's periapsis a(1-e), 5 m, lies below the Earth's radius 6378137 m"},
-        {7e6, 0, 7.1e6, false,
+        {7e6, 0, 7.1e6,
          "--target-a 7000000 with --target-e 0: the target's periapsis a(1-e), 7000000 m, lies below --surface-radius "
          "7100000 m"},
-        {6.2e6, 0, 6e6, false, ""},  // a surface below the Earth's radius is the flight's own
-        {7e6, 0.05, 0, false, ""},
-        {3e7, 0.5, 0, false,
-         "--target-a 30000000 with --target-e 0.5: the target's apoapsis a(1+e), 45000000 m, lies beyond the default "
-         "--radius-end 42221790 m, where the flight would end first: give a --radius-end above it"},
-        {3e7, 0.5, 0, true, ""},
+        {6.2e6, 0, 6e6, ""},  // a surface below the Earth's radius is the flight's own
+        {7e6, 0.05, 0, ""},
+        {3e7, 0.5, 0, ""},
     };
     for (const Case& c : cases) {
         study::FlightSetup setup;
         setup.physics.targetA = c.a;
         setup.physics.targetE = c.e;
-        EXPECT_EQ(study::TargetError(setup, c.surface, c.radiusEndChosen), c.message) << c.a << " " << c.e;
+        EXPECT_EQ(study::TargetError(setup, c.surface), c.message) << c.a << " " << c.e;
     }
-    EXPECT_EQ(study::TargetError(study::FlightSetup{}, 0, false), "");
+    EXPECT_EQ(study::TargetError(study::FlightSetup{}, 0), "");
+}
+
+// With a target orbit the radius end applies only when chosen: the Q-law to an orbit whose
+// apoapsis lies beyond the window's radius end reaches it, where it used to end at that radius.
+TEST(FlightOptions, ATargetOrbitsFlightHasTheRadiusEndOnlyWhenChosen) {
+    const std::vector<const study::FlightOption*> target = {&Option("target-a"), &Option("target-e")};
+    std::vector<const study::FlightOption*> both = target;
+    both.push_back(&Option("radius-end"));
+    study::FlightSetup setup;
+    setup.physics.steering = sim::Steering::QLaw;
+    setup.physics.targetA = 3e7;
+    setup.physics.targetE = 0.5;
+    study::FlightSetup given = setup;
+    study::EndOnTheTargetOrbit(given, both);
+    EXPECT_EQ(given.inputs.RadiusEnd, sim::example::RadiusEnd);
+    EXPECT_EQ(study::Fly(given, {}, {}).end, sim::RunEnd::TargetRadius);
+    study::FlightSetup none = setup;
+    study::EndOnTheTargetOrbit(none, target);
+    EXPECT_EQ(none.inputs.RadiusEnd, INFINITY);
+    const study::FlightResult r = study::Fly(none, {}, {});
+    EXPECT_EQ(r.end, sim::RunEnd::TargetOrbit);
+    EXPECT_GT(r.events.minRadius, 6578139);
+    // Without a target orbit the radius end is the window's, chosen or not.
+    study::FlightSetup window;
+    study::EndOnTheTargetOrbit(window, {});
+    EXPECT_EQ(window.inputs.RadiusEnd, sim::example::RadiusEnd);
 }
 
 // --atol reaches DOP853: at its bound the steps grow, and the crossing stays within its
