@@ -92,9 +92,11 @@ std::string Grid::UnusedError(const std::vector<const FlightOption*>& given, std
         if (option->unused) open.push_back({option, false, false, {}, SIZE_MAX});
     for (const FlightOption* option : columns)
         if (option->unused) open.push_back({option, true, false, {}, SIZE_MAX});
-    FlightSetup setup;
     for (std::size_t i = 0; i < size() && !open.empty(); ++i) {
-        Flight(i, setup);
+        // Every value was accepted: set as they are, without a message's text for each.
+        FlightSetup setup = base;
+        const std::vector<double> values = Values(i);
+        for (std::size_t k = 0; k < columns.size(); ++k) columns[k]->set(setup, values[k]);
         for (Chosen& c : open) {
             if (c.used && (!c.varies || c.unusedAt != SIZE_MAX)) continue;
             if (std::string reason = c.option->unused(setup); reason.empty()) {
