@@ -44,22 +44,38 @@ unsigned DaysInMonth(std::int64_t year, unsigned month) {
     return month == 2 && leap ? 29 : days[month - 1];
 }
 
-// The shortest text that reads back `value`, as d.ddd * 10^exponent: its digits and exponent.
+// The CSV's text of `value` (the shortest that reads it back) as d.ddd * 10^exponent: its
+// significant digits and the exponent.
 struct Decimal {
     bool negative = false;
-    std::string digits;  // the first not 0 unless the value is 0
+    std::string digits;  // the first and the last not 0, unless the value is 0
     int exponent = 0;
 };
 Decimal ShortestDecimal(double value) {
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     Decimal d;
     std::size_t k = 0;
     if (text[k] == '-') d.negative = true, ++k;
-    for (; text[k] != 'e'; ++k)
-        if (text[k] != '.') d.digits += text[k];
-    std::from_chars(text.data() + k + 1 + (text[k + 1] == '+'), text.data() + text.size(), d.exponent);
+    std::string all;                        // every digit before the exponent
+    std::size_t whole = std::string::npos;  // how many of them are before the point
+    for (; k < text.size() && text[k] != 'e'; ++k)
+        if (text[k] == '.')
+            whole = all.size();
+        else
+            all += text[k];
+    if (whole == std::string::npos) whole = all.size();
+    int exponent = 0;
+    if (k < text.size())
+        std::from_chars(text.data() + k + 1 + (text[k + 1] == '+'), text.data() + text.size(), exponent);
+    const std::size_t zeros = std::min(all.find_first_not_of('0'), all.size());
+    d.digits = all.substr(zeros);
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    if (d.digits.empty())
+        d.digits.push_back('0');
+    else
+        d.exponent = static_cast<int>(whole) - 1 + exponent - static_cast<int>(zeros);
     return d;
 }
 
