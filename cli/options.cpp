@@ -121,14 +121,10 @@ constexpr OptionRow Rows[] = {
      "csv: RFC 4180, a header row, then one row per state: {columns}, each value the shortest text that reads back "
      "the same float64; the first row is the start at time 0, then every output point and, in time order among "
      "them, a row at each crossing the summary names (target_s, fuel_s, the surface);\n"
-     "oem: a CCSDS Orbit Ephemeris Message 2.0 (KVN) of the same states, from the --epoch given: X Y Z X_DOT Y_DOT "
-     "Z_DOT in km and km/s in the frame EME2000, z 0 for a planar flight, a state at a crossing on an output "
-     "point's moment written once",
+     "oem: a CCSDS OEM 2.0 (KVN) of the same states from --epoch, in km and km/s",
      SetFormat},
     {"epoch", 0, "UTC", nullptr, Fly, HelpGroup::Output,
-     "with --format oem, which needs it: the flight's start, YYYY-MM-DDThh:mm:ss[.fff] in UTC (up to 9 digits after "
-     "the point)",
-     SetEpoch},
+     "--format oem: the flight's start in UTC, YYYY-MM-DDThh:mm:ss[.fff]", SetEpoch},
     {"quiet", 0, nullptr, nullptr, Fly, HelpGroup::Output, "with --format text: the summary line only", SetQuiet},
     {"output", 'o', "FILE", nullptr, AnyCommand, HelpGroup::Output,
      "write the output to FILE, which is replaced only when the flight and the writing succeeded;\n"
