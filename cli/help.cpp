@@ -134,9 +134,9 @@ Files:
 The summary line: end=radius|fuel|time|stopped|fault|surface points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E target_s=S fuel_s=S min_radius_m=M a_m=M e=E dv_m_s=V
-propellant_kg=KG. It is the output of --format summary. With --format csv or
-text it goes to stdout when --output takes the data; with CSV on stdout it goes to
-stderr, and text on stdout ends with its own summary line instead. On a
+propellant_kg=KG. It is the output of --format summary. With --format csv, oem
+or text it goes to stdout when --output takes the data; with CSV or OEM on stdout
+it goes to stderr, and text on stdout ends with its own summary line instead. On a
 terminal, stderr shows the flight time and the radius as the flight flies, unless
 its points go to that terminal.
 
