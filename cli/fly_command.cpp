@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -101,16 +102,11 @@ ExitStatus FlyOne(const Options& o) {
     ThrustTrack thrust;
     const bool showsThrust = fp.physics.ChangesDynamics();
     if (!o.plot.empty())
-        sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
-            if (write) write(time, state, radius, speed);
+        sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
+                   double speed) {
+            if (write) write(time, state, sample, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
-            if (showsThrust) {
-                const sim::ThrustState t = sim::ThrustAt(fp, time, state);
-                const bool dark = fp.physics.shadow &&
-                                  sim::ShadowFunction(state[sim::PosX], state[sim::PosY],
-                                                      sim::SunAngle(fp.physics, time)) > 0;
-                thrust.Add(time, t.angle, t.on, dark);
-            }
+            if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
     // stderr, and text ends with its own summary line.
@@ -121,9 +117,10 @@ ExitStatus FlyOne(const Options& o) {
     const bool pointsOnTerminal = dataOnStdout && !summaryIsData && isatty(STDOUT_FILENO);
     if (isatty(STDERR_FILENO) && !pointsOnTerminal) {
         progress.emplace(fp.RadiusEnd);
-        sink = [&progress, inner = sink](double time, const sim::StateVector& state, double radius, double speed) {
+        sink = [&progress, inner = sink](double time, const sim::StateVector& state, const sim::PointSample& sample,
+                                         double radius, double speed) {
             progress->Point(time, radius);
-            if (inner) inner(time, state, radius, speed);
+            if (inner) inner(time, state, sample, radius, speed);
         };
     }
     const study::FlightResult result =

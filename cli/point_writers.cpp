@@ -20,7 +20,7 @@ struct TextRows {
     sim::SafeFile& out;
     std::string row, time, radius, speed;
 
-    void operator()(double t, const sim::StateVector&, double r, double v) {
+    void operator()(double t, const sim::StateVector&, const sim::PointSample&, double r, double v) {
         sim::ConvertTimeToTime(t, '.', time);
         sim::NumberToText(r, '.', radius);
         sim::NumberToText(v, '.', speed);
@@ -34,12 +34,14 @@ struct CsvRows {
     sim::SafeFile& out;
     std::string row;
 
-    void operator()(double t, const sim::StateVector& state) {
+    void operator()(double t, const sim::StateVector& state, const sim::PointSample& sample) {
         row.clear();
-        sim::AppendFlightCsvRow(row, fp, t, state);
+        sim::AppendFlightCsvRow(row, fp, t, state, sample);
         out.Write(row);
     }
-    void operator()(double t, const sim::StateVector& state, double, double) { (*this)(t, state); }
+    void operator()(double t, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
+        (*this)(t, state, sample);
+    }
 };
 
 }  // namespace
