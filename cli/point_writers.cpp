@@ -92,7 +92,9 @@ study::PointSink PointWriters::Points() {
         return TextRows{out_, {}, {}, {}, {}};
     case Format::Csv: return CsvRows{fp_, out_, {}};
     case Format::Oem:
-        return [this](double time, const sim::StateVector& state, double, double) { OemPoint(time, state); };
+        return [this](double time, const sim::StateVector& state, const sim::PointSample&, double, double) {
+            OemPoint(time, state);
+        };
     case Format::Summary: return {};
     }
     return {};
@@ -101,7 +103,8 @@ study::PointSink PointWriters::Points() {
 study::CrossingSink PointWriters::Crossings() {
     switch (o_.format) {
     case Format::Csv: return CsvRows{fp_, out_, {}};
-    case Format::Oem: return [this](double time, const sim::StateVector& state) { OemPoint(time, state); };
+    case Format::Oem:
+        return [this](double time, const sim::StateVector& state, const sim::PointSample&) { OemPoint(time, state); };
     case Format::Text:
     case Format::Summary: return {};
     }
