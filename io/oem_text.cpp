@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 
 namespace sim {
@@ -45,44 +44,73 @@ unsigned DaysInMonth(std::int64_t year, unsigned month) {
 }
 
 // The CSV's text of `value` (the shortest that reads it back) as d.ddd * 10^exponent: its
-// significant digits and the exponent.
+// significant digits and the exponent. No allocation: it runs for every value of a line.
 struct Decimal {
     bool negative = false;
-    std::string digits;  // the first and the last not 0, unless the value is 0
+    char digits[32];  // the first and the last not 0, unless the value is 0
+    std::size_t size = 0;
     int exponent = 0;
 };
 Decimal ShortestDecimal(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
     Decimal d;
-    std::size_t k = 0;
-    if (text[k] == '-') d.negative = true, ++k;
-    std::string all;                        // every digit before the exponent
-    std::size_t whole = std::string::npos;  // how many of them are before the point
-    for (; k < text.size() && text[k] != 'e'; ++k)
-        if (text[k] == '.')
-            whole = all.size();
+    const char* c = text;
+    if (*c == '-') d.negative = true, ++c;
+    int whole = -1;   // the digits before the point, leading zeros among them
+    int leading = 0;  // the zeros before the first significant digit
+    int seen = 0;
+    for (; c != end && *c != 'e'; ++c) {
+        if (*c == '.') {
+            whole = seen;
+            continue;
+        }
+        ++seen;
+        if (d.size == 0 && *c == '0')
+            ++leading;
         else
-            all += text[k];
-    if (whole == std::string::npos) whole = all.size();
+            d.digits[d.size++] = *c;
+    }
+    if (whole < 0) whole = seen;
     int exponent = 0;
-    if (k < text.size())
-        std::from_chars(text.data() + k + 1 + (text[k + 1] == '+'), text.data() + text.size(), exponent);
-    const std::size_t zeros = std::min(all.find_first_not_of('0'), all.size());
-    d.digits = all.substr(zeros);
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-    if (d.digits.empty())
-        d.digits.push_back('0');
+    if (c != end) std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
+    while (d.size > 0 && d.digits[d.size - 1] == '0') --d.size;
+    if (d.size == 0)
+        d.digits[d.size++] = '0';
     else
-        d.exponent = static_cast<int>(whole) - 1 + exponent - static_cast<int>(zeros);
+        d.exponent = whole - 1 + exponent - leading;
     return d;
 }
 
+// value with at least `width` digits, zeros in front.
 void AppendDigits(std::string& out, std::int64_t value, int width) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%0*lld", width, static_cast<long long>(value));
-    out += buffer;
+    char* p = buffer + sizeof buffer;
+    const bool negative = value < 0;
+    auto magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0 || buffer + sizeof buffer - p < width);
+    if (negative) *--p = '-';
+    out.append(p, buffer + sizeof buffer);
+}
+
+void AppendUtcText(std::string& out, std::int64_t seconds) {
+    const std::int64_t days = seconds >= 0 ? seconds / DaySeconds : -((-seconds + DaySeconds - 1) / DaySeconds);
+    const std::int64_t inDay = seconds - days * DaySeconds;
+    const Civil date = CivilFromDays(days);
+    AppendDigits(out, date.year, 4);
+    out += '-';
+    AppendDigits(out, date.month, 2);
+    out += '-';
+    AppendDigits(out, date.day, 2);
+    out += 'T';
+    AppendDigits(out, inDay / 3600, 2);
+    out += ':';
+    AppendDigits(out, inDay / 60 % 60, 2);
+    out += ':';
+    AppendDigits(out, inDay % 60, 2);
 }
 
 }  // namespace
@@ -121,76 +149,69 @@ std::string ReadUtcEpoch(std::string_view text, UtcEpoch& epoch) {
 }
 
 std::string UtcText(std::int64_t seconds) {
-    const std::int64_t days = seconds >= 0 ? seconds / DaySeconds : -((-seconds + DaySeconds - 1) / DaySeconds);
-    const std::int64_t inDay = seconds - days * DaySeconds;
-    const Civil date = CivilFromDays(days);
     std::string out;
-    AppendDigits(out, date.year, 4);
-    out += '-';
-    AppendDigits(out, date.month, 2);
-    out += '-';
-    AppendDigits(out, date.day, 2);
-    out += 'T';
-    AppendDigits(out, inDay / 3600, 2);
-    out += ':';
-    AppendDigits(out, inDay / 60 % 60, 2);
-    out += ':';
-    AppendDigits(out, inDay % 60, 2);
+    AppendUtcText(out, seconds);
     return out;
 }
 
 void AppendUtcEpoch(std::string& out, const UtcEpoch& start, double seconds) {
-    // The whole seconds and the fraction's digits of the shortest text of `seconds`.
+    // The whole seconds and the fraction's digits of the shortest text of `seconds`: at
+    // most 340 after the point (4.9e-324), and the start's 9 are fewer.
     const Decimal d = ShortestDecimal(seconds);
     std::int64_t whole = 0;
-    std::string fraction;
+    char fraction[352];
+    std::size_t size = 0;
     if (d.exponent >= 0) {
-        for (int k = 0; k <= d.exponent; ++k)
-            whole = whole * 10 +
-                    (static_cast<std::size_t>(k) < d.digits.size() ? d.digits[static_cast<std::size_t>(k)] - '0' : 0);
-        if (d.digits.size() > static_cast<std::size_t>(d.exponent) + 1)
-            fraction = d.digits.substr(static_cast<std::size_t>(d.exponent) + 1);
+        for (std::size_t k = 0; k <= static_cast<std::size_t>(d.exponent); ++k)
+            whole = whole * 10 + (k < d.size ? d.digits[k] - '0' : 0);
+        for (std::size_t k = static_cast<std::size_t>(d.exponent) + 1; k < d.size; ++k) fraction[size++] = d.digits[k];
     } else {
-        fraction = std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+        for (int k = d.exponent + 1; k < 0; ++k) fraction[size++] = '0';
+        for (std::size_t k = 0; k < d.size; ++k) fraction[size++] = d.digits[k];
     }
-    // The two fractions added digit by digit, the carry into the whole seconds.
-    std::string sum = start.fraction;
-    sum.resize(std::max(sum.size(), fraction.size()), '0');
-    fraction.resize(sum.size(), '0');
+    // The start's fraction added digit by digit, the carry into the whole seconds.
+    for (; size < start.fraction.size(); ++size) fraction[size] = '0';
     int carry = 0;
-    for (std::size_t k = sum.size(); k-- > 0;) {
-        const int digit = (sum[k] - '0') + (fraction[k] - '0') + carry;
-        sum[k] = static_cast<char>('0' + digit % 10);
+    for (std::size_t k = size; k-- > 0;) {
+        const int digit = (fraction[k] - '0') + (k < start.fraction.size() ? start.fraction[k] - '0' : 0) + carry;
+        fraction[k] = static_cast<char>('0' + digit % 10);
         carry = digit / 10;
     }
-    while (sum.size() > 3 && sum.back() == '0') sum.pop_back();
-    sum.resize(std::max<std::size_t>(sum.size(), 3), '0');
-    out += UtcText(start.seconds + whole + carry);
+    while (size > 3 && fraction[size - 1] == '0') --size;
+    for (; size < 3; ++size) fraction[size] = '0';
+    AppendUtcText(out, start.seconds + whole + carry);
     out += '.';
-    out += sum;
+    out.append(fraction, size);
 }
 
 void AppendKilo(std::string& out, double metres) {
     Decimal d = ShortestDecimal(metres);
-    if (d.digits != "0") d.exponent -= 3;
-    const std::size_t n = d.digits.size();
+    if (d.size > 1 || d.digits[0] != '0') d.exponent -= 3;
+    const std::size_t n = d.size;
+    const std::string_view digits(d.digits, n);
 
-    std::string fixed = d.negative ? "-" : "";
-    if (d.exponent >= 0) {
-        const auto whole = static_cast<std::size_t>(d.exponent) + 1;
-        fixed += d.digits.substr(0, whole);
-        if (n < whole) fixed.append(whole - n, '0');
-        if (n > whole) fixed.append(1, '.').append(d.digits, whole);
+    // The fixed text's length, then the shorter written: the scientific only when shorter.
+    const std::size_t sign = d.negative ? 1 : 0;
+    const std::size_t wholeDigits = d.exponent >= 0 ? static_cast<std::size_t>(d.exponent) + 1 : 0;
+    const std::size_t fixedSize = sign + (d.exponent >= 0 ? std::max(wholeDigits, n) + (n > wholeDigits ? 1 : 0)
+                                                          : 2 + static_cast<std::size_t>(-d.exponent - 1) + n);
+    const int magnitude = std::abs(d.exponent);
+    const std::size_t exponentDigits = magnitude >= 100 ? 3 : 2;
+    const std::size_t scientificSize = sign + n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
+    if (d.negative) out += '-';
+    if (scientificSize < fixedSize) {
+        out += digits[0];
+        if (n > 1) out.append(1, '.').append(digits.substr(1));
+        out += 'e';
+        out += d.exponent < 0 ? '-' : '+';
+        AppendDigits(out, magnitude, 2);
+    } else if (d.exponent >= 0) {
+        out.append(digits.substr(0, wholeDigits));
+        if (n < wholeDigits) out.append(wholeDigits - n, '0');
+        if (n > wholeDigits) out.append(1, '.').append(digits.substr(wholeDigits));
     } else {
-        fixed.append("0.").append(static_cast<std::size_t>(-d.exponent - 1), '0').append(d.digits);
+        out.append("0.").append(static_cast<std::size_t>(-d.exponent - 1), '0').append(digits);
     }
-    std::string scientific = d.negative ? "-" : "";
-    scientific += d.digits[0];
-    if (n > 1) scientific.append(1, '.').append(d.digits, 1);
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "e%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
-    scientific += exponent;
-    out += scientific.size() < fixed.size() ? scientific : fixed;
 }
 
 std::string OemHeaderText(const OemHeader& header) {

@@ -109,6 +109,8 @@ TEST(UtcEpoch, StartPlusSecondsIsExactToEveryDigit) {
         {"1969-12-31T23:59:59.9", 0.1, "1970-01-01T00:00:00.000"},
     };
     for (const Case& c : cases) EXPECT_EQ(EpochAfter(c.start, c.seconds), c.epoch) << c.start << " + " << c.seconds;
+    // The smallest float64 above 0, all of its 324 digits after the point.
+    EXPECT_EQ(EpochAfter("2027-01-03T12:00:00.5", 5e-324), "2027-01-03T12:00:00.5" + std::string(322, '0') + "5");
 }
 
 // Neighbouring float64s, as two crossings a step apart may be, never share an epoch.
