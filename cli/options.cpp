@@ -29,14 +29,14 @@ bool WholeNumber(std::string_view text, std::uint64_t& value) {
 }
 
 std::string SetFormat(Options& o, const std::string& value) {
-    if (value == "summary") o.format = Format::Summary;
-    else if (value == "text") o.format = Format::Text;
-    else if (value == "csv") o.format = Format::Csv;
-    else if (value == "oem")
-        o.format = Format::Oem;
-    else
-        return "--format is summary, text, csv or oem, not " + Quoted(value);
-    return {};
+    static constexpr std::pair<std::string_view, Format> words[] = {
+        {"summary", Format::Summary}, {"text", Format::Text}, {"csv", Format::Csv}, {"oem", Format::Oem}};
+    for (const auto& [word, format] : words)
+        if (value == word) {
+            o.format = format;
+            return {};
+        }
+    return "--format is summary, text, csv or oem, not " + Quoted(value);
 }
 
 std::string SetEpoch(Options& o, const std::string& value) {
