@@ -107,8 +107,21 @@ std::string Grid::UnusedError(const std::vector<const FlightOption*>& given, std
             }
         }
     }
+    // A fixed option that a column can make used (--sun-angle with the shadow swept) counts as
+    // used whatever share of the grid a part flies (a Dask chunk of no shadow): the columns are
+    // tried at their default and, a switch, on.
+    auto madeUsedByAColumn = [&](const FlightOption& option) {
+        for (const FlightOption* column : columns)
+            for (const double value : {column->get(FlightSetup{}), 1.0}) {
+                if (value == 1 && column->kind != OptionKind::Switch) continue;
+                FlightSetup setup = base;
+                column->set(setup, value);
+                if (option.unused(setup).empty()) return true;
+            }
+        return false;
+    };
     for (const Chosen& c : open) {
-        if (!c.used) return c.reason;
+        if (!c.used && (c.varies || !madeUsedByAColumn(*c.option))) return c.reason;
         if (c.varies && c.unusedAt != SIZE_MAX) {
             at = c.unusedAt;
             return c.reason;

@@ -113,7 +113,7 @@ REFUSED = [
     ({"target_a": [5e6, 9e6]}, {"radius_end": 1e7},
      "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's radius "
      "6378137 m at target_a=5e+06"),
-    ({"rtol": [1e-9, 1e-10]}, {"integrator": "dop853", "accuracy": 8},
+    ({"tetta": [170, 180]}, {"integrator": "dop853", "rtol": 1e-9, "accuracy": 8},
      "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"),
 ]
 
@@ -123,6 +123,13 @@ def test_tables_that_would_mislead_are_refused(table, options, message):
     with pytest.raises(ValueError) as raised:
         veldarin.sweep(table, **options)
     assert str(raised.value).startswith(message)
+
+
+def test_a_fixed_option_a_column_can_use_flies_in_every_share():
+    # A Dask chunk of the grid {"shadow": [0, 1]} may hold only flights without the shadow.
+    whole = veldarin.sweep({"shadow": [0, 1]}, sun_angle=30, radius_end=7e6, discret=10)
+    share = veldarin.sweep([{"shadow": 0}], sun_angle=30, radius_end=7e6, discret=10)
+    assert share["flight_s"][0] == whole["flight_s"][0]
 
 
 def test_texts_with_a_decimal_point_fly_as_their_numbers():

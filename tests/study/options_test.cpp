@@ -134,7 +134,8 @@ TEST(FlightOptions, AGridRefusesAnOptionThatChangesNoneOfItsFlights) {
         std::string message;
         std::size_t at;  // SIZE_MAX for grid.size()
     };
-    study::FlightSetup prograde, dop853, shadow;
+    study::FlightSetup prograde, dop853, shadow, withRtol;
+    withRtol.integration = {study::Integrator::Dop853, 1e-9, 0};
     prograde.physics.steering = sim::Steering::Prograde;
     dop853.integration.integrator = study::Integrator::Dop853;
     shadow.physics.shadow = true;
@@ -157,8 +158,14 @@ TEST(FlightOptions, AGridRefusesAnOptionThatChangesNoneOfItsFlights) {
          "--tetta is not used with --steering prograde, which thrusts along the velocity",
          SIZE_MAX},
         {"the accuracy with rtol swept through 0", {dop853, {Swept("rtol", {1e-9, 0})}}, {&Option("accuracy")}, "", 0},
-        {"the accuracy with rtol swept above 0",
-         {dop853, {Swept("rtol", {1e-9, 1e-10})}},
+        // Whatever share of the grid flies, as a Dask chunk does: one without the shadow.
+        {"a fixed angle with a column that can switch the shadow on",
+         {{}, {}, {{&Option("shadow")}, {0, 0}}},
+         {&Option("sun-angle")},
+         "",
+         0},
+        {"the accuracy with a fixed rtol",
+         {withRtol, {Swept("tetta", {170, 180})}},
          {&Option("accuracy")},
          "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance",
          SIZE_MAX},
