@@ -294,6 +294,9 @@ void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
     }
 }
 
+// The plot as a picture of width x height, "png" or "pdf"; empty when it cannot be drawn.
+static QByteArray Rendered(QCustomPlot& plot, const QString& format, int width, int height);
+
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format) {
     QCustomPlot plot;
     plot.setAttribute(Qt::WA_DontShowOnScreen);
@@ -322,7 +325,40 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     const std::vector<QCPAxisRect*> timeCharts = AddTimeCharts(plot, *right, picture.titles, picture.points);
     if (!picture.thrustAngle.empty() || !picture.shadow.empty()) AddThrustChart(plot, *right, timeCharts, picture);
     EqualScales(plot, *trajectory);
+    return Rendered(plot, format, PictureWidth, PictureHeight);
+}
 
+QByteArray RenderFrontPicture(const FrontPicture& picture, const QString& format) {
+    QCustomPlot plot;
+    plot.setAttribute(Qt::WA_DontShowOnScreen);
+    plot.resize(FrontWidth, FrontHeight);
+    plot.setViewport(QRect(0, 0, FrontWidth, FrontHeight));
+    plot.setAntialiasedElements(QCP::aeAll);
+    plot.plotLayout()->insertRow(0);
+    plot.plotLayout()->addElement(
+        0, 0, new QCPTextElement(&plot, QString::fromStdString(picture.title), QFont(QStringLiteral("DejaVu Sans"), 11)));
+    plot.xAxis->setLabel(QString::fromStdString(picture.xTitle));
+    plot.yAxis->setLabel(QString::fromStdString(picture.yTitle));
+    QCPGraph* front = plot.addGraph();
+    front->setPen(QPen(QColor(40, 90, 170), 1.5));
+    front->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 7));
+    QVector<double> x, y;
+    for (const auto& [a, b] : picture.points) {
+        x.push_back(a);
+        y.push_back(b);
+    }
+    front->setData(x, y, true);
+    plot.rescaleAxes();
+    // A margin around the points, and room for a front of one point.
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        const QCPRange r = axis->range();
+        const double pad = r.size() > 0 ? r.size() * 0.05 : std::max(std::abs(r.center()) * 0.05, 1.0);
+        axis->setRange(r.lower - pad, r.upper + pad);
+    }
+    return Rendered(plot, format, FrontWidth, FrontHeight);
+}
+
+static QByteArray Rendered(QCustomPlot& plot, const QString& format, int width, int height) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -330,19 +366,19 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
         // A replot into the widget's own buffers, not toPixmap: that one turns the fast
         // polylines off.
         plot.replot(QCustomPlot::rpImmediateRefresh);
-        QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+        QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::white);
         plot.render(&image);
         if (!image.save(&buffer, "PNG")) return {};
     } else if (format == QLatin1String("pdf")) {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("veldarin-flight"));
-        writer.setPageSize(QPageSize(QSizeF(PictureWidth, PictureHeight), QPageSize::Point));
+        writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72);
         QCPPainter painter(&writer);
         if (!painter.isActive()) return {};
-        plot.toPainter(&painter, PictureWidth, PictureHeight);
+        plot.toPainter(&painter, width, height);
         painter.end();
     } else {
         return {};

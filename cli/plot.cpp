@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -77,12 +78,14 @@ charts::DrawPictureFunction drawPicture = nullptr;
 
 enum ChildEnd : int { Drawn = 0, NotDrawn = 1, NoMemory = 2, PipeBroken = 3 };
 
+charts::DrawFrontFunction drawFront = nullptr;
+
 // In the drawing process: the picture's bytes into `fd`, and how it went as the status.
-[[noreturn]] void DrawInChild(const charts::FlightPicture& picture, const std::string& format, int fd) {
+[[noreturn]] void DrawInChild(const std::function<bool(std::string&)>& draw, int fd) {
     int end = Drawn;
     try {
         std::string bytes;
-        if (!drawPicture(picture, format, bytes)) end = NotDrawn;
+        if (!draw(bytes)) end = NotDrawn;
         for (std::size_t done = 0; end == Drawn && done < bytes.size();) {
             const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno != EINTR) end = PipeBroken;
@@ -205,8 +208,11 @@ bool LoadPlotModule(std::string& error) {
         return false;
     }
     drawPicture = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
-    if (!drawPicture) {
-        error = "cannot load the plotting module: " + path + " has no " + charts::DrawPictureSymbol;
+    drawFront = reinterpret_cast<charts::DrawFrontFunction>(dlsym(module, charts::DrawFrontSymbol));
+    if (!drawPicture || !drawFront) {
+        error = "cannot load the plotting module: " + path + " has no " +
+                (drawPicture ? charts::DrawFrontSymbol : charts::DrawPictureSymbol);
+        drawPicture = nullptr;
         return false;
     }
     return true;
@@ -232,6 +238,10 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
         picture.thrustTitle = "thrust angle from +x, °";
     }
 
+    return DrawApart([&](std::string& out) { return drawPicture(picture, o.plotFormat, out); }, bytes, error);
+}
+
+ExitStatus DrawApart(const std::function<bool(std::string&)>& draw, std::string& bytes, std::string& error) {
     // Drawn by a process of its own, which a signal ends at once and whose memory, however
     // a failure takes it, is not the program's.
     int ends[2];
@@ -243,7 +253,7 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        DrawInChild(picture, o.plotFormat, ends[1]);
+        DrawInChild(draw, ends[1]);
     }
     close(ends[1]);
     if (child < 0) {
@@ -276,6 +286,35 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     else if (WIFSIGNALED(status)) error = "the drawing of the picture ended by signal " + std::to_string(WTERMSIG(status));
     else error = "the drawing of the picture failed";
     return ExitStatus::RunError;
+}
+
+ExitStatus DrawFront(const Options& o, const tune::Tuning& tuning, const std::vector<std::string>& front,
+                     std::string& bytes, std::string& error) {
+    if (!LoadPlotModule(error)) return ExitStatus::Write;
+    charts::FrontPicture picture;
+    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — tuned ";
+    for (const tune::Range& r : tuning.ranges)
+        picture.title += std::string(r.option->name) + " " + sim::NumberToText(r.from, '.') + " to " +
+                         sim::NumberToText(r.to, '.') + (&r == &tuning.ranges.back() ? "" : ", ");
+    picture.title += " — the Pareto front of " + std::to_string(front.size()) +
+                     (front.size() == 1 ? " flight" : " flights");
+    // Days read better than seconds; the other objectives keep their column's unit.
+    auto axis = [](const tune::Objective& objective) {
+        const std::string name = objective.name;
+        if (name == "time") return std::pair<std::string, double>("flight time, days", 1 / charts::DaySeconds);
+        if (name == "propellant") return std::pair<std::string, double>("propellant, kg", 1.0);
+        return std::pair<std::string, double>("Δv, m/s", 1.0);
+    };
+    const auto [xTitle, xScale] = axis(*tuning.objectives[0]);
+    const auto [yTitle, yScale] = axis(*tuning.objectives[1]);
+    picture.xTitle = xTitle;
+    picture.yTitle = yTitle;
+    for (const std::string& row : front) {
+        tune::Member m;
+        tune::ReadMember(tuning, row, m);
+        picture.points.emplace_back(m.f[0] * xScale, m.f[1] * yScale);
+    }
+    return DrawApart([&](std::string& out) { return drawFront(picture, o.plotFormat, out); }, bytes, error);
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "flight.h"
 #include "flight_point.h"
 #include "options.h"
+#include "tuning.h"
 
 namespace cli {
 
@@ -62,5 +64,13 @@ double PictureRadiusEnd(const sim::FlightParams& fp);
 ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error,
                       const ThrustTrack* thrust = nullptr);
+
+// A tuning's front (its rows) in options.plotFormat: the second objective against the first,
+// with DrawFlight's statuses.
+ExitStatus DrawFront(const Options& options, const tune::Tuning& tuning, const std::vector<std::string>& front,
+                     std::string& bytes, std::string& error);
+
+// `draw` in a process of its own, its bytes handed back; DrawFlight's statuses.
+ExitStatus DrawApart(const std::function<bool(std::string&)>& draw, std::string& bytes, std::string& error);
 
 }  // namespace cli
