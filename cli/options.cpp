@@ -361,8 +361,6 @@ std::string ParseTune(const std::string& text, const Options& o, const std::vect
     range.option = study::FindFlightOptionOrColumn(name);
     if (!range.option) return what + ": " + Quoted(name) + " is not a flight option";
     const std::string option = std::string("--") + range.option->name;
-    if (range.option->kind != study::OptionKind::Number)
-        return what + ": " + option + " is not a number over a range: sweep it, or give it";
     if (std::string unused = study::NotUsedText(*range.option, o.flight.constant); !unused.empty())
         return what + ": " + unused;
     if (IsGiven(given, {.flight = range.option}))
@@ -370,16 +368,9 @@ std::string ParseTune(const std::string& text, const Options& o, const std::vect
     const auto from = sim::TextToNumber(text.substr(equals + 1, colon - equals - 1), '.');
     const auto to = sim::TextToNumber(text.substr(colon + 1), '.');
     if (!from || !to) return what + ": FROM and TO are numbers";
-    if (!std::isfinite(*from) || !std::isfinite(*to) || !std::isfinite(*to - *from))
-        return what + ": FROM, TO and TO - FROM are within the float64 range";
-    if (!(*from < *to)) return what + ": FROM is below TO, so that there is a range to search";
+    if (std::string error = tune::RangeError(*range.option, *from, *to); !error.empty()) return what + ": " + error;
     range.from = *from;
     range.to = *to;
-    study::FlightSetup probe;
-    for (double value : {*from, *to})
-        if (std::string error = study::SetFlightOption(probe, *range.option, value, Quoted(sim::ShortestText(value)));
-            !error.empty())
-            return what + ": " + error;
     return {};
 }
 
@@ -533,9 +524,8 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         corners.push_back({r.option, {r.from, r.to}});
     }
     if (command == TuneCommand) {
-        if (o.flight.constant && (o.objectives[0]->name == std::string_view("propellant") ||
-                                  o.objectives[1]->name == std::string_view("propellant")))
-            return usage("--objectives: the constant model spends no propellant: --objectives time,dv");
+        if (std::string error = tune::ObjectivesError(o.flight, o.objectives); !error.empty())
+            return usage("--objectives: " + error);
         if (o.resume && o.output.empty()) return usage("--resume needs the --output whose tuning it continues");
     }
     std::vector<const study::FlightOption*> varying = o.cases.options;

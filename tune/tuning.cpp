@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 
+#include "flight_csv.h"
 #include "sweep.h"
 
 namespace tune {
@@ -22,6 +24,37 @@ const Objective* FindObjective(std::string_view name) {
     for (const Objective& objective : Objectives)
         if (name == objective.name) return &objective;
     return nullptr;
+}
+
+namespace {
+
+std::string Quoted(std::string text) {
+    text.insert(text.begin(), '\'');
+    text.push_back('\'');
+    return text;
+}
+
+}  // namespace
+
+std::string RangeError(const study::FlightOption& option, double from, double to) {
+    const std::string name = std::string("--") + option.name;
+    if (option.kind != study::OptionKind::Number) return name + " is not a number over a range: sweep it, or give it";
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(to - from))
+        return "FROM, TO and TO - FROM are within the float64 range";
+    if (!(from < to)) return "FROM is below TO, so that there is a range to search";
+    study::FlightSetup probe;
+    for (double value : {from, to})
+        if (std::string error = study::SetFlightOption(probe, option, value, Quoted(sim::ShortestText(value)));
+            !error.empty())
+            return error;
+    return {};
+}
+
+std::string ObjectivesError(const study::FlightSetup& setup, const std::array<const Objective*, 2>& objectives) {
+    for (const Objective* objective : objectives)
+        if (setup.constant && objective->name == std::string_view("propellant"))
+            return "the constant model spends no propellant: time,dv";
+    return {};
 }
 
 bool PopulationFits(unsigned population) { return population >= 8 && population % 4 == 0; }

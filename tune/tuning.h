@@ -32,6 +32,12 @@ struct Range {
     double from = 0, to = 0;
 };
 
+// Why an option cannot be tuned over FROM..TO, or empty: it is no number (a slider, a word, a
+// switch), the range is empty, reversed or beyond the float64 range, or an end is not accepted.
+std::string RangeError(const study::FlightOption& option, double from, double to);
+// Why the objectives do not fit the flight, or empty: propellant of the constant model.
+std::string ObjectivesError(const study::FlightSetup& setup, const std::array<const Objective*, 2>& objectives);
+
 struct Tuning {
     study::FlightSetup base;
     study::FlyControl control;  // the flights' limits; its stop flag stops the tuning
