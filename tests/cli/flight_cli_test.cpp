@@ -1484,7 +1484,7 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"another integrator",
          sweep({"--integrator", "dop853"}),
          {},
-         "--resume: JOURNAL is of other flight options (max-evaluations=none, not integrator=dop853)"},
+         "--resume: JOURNAL is of other flight options (integrator=merson, not integrator=dop853)"},
         {"another model",
          sweep({"--model", "variable"}),
          {},
