@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
@@ -93,6 +94,8 @@ ChartWindow::ChartWindow(QWidget* parent, ui::SaveDialog& dialog) : QWidget(pare
     buttons->addWidget(saveButton_);
     layout_->addLayout(buttons);
     connect(saveButton_, &QPushButton::clicked, this, &ChartWindow::Save);
+    // A window of its own, closed by Escape as a dialog is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     smooth_.setSingleShot(true);
     smooth_.setInterval(SmoothAfterMs);
     connect(&smooth_, &QTimer::timeout, this, [this] {
