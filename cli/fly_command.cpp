@@ -103,7 +103,7 @@ ExitStatus FlyOne(const Options& o) {
                 const bool dark = fp.physics.shadow &&
                                   sim::ShadowFunction(state[sim::PosX], state[sim::PosY],
                                                       sim::SunAngle(fp.physics, time)) > 0;
-                thrust.Add(time, t.angle, t.on, dark);
+                thrust.Add(time, AngleFromVelocity(t.angle, state[sim::VelX], state[sim::VelY]), t.on, dark);
             }
         };
     // The summary line goes to stdout, unless the data is there: then CSV leaves it to

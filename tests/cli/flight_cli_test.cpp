@@ -435,7 +435,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"-h=1"}, "-h takes no value"},
         {{"--format", "xml"}, "--format is summary, text or csv, not 'xml'"},
         {{"--quiet"}, "--quiet goes with --format text"},
-        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
+        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png, .pdf or .svg, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
         {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
         {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
