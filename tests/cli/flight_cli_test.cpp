@@ -356,9 +356,11 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of eleven options and the integrator's three are in the
-    // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 154);
+    // The transfer physics' group of eleven options, the integrator's three and two transfer
+    // examples with what they print (18 lines) are in the short help too.
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 172);
+    EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
+              std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
