@@ -237,7 +237,8 @@ Examples:
   veldarin-flight --model variable
 
   From the low orbit to the geostationary radius along the velocity, with J2 and
-  the shadow (about 0.1 s; --plot leo-geo.png draws it), prints:
+  the shadow, in about 0.1 s (--plot leo-geo.png draws it), and what it prints:
+
   veldarin-flight --steering prograde --j2 --circular-start --shadow
     end=radius points=87675 steps=377999 rejected=4053 backward=34436
     evaluations=1962543 seconds=5611200 reference_seconds=n/a
@@ -247,6 +248,7 @@ Examples:
     shadow_s=1177868.10620435
 
   The Q-law to the geostationary circle (a within 10 km, e within 0.01), status 8:
+
   veldarin-flight --steering qlaw --target-a 42164000 --target-e 0
     end=orbit points=73742 steps=225922 rejected=509 backward=9384
     evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a

@@ -357,8 +357,8 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of eleven options, the integrator's three and two transfer
-    // examples with what they print (18 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 172);
+    // examples with what they print (20 lines) are in the short help too.
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 174);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
