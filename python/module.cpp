@@ -22,6 +22,7 @@
 #include "kept_points.h"
 #include "number_text.h"
 #include "sweep.h"
+#include "transfer_dynamics.h"
 
 namespace py = pybind11;
 
@@ -196,9 +197,13 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     study::CrossingSink crossings;
     if (keepPoints) {
         keeper.emplace(fp);
-        keeper->Keep(0, sim::StartState(fp));
-        sink = [&](double time, const sim::StateVector& state, double, double) { keeper->Keep(time, state); };
-        crossings = [&](double time, const sim::StateVector& state) { keeper->Keep(time, state); };
+        keeper->Keep(0, sim::StartState(fp), sim::StartSample(fp));
+        sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
+            keeper->Keep(time, state, sample);
+        };
+        crossings = [&](double time, const sim::StateVector& state, const sim::PointSample& sample) {
+            keeper->Keep(time, state, sample);
+        };
     }
     study::FlightResult result;
     RunInterruptibly([&](const std::atomic<int>& stop) {

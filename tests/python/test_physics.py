@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The transfer physics' keywords of veldarin.fly and veldarin.sweep against veldarin-flight's
 # options: the same flights, the same rows.
+import io
+
+import numpy as np
 import pytest
 
 import veldarin
@@ -85,6 +88,26 @@ def test_switch_sweep_as_numbers():
     assert status == 0
     result = veldarin.sweep({"j2": [0, 1]}, **base)
     assert_same_columns(result, read_sweep_csv(out))
+
+
+@pytest.mark.parametrize("integrator", ["merson", "dop853"])
+def test_points_carry_the_runs_thrust(integrator):
+    """A Q-law flight that coasts by turns: the arrays are the CSV's, and where the velocity
+    change stands still between two points the thrust is off at both."""
+    options = {"steering": "qlaw", "target_a": 9e6, "target_e": 0.2, "qlaw_effectivity": 0.6, "discret": 5,
+               "integrator": integrator}
+    status, csv, _ = run_cli("--format", "csv", *physics_args(options), check=False)
+    assert status == 8
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",")
+    for k, name in enumerate(result):
+        assert np.array_equal(result[name], expected[:, k]), name
+    on = result["thrust_on"] > 0
+    flat = np.diff(result["dv_m_s"]) == 0
+    assert not np.any(flat & (on[:-1] | on[1:]))
+    assert np.count_nonzero(on[:-1] != on[1:]) > 100
 
 
 @pytest.mark.parametrize("options", [{"steering": "sideways"}, {"sun_angle": 30}, {"steering": "qlaw"},
