@@ -139,3 +139,25 @@ TEST(WindowManager, TheWindowAsksForNoMinimiseNorMaximise) {
     for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(allowed.contains(QString::fromLatin1(action))) << action;
 }
+
+// The window opens with the focus on Start, and the real Return key starts the flight.
+TEST(WindowManager, ReturnAtStartUpFliesTheFlight) {
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    ui::SetAnswerer({});
+    frmMain window;
+    WindowProbe w(window);
+    w.txtInput[ui::RadiusEndConst]->setText(QStringLiteral("6578200"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(200);
+    ASSERT_EQ(QApplication::focusWidget(), w.btnStart);
+    QString endMessage;
+    WhenBoxShows([&](QMessageBox* box) {
+        endMessage = box->text();
+        box->done(0);
+    });
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!endMessage.isEmpty(), 10'000);
+    EXPECT_EQ(endMessage, QString("Вы достигли плановой высоты!"));
+    EXPECT_EQ(w.btnStart->Caption(), QString("Новый расчет"));
+}
