@@ -125,9 +125,9 @@ public:
     ~PointKeeper() { abandoned_.store(true, std::memory_order_relaxed); }
 
     // On the flight's thread.
-    void Keep(double time, const sim::StateVector& state) {
+    void Keep(double time, const sim::StateVector& state, const sim::PointSample& sample) {
         if (count_ < InlineRows) {
-            MakeRow(time, state);
+            MakeRow(time, state, sample);
             madeRows_ = ++count_;
             return;
         }
@@ -148,6 +148,9 @@ public:
         double* kept = current_ + (row % ChunkPoints) * KeptCount;
         *kept++ = time;
         for (const int c : KeptComponents) *kept++ = state[static_cast<std::size_t>(c)];
+        *kept++ = sample.ux;
+        *kept++ = sample.uy;
+        *kept++ = sample.throttle;
         published_.store(++count_, std::memory_order_release);
         if (row == 0) helper_ = std::jthread([this](std::stop_token s) { Follow(s); });
     }
@@ -170,11 +173,12 @@ private:
     static constexpr std::size_t ChunkPoints = 8192;
     // The time thrusting too, which the transfer physics' velocity change is made of.
     static constexpr int KeptComponents[] = {sim::Mass, sim::VelX, sim::VelY, sim::PosX, sim::PosY, sim::ThrustTime};
-    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents);
+    // The time, the components, then the run's thrust state: direction and throttle.
+    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 3;
     using Chunk = std::unique_ptr<double[]>;
 
-    void MakeRow(double time, const sim::StateVector& state) {
-        const sim::FlightCsvValues values = sim::FlightCsvRow(fp_, time, state);
+    void MakeRow(double time, const sim::StateVector& state, const sim::PointSample& sample) {
+        const sim::FlightCsvValues values = sim::FlightCsvRow(fp_, time, state, sample);
         for (std::size_t k = 0; k < PointColumnCount; ++k) made_[k].Push(values[k]);
     }
 
@@ -201,7 +205,8 @@ private:
             sim::StateVector state{};
             for (std::size_t k = 0; k < std::size(KeptComponents); ++k)
                 state[static_cast<std::size_t>(KeptComponents[k])] = kept[1 + k];
-            MakeRow(kept[0], state);
+            const double* thrust = kept + 1 + std::size(KeptComponents);
+            MakeRow(kept[0], state, sim::PointSample{thrust[0], thrust[1], 0, thrust[2]});
             madeRows_ = row + 1;
             if (i + 1 == ChunkPoints) {
                 const std::lock_guard lock(mutex_);
