@@ -145,7 +145,8 @@ VALUES = [
     ({"j2": np.True_}, ["--j2"]),
     ({"shadow": False}, []),
     ({"shadow": np.False_, "j2": False}, []),
-    ({"circular_start": True, "sun_turning": False}, ["--circular-start"]),
+    # Off, and still given: refused where the command line refuses the option given.
+    ({"circular_start": True, "sun_turning": False}, ["--circular-start", "--sun-turning"]),
     ({"shadow": False, "sun_angle": 5}, ["--sun-angle", "5"]),
     ({"tetta": True}, ["--tetta", "True"]),
     ({"tetta": np.True_}, ["--tetta", "True"]),

@@ -115,6 +115,7 @@ REFUSED = [
     ([{"tetta": np.array([170])}], {}, "--tetta takes a non-negative number, not '[170]' in case 0"),
     ({"tetta": [[170, 180]]}, {}, "tetta: the values are an array of shape (1, 2): a grid takes one list"),
     ({"tetta": np.full((2, 2), 170.0)}, {}, "tetta: the values are an array of shape (2, 2)"),
+    ({"shadow": [0, 1]}, {"shadow": False}, "shadow is swept and also given as shadow="),
     ({"radius_end": [7e6], "radius-end": [8e6]}, {}, "radius_end and radius-end name one option: give it once"),
     ([{"radius_end": 7e6, "radius-end": 8e6}], {}, "radius_end and radius-end name one option: give it once"),
     ({"tetta": [170]}, {"sun_angle": 1, "sun-angle": 2}, "sun_angle and sun-angle name one option"),
@@ -151,7 +152,7 @@ def test_switches_and_nones_fly_as_the_command_lines_sweep():
     # None: no such end, no target orbit.
     plain = veldarin.sweep({"tetta": [170, 180]}, radius_end=6.8e6)
     nones = veldarin.sweep({"tetta": [170, 180]}, radius_end=6.8e6, max_evaluations=None, surface_radius=None,
-                           target_a=None)
+                           target_a=None, j2=np.False_)
     assert_same_columns(nones, plain)
 
 
