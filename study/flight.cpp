@@ -101,6 +101,7 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
         result.thrustSeconds = end.state[sim::ThrustTime];
         result.shadowSeconds = end.state[sim::ShadowTime];
     }
+    result.spatial = params.physics.Spatial();
     return result;
 }
 
@@ -190,6 +191,10 @@ std::vector<SummaryField> SummaryFields(const FlightResult& r) {
     if (r.thrustSeconds) {
         fields.push_back({"thrust_s", r.thrustSeconds});
         fields.push_back({"shadow_s", r.shadowSeconds});
+    }
+    if (r.spatial) {
+        fields.push_back({"i_deg", r.endRow[CsvColumn("i_deg")]});
+        fields.push_back({"raan_deg", r.endRow[CsvColumn("raan_deg")]});
     }
     return fields;
 }

@@ -177,7 +177,7 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
     if (set("qlaw-effectivity") && setup.physics.steering != sim::Steering::QLaw)
         return "--qlaw-effectivity goes with --steering qlaw";
     if (!set("shadow"))
-        for (const char* name : {"sun-angle", "sun-turning"})
+        for (const char* name : {"sun-angle", "sun-turning", "obliquity"})
             if (set(name)) return std::string("--") + name + " goes with --shadow";
     return {};
 }

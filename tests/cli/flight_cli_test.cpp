@@ -356,9 +356,9 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of eleven options and the integrator's three are in the
+    // The transfer physics' group of fourteen options and the integrator's three are in the
     // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 154);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 162);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
