@@ -221,6 +221,43 @@ QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::v
     return rect;
 }
 
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
+    QCPAxis* lastTime = above->axis(QCPAxis::atBottom);
+    auto* rect = NewAxisRect(plot, lastTime->label(), Text(picture.planeTitle));
+    lastTime->setLabel(QString());
+    grid.addElement(grid.rowCount(), 0, rect);
+    if (QCPMarginGroup* margins = above->marginGroup(QCP::msLeft))
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    QCPAxis* days = rect->axis(QCPAxis::atBottom);
+    QCPAxis* degrees = rect->axis(QCPAxis::atLeft);
+    days->setRange(lastTime->range());
+    double low = 0, high = 0;
+    auto add = [&](const std::vector<std::pair<double, double>>& series, const QColor& colour,
+                   const std::string& name) {
+        const auto n = static_cast<qsizetype>(series.size());
+        QVector<double> t(n), value(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            t[i] = series[static_cast<std::size_t>(i)].first / DaySeconds;
+            value[i] = series[static_cast<std::size_t>(i)].second;
+            if (std::isfinite(value[i])) low = std::min(low, value[i]), high = std::max(high, value[i]);
+        }
+        auto* graph = plot.addGraph(days, degrees);
+        graph->setPen(QPen(colour, 1.2));
+        graph->setData(t, value, true);
+        graph->setScatterStyle(DotWhenAlone(n));
+        graph->setName(Text(name));
+    };
+    add(picture.inclination, InclinationColour, picture.inclinationName);
+    add(picture.thrustOut, ThrustColour, picture.thrustOutName);
+    degrees->setRange(low - 5, high + 5);
+    auto* legend = new QCPLegend;
+    rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    for (int g = plot.graphCount() - 2; g < plot.graphCount(); ++g)
+        legend->addItem(new QCPPlottableLegendItem(legend, plot.graph(g)));
+    return rect;
+}
+
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
                            const PointReduction& points, double radiusBgn, double radiusEnd) {
     auto* rect = NewAxisRect(plot, Text(titles.x), Text(titles.y));
@@ -320,7 +357,10 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     QCPAxisRect* trajectory =
         AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn, picture.radiusEnd);
     const std::vector<QCPAxisRect*> timeCharts = AddTimeCharts(plot, *right, picture.titles, picture.points);
-    if (!picture.thrustAngle.empty() || !picture.shadow.empty()) AddThrustChart(plot, *right, timeCharts, picture);
+    QCPAxisRect* lowest = timeCharts.back();
+    if (!picture.thrustAngle.empty() || !picture.shadow.empty())
+        lowest = AddThrustChart(plot, *right, timeCharts, picture);
+    if (!picture.inclination.empty()) AddPlaneChart(plot, *right, lowest, picture);
     EqualScales(plot, *trajectory);
 
     QByteArray bytes;

@@ -49,12 +49,16 @@ QSharedPointer<QCPGraphDataContainer> ClippedToAxes(const QCPGraph& curve);
 void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days);
 
 inline const QColor ThrustColour{220, 20, 160};
+inline const QColor InclinationColour{90, 90, 90};
 inline const QColor ShadowColour{40, 40, 90};  // its alpha the share of the stretch in the shadow
 
 // Below the time charts (their time title moves under it): the thrust's direction against
 // time, 0 to 360°, over the stretches in the shadow shaded by their share.
 QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<QCPAxisRect*>& timeCharts,
                             const FlightPicture& picture);
+// In 3-D, below the chart `above` (its time title moves under it): the inclination and the
+// thrust's angle out of the orbit's plane, in degrees, with a legend.
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
 
 // The trajectory as the window draws it, in km: the target and start circles, the axes
 // through the Earth's centre, the flight's path. Equal scales need the final size:

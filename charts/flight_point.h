@@ -100,6 +100,10 @@ struct FlightPicture {
     std::vector<std::pair<double, double>> thrustAngle;
     std::vector<ShadowShare> shadow;
     std::string thrustTitle;
+    // In 3-D only, else empty: one more chart, in degrees against time, of the osculating
+    // inclination and the thrust's angle out of the orbit's plane (NaN where it is off).
+    std::vector<std::pair<double, double>> inclination, thrustOut;
+    std::string planeTitle, inclinationName, thrustOutName;
 };
 
 // The entry of veldarin-flight's plotting module, looked up by this name: the picture's

@@ -281,6 +281,34 @@ TEST_F(ChartsTest, TheThrustChartGoesUnderTheOthersWithItsShadow) {
     EXPECT_EQ(bands[0]->clipAxisRect(), thrust);
 }
 
+// In 3-D one more chart under the thrust's: the inclination and the thrust out of the plane,
+// both in view, named in a legend, with the time title under them.
+TEST_F(ChartsTest, ThePlaneChartGoesUnderTheThrustChart) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 200; ++i) points.push_back(Wavy(64.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    charts::FlightPicture picture;
+    picture.thrustAngle = {{64, 10}, {128, 20}};
+    picture.planeTitle = "plane";
+    picture.inclinationName = "i";
+    picture.thrustOutName = "out";
+    picture.inclination = {{64, 28.5}, {128, 27}, {192, 25}};
+    picture.thrustOut = {{64, -40}, {128, std::nan("")}, {192, 40}};
+    QCPAxisRect* thrust = charts::AddThrustChart(plot, *plot.plotLayout(), shown, picture);
+    QCPAxisRect* plane = charts::AddPlaneChart(plot, *plot.plotLayout(), thrust, picture);
+    EXPECT_EQ(plot.plotLayout()->element(charts::QuantityCount + 1, 0), plane);
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->label(), QString("t"));
+    EXPECT_EQ(thrust->axis(QCPAxis::atBottom)->label(), QString());
+    EXPECT_EQ(plane->axis(QCPAxis::atLeft)->label(), QString("plane"));
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->range(), shown.front()->axis(QCPAxis::atBottom)->range());
+    const QCPRange degrees = plane->axis(QCPAxis::atLeft)->range();
+    EXPECT_LT(degrees.lower, -40);
+    EXPECT_GT(degrees.upper, 40);
+    ASSERT_EQ(plane->graphs().size(), 2);
+    EXPECT_EQ(plane->graphs()[0]->name(), QString("i"));
+    EXPECT_EQ(plane->graphs()[1]->dataCount(), 3);
+}
+
 // For a writer that keeps no clip: a curve cut where it leaves its chart, broken (NaN)
 // while it is out, whole where it stays in.
 TEST_F(ChartsTest, ACurveIsCutToItsChartWithGapsWhereItIsOut) {
