@@ -52,9 +52,14 @@ public:
 private:
     void Show() const {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ",
-                     time_.load(std::memory_order_relaxed) / 86400, radius_.load(std::memory_order_relaxed) / 1000,
-                     radiusEnd_ / 1000, elapsed);
+        const double day = time_.load(std::memory_order_relaxed) / 86400;
+        const double km = radius_.load(std::memory_order_relaxed) / 1000;
+        // A flight to a target orbit has no radius end unless given.
+        if (std::isfinite(radiusEnd_))
+            std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ", day, km, radiusEnd_ / 1000,
+                         elapsed);
+        else
+            std::fprintf(stderr, "\rday %.2f, radius %.0f km, %.1f s elapsed  ", day, km, elapsed);
         std::fflush(stderr);
     }
 
@@ -97,7 +102,7 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Usage;
     }
 
-    charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
+    charts::PointReduction points(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
     const study::PointSink write = writers.Points();
     study::PointSink sink = write;
     ThrustTrack thrust;

@@ -86,8 +86,8 @@ a grid of flights in parallel and print one CSV row per flight.
 Every flight option defaults to the window's example flight (a circular orbit of
 6578140 m out to 42221790 m, thrust along the motion) and its sliders 8 and 6.
 Values are read as the window reads them, with '.' as decimal separator, and are
-not negative. Options take their value as --opt VALUE or --opt=VALUE. An option
-of one thrust model is refused with the other.
+not negative but for --sun-angle. Options take their value as --opt VALUE or
+--opt=VALUE. An option of one thrust model is refused with the other.
 )";
 
 constexpr const char* TransferDetails = R"(
@@ -101,7 +101,15 @@ constexpr const char* TransferDetails = R"(
   sqrt(mu/r (1 + 1.5 J2 (R/r)^2)) with --j2. The shadow is the cylinder of
   radius R behind the Earth from the Sun; its entry and exit, and the Q-law's
   coasts, are found inside the step and the step restarted there. The target
-  orbit's tolerances default to 10000 m and 0.01.
+  orbit's tolerances default to 10000 m and 0.01; its periapsis a(1-e) must lie
+  above the Earth's radius (or --surface-radius). With a target orbit the radius
+  end applies only when --radius-end is given (or swept): else the flight ends on
+  the orbit, the fuel bound, the surface or the year.
+  An option that changes nothing is refused, given, swept or a column of
+  --cases, as another model's is: --tetta with prograde, retrograde or qlaw
+  steering, --v with --circular-start, --sun-angle, --sun-turning or
+  --obliquity without --shadow, the target's tolerances and --target-e without
+  --target-a.
   With --inclination, --raan or --obliquity the flight is 3-D: the start's
   plane tilted by the inclination about the line of nodes (+x turned by the
   RAAN), the start its ascending node; radial-angle and inertial steer in the
@@ -123,9 +131,12 @@ constexpr const char* IntegratorDetails = R"(
   its steps are its own (backward=0), the output points and the crossings come
   from its interpolant, and a shadow's or a coast's switch restarts the step
   there. Without --rtol its relative tolerance is 10^-(N+2) for --accuracy N,
-  at most 1e-6. It takes the directions from x/r and y/r and the exact pi, so
-  its numbers agree with merson's within both integrators' errors, never to
-  the bit.
+  at most 1e-6; with it --accuracy is refused. A step's error in a component is
+  held to --atol + --rtol times the component's size, in its own unit (kg, m/s,
+  m, and s for thrust_s and shadow_s): up to its bound 1e-3, --atol is never
+  looser than the largest --rtol on a component of 1. It takes the directions
+  from x/r and y/r and the exact pi, so its numbers agree with merson's within
+  both integrators' errors, never to the bit.
 )";
 
 constexpr const char* FlightDetails = R"(

@@ -268,6 +268,16 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
         {"fuel out between output points", FuelOutBetweenPoints, 3},
         {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"on the target orbit", {"--steering", "qlaw", "--target-a", "9e6", "--radius-end", "1e8"}, 8},
+        // With a target orbit the radius end applies only when given.
+        {"a target orbit beyond the window's radius end",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
+         8},
+        {"and a radius end given before it",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--radius-end", "4e7"},
+         0},
+        {"a target never reached",
+         {"--steering", "prograde", "--target-a", "2e7", "--target-e", "0.5", "--discret", "10"},
+         4},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -494,11 +504,49 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
         {{"--integrator", "rk4"}, "--integrator is merson or dop853"},
         {{"--rtol", "1e-9"}, "--rtol and --atol go with --integrator dop853"},
-        {{"--sweep", "atol=0:1:2"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--sweep", "atol=0:1e-3:2"}, "--rtol and --atol go with --integrator dop853"},
         {{"--integrator", "dop853", "--rtol", "1e-20"}, "--rtol takes 0 or a number from 1e-15 to 1e-3, not '1e-20'"},
-        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a non-negative number, not '-1'"},
+        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a number from 0 to 1e-3, not '-1'"},
         {{"--sweep", "integrator=0:1:2"},
          "--sweep 'integrator=0:1:2': --integrator is not swept: give --integrator, one sweep for each"},
+        {{"--integrator", "dop853", "--atol", "1e308"}, "--atol takes a number from 0 to 1e-3, not '1e308'"},
+        {{"--integrator", "dop853", "--sweep", "atol=0:1e6:2"},
+         "--sweep 'atol=0:1e6:2': --atol takes a number from 0 to 1e-3, not '1e+06'"},
+        // An option that changes nothing, given at its default too, swept or fixed.
+        {{"--sun-angle", "0"}, "--sun-angle goes with --shadow"},
+        {{"--sun-turning"}, "--sun-turning goes with --shadow"},
+        {{"--rtol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--atol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--target-a-tol", "10000"}, "--target-a-tol goes with --target-a"},
+        {{"--steering", "prograde", "--tetta", "180"},
+         "--tetta is not used with --steering prograde, which thrusts along the velocity"},
+        {{"--steering", "retrograde", "--sweep", "tetta=170:190:3"},
+         "--tetta is not used with --steering retrograde, which thrusts against the velocity"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--tetta", "90"},
+         "--tetta is not used with --steering qlaw, which chooses the direction"},
+        {{"--circular-start", "--v", "7784.255659"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--circular-start", "--sweep", "v=7000:8000:2"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--integrator", "dop853", "--rtol", "1e-9", "--accuracy", "8"},
+         "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"},
+        {{"--sweep", "shadow=0:1:2", "--sweep", "sun-angle=0:90:2"},
+         "--sun-angle goes with --shadow at shadow=0, sun-angle=0"},
+        // Messages that say what is wrong.
+        {{"--shadow", "--sun-angle", "abc"}, "--sun-angle takes a number, not 'abc'"},
+        {{"--sweep", "tetta=1e308:-1e308:3"}, "--sweep 'tetta=1e308:-1e308:3': TO - FROM is beyond the float64 range"},
+        // A target orbit the flight cannot reach.
+        {{"--target-a", "7e6", "--target-e", "0.99"},
+         "--target-a 7000000 with --target-e 0.99: the target's periapsis a(1-e), 70000.0000000001 m, lies below the "
+         "Earth's radius 6378137 m"},
+        {{"--target-a", "5"},
+         "--target-a 5 with --target-e 0: the target's periapsis a(1-e), 5 m, lies below the Earth's radius 6378137 m"},
+        {{"--target-a", "7e6", "--surface-radius", "7.1e6"},
+         "--target-a 7000000 with --target-e 0: the target's periapsis a(1-e), 7000000 m, lies below "
+         "--surface-radius 7100000 m"},
+        {{"--sweep", "target-a=5e6:9e6:3", "--radius-end", "1e7"},
+         "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's "
+         "radius 6378137 m at target-a=5e+06"},
     };
     for (const UsageCase& c : cases) {
         const Result r = RunFlight(c.args);
@@ -506,6 +554,45 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         EXPECT_EQ(r.out, "") << c.message;
         EXPECT_EQ(r.err, std::string("veldarin-flight: ") + c.message + "\n");
     }
+}
+
+// What an option goes with makes it fly: the same options with their partners are taken, and
+// a fixed one that some flights of the grid use.
+TEST(FlightCli, AnOptionWithWhatUsesItFlies) {
+    const std::vector<std::string> shortFlight = {"--radius-end", "7e6", "--discret", "10"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--shadow", "--sun-angle", "-1"},
+             {"--shadow", "--sun-turning"},
+             {"--integrator", "dop853", "--rtol", "0", "--accuracy", "6"},
+             {"--steering", "inertial", "--tetta", "90"},
+             {"--sun-angle", "30", "--sweep", "shadow=0:1:2"},
+             {"--v", "7700", "--sweep", "circular-start=0:1:2"},
+             {"--integrator", "dop853", "--accuracy", "6", "--sweep", "rtol=0:1e-9:2"},
+             {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--max-evaluations", "1000"},
+         }) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), shortFlight.begin(), shortFlight.end());
+        const Result r = RunFlight(all);
+        EXPECT_EQ(r.err, "") << all.front() << " " << all[1];
+        EXPECT_NE(r.status, 2) << all.front() << " " << all[1];
+    }
+}
+
+// --atol reaches DOP853: its steps grow at the bound, the crossing stays within a hundredth of a second.
+TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
+    const std::vector<std::string> flight = {"--integrator", "dop853", "--rtol", "1e-12", "--radius-end", "7e6"};
+    const Result tight = RunFlight(flight);
+    std::vector<std::string> atol = flight;
+    atol.insert(atol.end(), {"--atol", "1e-3"});
+    const Result loose = RunFlight(atol);
+    ASSERT_EQ(tight.status, 0);
+    ASSERT_EQ(loose.status, 0);
+    const auto field = [](const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(" " + name + "=") + name.size() + 2;
+        return std::stod(line.substr(at, line.find(' ', at) - at));
+    };
+    EXPECT_LT(field(loose.out, "evaluations"), field(tight.out, "evaluations") * 0.6);
+    EXPECT_NEAR(field(loose.out, "target_s"), field(tight.out, "target_s"), 0.01);
 }
 
 TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
@@ -964,7 +1051,8 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
         EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
         EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
-        const std::string untouched = (c.dataOnStdout ? picture : data + " and " + picture) + " left as it was";
+        const std::string untouched =
+            c.dataOnStdout ? picture + " left as it was" : data + " and " + picture + " left as they were";
         EXPECT_NE(r.err.find(untouched), std::string::npos) << c.what << ": " << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
     }
@@ -1498,6 +1586,27 @@ TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
     EXPECT_EQ(full.err.find("left as it was"), std::string::npos) << full.err;
 }
 
+// Every row in the journal and the output not written: the resume has nothing left to fly.
+TEST(FlightJournal, AWholeJournalWhoseOutputFailsSaysSo) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    const Result part = RunFlight(With(StudySweep, {"--shard", "0/1", "-o", (dir / "part.csv").string()}));
+    ASSERT_EQ(part.status, 0) << part.err;
+    std::string journal = ReadAll(dir / "part.csv");
+    journal.replace(0, journal.find('\n'), "# veldarin-flight sweep journal");
+    WriteAll(dir / "grid.csv.journal", journal);
+    const std::string output = (dir / "grid.csv").string();
+    const Result r = RunFlight(Launch{.args = With(StudySweep, {"-o", output, "--resume"}), .fileSizeLimit = 2048});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "veldarin-flight: cannot write " + output + ": File too large; 24 rows kept in " + output +
+                         ".journal, every flight's: the same command with --resume writes the output without a "
+                         "flight; " +
+                         output + " left as it was\n");
+    const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+}
+
 struct Refusal {
     const char* what;
     std::vector<std::string> args;                  // in place of the sweep's
@@ -1772,6 +1881,12 @@ TEST(FlightCases, BadFilesRefusedWithTheLineNumber) {
     const Result fixedToo = RunFlight({"--cases", file, "--tetta", "180"});
     EXPECT_EQ(fixedToo.status, 2);
     EXPECT_EQ(fixedToo.err, "veldarin-flight: --cases: tetta is a column of the list and also given as --tetta\n");
+    // A column that changes none of its flights, or some of them.
+    WriteAll(file, "sun_angle\n0\n90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err, "veldarin-flight: --sun-angle goes with --shadow\n");
+    WriteAll(file, "shadow,sun_angle\n1,0\n0,90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err,
+              "veldarin-flight: --sun-angle goes with --shadow at shadow=0, sun-angle=90\n");
 }
 
 // ---------------------------------------------------------------------------------------
