@@ -107,7 +107,9 @@ StateVector InPlane(const StateVector& s);
 double SunAngle(const Physics& physics, double time);
 Vec3 SunDirection(const Physics& physics, double time);
 
-// Positive inside the Earth's cylindrical shadow, negative outside (see ShadowFunction).
+// Positive inside the Earth's cylindrical shadow, negative outside: R - |p| where p is the
+// position's part across the Sun's line, or its whole length on the Sun's side. Continuous,
+// and smooth where it changes sign (on the shadow's edges, away from the Sun).
 double ShadowFunction(double x, double y, double sunAngle);
 double ShadowFunction(const Vec3& r, const Vec3& sun);
 
