@@ -115,9 +115,17 @@ ExitStatus FlyOne(const Options& o) {
                    double speed) {
             if (write) write(time, state, sample, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
-            if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
+            // In 3-D the angle in the orbit's plane from the velocity (the CSV's thrust_in_deg), which
+            // in the plane is the x-y angles' difference.
+            const sim::FlightCsvPoint p =
+                showsPlane ? sim::MakeFlightCsvPoint(fp, time, state, sample) : sim::FlightCsvPoint{};
+            if (showsThrust)
+                thrust.Add(time,
+                           showsPlane ? p.thrustIn
+                                      : AngleFromVelocity(std::atan2(sample.uy, sample.ux), state[sim::VelX],
+                                                          state[sim::VelY]),
+                           sample.throttle, sample.shadowed);
             if (showsPlane) {
-                const sim::FlightCsvPoint p = sim::MakeFlightCsvPoint(fp, time, state, sample);
                 charts::FlightPoint angles{time, 0, 0, {}};
                 angles.value[PlaneInclination] = p.orientation.inclination;
                 angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;

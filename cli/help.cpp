@@ -282,6 +282,26 @@ Exit status:
 Examples:
   veldarin-flight --model variable
 
+  From the low orbit to the geostationary radius along the velocity, with J2 and
+  the shadow, in about 0.1 s (--plot leo-geo.png draws it), and what it prints:
+
+  veldarin-flight --steering prograde --j2 --circular-start --shadow
+    end=radius points=87675 steps=377999 rejected=4053 backward=34436
+    evaluations=1962543 seconds=5611200 reference_seconds=n/a
+    reference_error=n/a target_s=5611194.13115598 fuel_s=n/a
+    min_radius_m=6578140 a_m=36813101.325988 e=0.158603386131784
+    dv_m_s=4433.32602495164 propellant_kg=0 thrust_s=4433326.02495164
+    shadow_s=1177868.10620435
+
+  The Q-law to the geostationary circle (a within 10 km, e within 0.01), status 8:
+
+  veldarin-flight --steering qlaw --target-a 42164000 --target-e 0
+    end=orbit points=73742 steps=225922 rejected=509 backward=9384
+    evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a
+    reference_error=n/a target_s=n/a fuel_s=n/a min_radius_m=6578140
+    a_m=42154000 e=0.00334958542748739 dv_m_s=4719.54250185211 propellant_kg=0
+    thrust_s=4719542.50185211 shadow_s=0
+
   veldarin-flight --format csv --output flight.csv --plot flight.png
 
   veldarin-flight --sweep tetta=170:190:5 --sweep accuracy=6:9:4 -o grid.csv
