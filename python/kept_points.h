@@ -150,6 +150,7 @@ public:
         for (const int c : KeptComponents) *kept++ = state[static_cast<std::size_t>(c)];
         *kept++ = sample.ux;
         *kept++ = sample.uy;
+        *kept++ = sample.uz;
         *kept++ = sample.throttle;
         published_.store(++count_, std::memory_order_release);
         if (row == 0) helper_ = std::jthread([this](std::stop_token s) { Follow(s); });
@@ -171,10 +172,12 @@ private:
     // Made at once, some 160 ns each: as many as a helper's start and its chunk cost.
     static constexpr std::size_t InlineRows = 1024;
     static constexpr std::size_t ChunkPoints = 8192;
-    // The time thrusting too, which the transfer physics' velocity change is made of.
-    static constexpr int KeptComponents[] = {sim::Mass, sim::VelX, sim::VelY, sim::PosX, sim::PosY, sim::ThrustTime};
+    // The time thrusting too, which the transfer physics' velocity change is made of, and
+    // the 3-D model's z and vz.
+    static constexpr int KeptComponents[] = {sim::Mass, sim::VelX,       sim::VelY, sim::PosX,
+                                             sim::PosY, sim::ThrustTime, sim::PosZ, sim::VelZ};
     // The time, the components, then the run's thrust state: direction and throttle.
-    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 3;
+    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 4;
     using Chunk = std::unique_ptr<double[]>;
 
     void MakeRow(double time, const sim::StateVector& state, const sim::PointSample& sample) {
@@ -206,7 +209,7 @@ private:
             for (std::size_t k = 0; k < std::size(KeptComponents); ++k)
                 state[static_cast<std::size_t>(KeptComponents[k])] = kept[1 + k];
             const double* thrust = kept + 1 + std::size(KeptComponents);
-            MakeRow(kept[0], state, sim::PointSample{thrust[0], thrust[1], 0, thrust[2]});
+            MakeRow(kept[0], state, sim::PointSample{thrust[0], thrust[1], thrust[2], thrust[3]});
             madeRows_ = row + 1;
             if (i + 1 == ChunkPoints) {
                 const std::lock_guard lock(mutex_);

@@ -55,6 +55,9 @@ class FlightResult(_Columns):
     # the Earth's shadow, s.
     thrust_s: float
     shadow_s: float
+    # In 3-D only (--inclination, --raan, --obliquity): the end's orbit plane, degrees.
+    i_deg: float
+    raan_deg: float
 
 class SweepResult(_Columns):
     @property
@@ -76,9 +79,12 @@ class FlightOptions(TypedDict, total=False):
     qlaw_effectivity: Number
     j2: Union[bool, np.bool_]
     circular_start: Union[bool, np.bool_]
+    inclination: Number
+    raan: Number
     shadow: Union[bool, np.bool_]
     sun_angle: Number
     sun_turning: Union[bool, np.bool_]
+    obliquity: Number
     target_a: Optional[Number]
     target_e: Number
     target_a_tol: Number
