@@ -79,14 +79,6 @@ std::optional<charts::TargetOrbit> TargetOf(const Options& o, const study::Fligh
     return charts::TargetOrbit{physics.targetA, physics.targetE, ex == 0 && ey == 0 ? 0 : std::atan2(ey, ex)};
 }
 
-// Beside the program in the build tree, under lib/ once installed.
-std::filesystem::path ModulePath() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    const std::filesystem::path beside = folder / VELDARIN_PLOT_MODULE_NAME;
-    if (std::filesystem::exists(beside, error)) return beside;
-    return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
-}
 
 // Loaded once, before the flight, and never closed.
 charts::DrawPictureFunction drawPicture = nullptr;
@@ -237,9 +229,17 @@ void ThrustTrack::Into(charts::FlightPicture& picture) const {
     }
 }
 
+std::filesystem::path ModulePath(const char* name) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path beside = folder / name;
+    if (std::filesystem::exists(beside, error)) return beside;
+    return folder / VELDARIN_MODULES_FROM_BINDIR / name;
+}
+
 bool LoadPlotModule(std::string& error) {
     if (drawPicture) return true;
-    const std::string path = ModulePath().string();
+    const std::string path = ModulePath(VELDARIN_PLOT_MODULE_NAME).string();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         error = std::string("cannot load the plotting module: ") + dlerror();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ namespace cli {
 // without one loads no Qt GUI library; loaded before the flight, so that a broken install
 // fails at once. False with the reason when it cannot be loaded.
 bool LoadPlotModule(std::string& error);
+// A module of the program's: beside it in the build tree, under lib/ once installed.
+std::filesystem::path ModulePath(const char* name);
 
 // The thrust's direction (rad from +x) against the velocity's, in degrees on (-180, 180],
 // counter-clockwise positive: 0 prograde, 180 retrograde, 90 outward on a counter-clockwise

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,21 @@ bool WriteState(const std::string& path, const tune::State& state, const std::st
     return false;
 }
 
+// Loaded once, before the first flight, and never closed.
+struct Search {
+    tune::SearchFunction begin = nullptr, evolve = nullptr;
+};
+
+std::string LoadSearch(Search& search) {
+    const std::string path = ModulePath(VELDARIN_TUNE_MODULE_NAME).string();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return std::string("cannot load the tuning module: ") + dlerror();
+    search.begin = reinterpret_cast<tune::SearchFunction>(dlsym(module, tune::BeginSymbol));
+    search.evolve = reinterpret_cast<tune::SearchFunction>(dlsym(module, tune::EvolveSymbol));
+    if (!search.begin || !search.evolve) return "cannot load the tuning module: " + path + " has no search";
+    return {};
+}
+
 std::string Generations(unsigned n) { return std::to_string(n) + (n == 1 ? " generation" : " generations"); }
 
 }  // namespace
@@ -64,6 +80,11 @@ ExitStatus RunTune(const Options& o) {
                 corners.Place(i, [](const study::FlightOption& f) { return std::string(f.name); }));
             return ExitStatus::Usage;
         }
+    }
+    Search search;
+    if (std::string error = LoadSearch(search); !error.empty()) {
+        Say(error);
+        return ExitStatus::Write;
     }
     if (std::string error; !o.plot.empty() && !LoadPlotModule(error)) {
         Say(error);
@@ -129,11 +150,11 @@ ExitStatus RunTune(const Options& o) {
     };
     std::string stateError;
     bool kept = true;
-    if (!begun && (begun = tune::Begin(tuning, state)) && !statePath.empty())
+    if (!begun && (begun = search.begin(tuning, state)) && !statePath.empty())
         kept = WriteState(statePath, state, head, stateError);
     while (begun && kept && state.generation < o.generations && Interrupted() == 0) {
         progress();
-        if (!tune::Evolve(tuning, state)) break;
+        if (!search.evolve(tuning, state)) break;
         if (!statePath.empty()) kept = WriteState(statePath, state, head, stateError);
     }
     progress();

@@ -25,6 +25,8 @@ inline constexpr Objective Objectives[] = {
     {"dv", "dv_m_s"},
 };
 const Objective* FindObjective(std::string_view name);
+// Its column's place in study::ResultColumns.
+std::size_t ObjectiveColumn(const Objective& objective);
 
 // A tuned option and the interval it is searched over.
 struct Range {
@@ -76,12 +78,16 @@ struct Member {
 // The reason when the row is not one of this tuning's.
 std::string ReadMember(const Tuning& tuning, std::string_view row, Member& member);
 
-// Flies the first population. False, the state unchanged, when the stop flag cut it short.
+// The search (library tune_search, with pagmo). Flies the first population. False, the state
+// unchanged, when the stop flag cut it short.
 bool Begin(const Tuning& tuning, State& state);
 // One generation of NSGA-II, its seed drawn from the tuning's and the generation's, so that a
 // state read back goes on as the run that wrote it would have. False, the state unchanged, when
 // the stop flag cut the generation short.
 bool Evolve(const Tuning& tuning, State& state);
+// The two as veldarin-flight's tuning module gives them, by these names.
+using SearchFunction = bool (*)(const Tuning& tuning, State& state);
+inline constexpr char BeginSymbol[] = "veldarin_tune_begin", EvolveSymbol[] = "veldarin_tune_evolve";
 
 // The rows of the members that reached their end and that no other member dominates (each
 // once), by the first objective, then the second, then the row.
