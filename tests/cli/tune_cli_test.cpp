@@ -155,4 +155,19 @@ TEST(TuneCli, PlotsTheFrontBesideItsRows) {
     EXPECT_EQ(ReadAll(dir / "front.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
+// The dynamic loader names every library it opens: pagmo only for a tuning.
+TEST(TuneCli, OnlyATuningLoadsTheSearch) {
+    ASSERT_EQ(setenv("LD_DEBUG", "files", 1), 0);
+    const ChildResult plain = RunFlight({"--radius-end", "7000000"});
+    const ChildResult sweep = RunFlight({"--sweep", "tetta=170:190:2", "--radius-end", "7000000"});
+    const ChildResult tuned = RunFlight(With(Tuning, {"--generations", "1"}));
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(sweep.status, 0);
+    EXPECT_EQ(tuned.status, 0);
+    EXPECT_EQ(plain.err.find("libpagmo"), std::string::npos);
+    EXPECT_EQ(sweep.err.find("libpagmo"), std::string::npos);
+    EXPECT_NE(tuned.err.find("libpagmo"), std::string::npos);
+}
+
 }  // namespace
