@@ -358,18 +358,21 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
     EXPECT_EQ(all.err, "");
     for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
                              "--surface-radius M", "  7  the radius fell below",
-                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "- is standard output", "--help-all"}) {
+                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "- is standard output", "--help-all",
+                             "--tune NAME=FROM:TO", "--population N"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
     for (const char* detail :
-         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH"}) {
+         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH",
+          "FILE.tuning"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of fourteen options, the integrator's three and two transfer
-    // examples with what they print (20 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 186);
+    // examples with what they print (20 lines) are in the short help too, and a tuning's five
+    // options (17 lines).
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 204);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
