@@ -32,8 +32,8 @@ double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 tune::Tuning LeoToGeo(unsigned jobs) {
     tune::Tuning t;
     const std::pair<const char*, const char*> options[] = {
-        {"model", "variable"},   {"m0", "1000"},          {"dmdt", "7.9648e-5"},     {"ve", "18142.3"},
-        {"steering", "qlaw"},    {"target-a", "42164e3"}, {"integrator", "dop853"},
+        {"model", "variable"}, {"m0", "1000"},          {"dmdt", "7.9648e-5"},    {"ve", "18142.3"},
+        {"steering", "qlaw"},  {"target-a", "42164e3"}, {"integrator", "dop853"},
     };
     for (const auto& [name, text] : options) study::SetFlightOption(t.base, *study::FindFlightOption(name), text, text);
     std::vector<const study::FlightOption*> chosen{study::FindFlightOption("target-a")};
@@ -68,17 +68,17 @@ int main(int argc, char** argv) {
         if (j == 1) serial = seconds;
         std::vector<double> sorted = wall;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("jobs %u: %.2f s wall, %.2f s CPU, %.2f cores busy, %llu flights (%.1f a second), front %zu",
-                    j, seconds, cpu, cpu / seconds, static_cast<unsigned long long>(state.flights),
+        std::printf("jobs %u: %.2f s wall, %.2f s CPU, %.2f cores busy, %llu flights (%.1f a second), front %zu", j,
+                    seconds, cpu, cpu / seconds, static_cast<unsigned long long>(state.flights),
                     static_cast<double>(state.flights) / seconds, tune::Front(t, state).size());
         if (serial > 0 && j > 1) std::printf(", %.2f times as fast as 1 job", serial / seconds);
-        std::printf("\n  a generation: %.3f s median, %.3f s least, %.3f s most; threads busy %.0f %% (median)\n",
-                    sorted[sorted.size() / 2], sorted.front(), sorted.back(),
-                    100 * [&] {
-                        std::vector<double> b = busy;
-                        std::sort(b.begin(), b.end());
-                        return b[b.size() / 2];
-                    }());
+        std::printf(
+            "\n  a generation: %.3f s median, %.3f s least, %.3f s most; threads busy %.0f %% (median)\n",
+            sorted[sorted.size() / 2], sorted.front(), sorted.back(), 100 * [&] {
+                std::vector<double> b = busy;
+                std::sort(b.begin(), b.end());
+                return b[b.size() / 2];
+            }());
         std::printf("  %s\n", tune::SummaryLine(state, tune::Front(t, state).size()).c_str());
     }
     return 0;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const cli::Options& o = parsed.options;
     cli::ExitStatus status = cli::ExitStatus::RunError;
     try {
-        status = o.merge          ? cli::MergeParts(o)
+        status = o.merge            ? cli::MergeParts(o)
                  : !o.tuned.empty() ? cli::RunTune(o)
                  : o.Sweeping()     ? cli::RunSweep(o)
                                     : cli::FlyOne(o);

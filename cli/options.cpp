@@ -190,7 +190,8 @@ constexpr OptionRow Rows[] = {
      "options (the sweep names, radius-end or radius_end), then one row of values per flight; the other "
      "options as given. A bad file is refused with its line number (status 2)",
      SetCases},
-    {"jobs", 'j', "N", nullptr, SweepCommand | TuneCommand, HelpGroup::Sweeps, "flights at a time (default: one per core)", SetJobs},
+    {"jobs", 'j', "N", nullptr, SweepCommand | TuneCommand, HelpGroup::Sweeps,
+     "flights at a time (default: one per core)", SetJobs},
     {"resume", 0, nullptr, nullptr, SweepCommand | TuneCommand, HelpGroup::Sweeps,
      "fly only the flights the journal of --output does not hold, then write the output (without a journal: "
      "every flight)",
@@ -473,10 +474,10 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     o.surfaceRadius = control.surfaceRadius;
 
     // Which command the options chose, and what it does not take.
-    const Command command = merging          ? Merge
-                            : isSet("tune")    ? TuneCommand
+    const Command command = merging                            ? Merge
+                            : isSet("tune")                    ? TuneCommand
                             : isSet("sweep") || isSet("cases") ? SweepCommand
-                                               : Fly;
+                                                               : Fly;
     for (const Given& g : given) {
         const unsigned takenBy = g.option.row ? g.option.row->commands : Fly | SweepCommand | TuneCommand;
         if (takenBy & command) continue;

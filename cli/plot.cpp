@@ -79,7 +79,6 @@ std::optional<charts::TargetOrbit> TargetOf(const Options& o, const study::Fligh
     return charts::TargetOrbit{physics.targetA, physics.targetE, ex == 0 && ey == 0 ? 0 : std::atan2(ey, ex)};
 }
 
-
 // Loaded once, before the flight, and never closed.
 charts::DrawPictureFunction drawPicture = nullptr;
 
@@ -345,8 +344,8 @@ ExitStatus DrawFront(const Options& o, const tune::Tuning& tuning, const std::ve
     for (const tune::Range& r : tuning.ranges)
         picture.title += std::string(r.option->name) + " " + sim::NumberToText(r.from, '.') + " to " +
                          sim::NumberToText(r.to, '.') + (&r == &tuning.ranges.back() ? "" : ", ");
-    picture.title += " — the Pareto front of " + std::to_string(front.size()) +
-                     (front.size() == 1 ? " flight" : " flights");
+    picture.title +=
+        " — the Pareto front of " + std::to_string(front.size()) + (front.size() == 1 ? " flight" : " flights");
     // Days read better than seconds; the other objectives keep their column's unit.
     auto axis = [](const tune::Objective& objective) {
         const std::string name = objective.name;

@@ -116,8 +116,9 @@ ExitStatus RunTune(const Options& o) {
     bool begun = false;
     if (!statePath.empty() && ::access(statePath.c_str(), F_OK) == 0) {
         if (!o.resume) {
-            Say(statePath + " holds the generations of an earlier tuning: add --resume to continue it, or delete it "
-                            "to start again");
+            Say(statePath +
+                " holds the generations of an earlier tuning: add --resume to continue it, or delete it "
+                "to start again");
             return ExitStatus::Usage;
         }
         std::ifstream in(statePath, std::ios::binary);

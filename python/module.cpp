@@ -3,8 +3,8 @@
 // Options arrive as the keyword arguments of veldarin.fly and veldarin.sweep, results
 // leave as numpy arrays; the package's Python side gives them their shape.
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <exception>
@@ -513,7 +513,8 @@ py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair
     if (objectives.size() != 2) throw py::value_error("objectives: two of time, propellant and dv");
     for (std::size_t k = 0; k < 2; ++k) {
         tuning.objectives[k] = tune::FindObjective(objectives[k]);
-        if (!tuning.objectives[k]) throw py::value_error("objectives: two of time, propellant and dv, not " + Quoted(objectives[k]));
+        if (!tuning.objectives[k])
+            throw py::value_error("objectives: two of time, propellant and dv, not " + Quoted(objectives[k]));
     }
     if (tuning.objectives[0] == tuning.objectives[1]) throw py::value_error("objectives: two different ones");
     if (std::string error = tune::ObjectivesError(request.setup, tuning.objectives); !error.empty())

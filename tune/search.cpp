@@ -83,7 +83,8 @@ public:
             if (!results[i]) throw Stopped{};
             const study::FlightResult& r = *results[i];
             const bool reached = Reached(r.end);
-            for (std::size_t k = 0; k < 2; ++k) f[2 * i + k] = reached ? study::ResultColumns[columns[k]].value(r) : Worst;
+            for (std::size_t k = 0; k < 2; ++k)
+                f[2 * i + k] = reached ? study::ResultColumns[columns[k]].value(r) : Worst;
             std::string row;
             study::AppendSweepRow(row, grid.Values(i), r);
             row.resize(row.size() - 2);  // the CRLF

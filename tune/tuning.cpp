@@ -92,8 +92,8 @@ std::string ReadMember(const Tuning& tuning, std::string_view row, Member& membe
         if (!x || !(*x >= tuning.ranges[k].from && *x <= tuning.ranges[k].to)) return "a tuned value out of its range";
         member.x.push_back(*x);
     }
-    member.reached = fields[n] == study::EndName(sim::RunEnd::TargetRadius) ||
-                     fields[n] == study::EndName(sim::RunEnd::TargetOrbit);
+    member.reached =
+        fields[n] == study::EndName(sim::RunEnd::TargetRadius) || fields[n] == study::EndName(sim::RunEnd::TargetOrbit);
     for (std::size_t k = 0; k < 2; ++k) {
         if (!member.reached) {
             member.f[k] = Worst;
@@ -146,8 +146,9 @@ std::string StateText(const State& state, std::string_view head) {
 }
 
 std::string ReadState(const Tuning& tuning, std::string_view text, std::string_view head, State& state) {
-    if (!text.starts_with(head)) return "it is the state of another tuning (other options, ranges, objectives, "
-                                        "population or seed, or another version)";
+    if (!text.starts_with(head))
+        return "it is the state of another tuning (other options, ranges, objectives, "
+               "population or seed, or another version)";
     std::vector<std::string_view> lines;
     for (std::size_t start = head.size(); start < text.size();) {
         const std::size_t end = text.find('\n', start);

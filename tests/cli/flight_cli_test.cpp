@@ -356,16 +356,15 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
     const Result all = RunFlight({"--help-all"});
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(all.err, "");
-    for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
-                             "--surface-radius M", "  7  the radius fell below",
-                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "- is standard output", "--help-all",
-                             "--tune NAME=FROM:TO", "--population N"}) {
+    for (const char* part :
+         {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
+          "--surface-radius M", "  7  the radius fell below", "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg",
+          "- is standard output", "--help-all", "--tune NAME=FROM:TO", "--population N"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
-    for (const char* detail :
-         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH",
-          "FILE.tuning"}) {
+    for (const char* detail : {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal",
+                               "SOURCE_DATE_EPOCH", "FILE.tuning"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }

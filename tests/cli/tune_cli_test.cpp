@@ -25,8 +25,8 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
 const std::vector<std::string> Transfer = {"--model",      "variable", "--steering",        "qlaw",
                                            "--target-a",   "9000000",  "--target-e",        "0.2",
                                            "--integrator", "dop853",   "--max-evaluations", "30000"};
-const std::vector<std::string> Tuning =
-    With(Transfer, {"--tune", "qlaw-effectivity=0:0.9", "--tune", "dmdt=0.008:0.012", "--population", "12", "--seed", "3"});
+const std::vector<std::string> Tuning = With(
+    Transfer, {"--tune", "qlaw-effectivity=0:0.9", "--tune", "dmdt=0.008:0.012", "--population", "12", "--seed", "3"});
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -52,7 +52,8 @@ TEST(TuneCli, RefusesWhatItCannotTuneAndWritesNothing) {
         {{"--tune", "sun-angle=-1.7e308:1.7e308", "--shadow"}, "float64 range"},
         {{"--tune", "tetta=170:190", "--tetta", "180"}, "tetta is also given as --tetta"},
         {{"--tune", "tetta=170:190", "--tune", "tetta=175:185"}, "--tune tetta is given twice"},
-        {{"--tune", "tetta=170:190", "--objectives", "time,dv", "--steering", "prograde"}, "--tetta is not used with --steering prograde"},
+        {{"--tune", "tetta=170:190", "--objectives", "time,dv", "--steering", "prograde"},
+         "--tetta is not used with --steering prograde"},
         {{"--tune", "dmdt=0.1:1"}, "not an option of the constant model"},
         {{"--tune", "tetta=170:190"}, "--objectives: the constant model spends no propellant"},
         {{"--tune", "tetta=170:190", "--objectives", "time"}, "--objectives takes two of"},
@@ -106,8 +107,9 @@ TEST(TuneCli, TheFrontsFlightsFlownAgainAloneGiveItsRows) {
         const std::string& row = rows[i];
         const std::size_t comma = row.find(','), second = row.find(',', comma + 1);
         const std::string effectivity = row.substr(0, comma), dmdt = row.substr(comma + 1, second - comma - 1);
-        const std::vector<std::string> alone = With(Transfer, {"--sweep", "qlaw-effectivity=" + effectivity + ":" + effectivity + ":1", "--sweep",
-                             "dmdt=" + dmdt + ":" + dmdt + ":1"});
+        const std::vector<std::string> alone =
+            With(Transfer, {"--sweep", "qlaw-effectivity=" + effectivity + ":" + effectivity + ":1", "--sweep",
+                            "dmdt=" + dmdt + ":" + dmdt + ":1"});
         const ChildResult again = RunFlight(alone);
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(Lines(again.out).at(1), row);
@@ -149,8 +151,8 @@ TEST(TuneCli, AKilledTuningResumedWritesTheFrontOfOneRun) {
 
 TEST(TuneCli, PlotsTheFrontBesideItsRows) {
     const Folder dir;
-    const ChildResult r = RunFlight(With(Tuning, {"--generations", "2", "-o", (dir / "front.csv").string(), "--plot",
-                                                  (dir / "front.png").string()}));
+    const ChildResult r = RunFlight(With(
+        Tuning, {"--generations", "2", "-o", (dir / "front.csv").string(), "--plot", (dir / "front.png").string()}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAll(dir / "front.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
