@@ -97,7 +97,7 @@ private:
     EventTable table_;
     CrossingBook book_;
     std::array<bool, EventTable::Capacity> noted_{};  // found, or not to be found again
-    std::array<double, EventTable::Capacity> gBgn_{};  // repeating rows: g at the latest state
+    std::array<double, EventTable::Capacity> gBgn_{};                  // repeating rows: g at the latest state
     // The rows a step tests, by kind of test: End rows, one-time rows not found yet, repeating rows.
     std::array<std::size_t, EventTable::Capacity> endRows_{}, pending_{}, repeating_{};
     std::size_t endCount_ = 0, pendingCount_ = 0, repeatingCount_ = 0;

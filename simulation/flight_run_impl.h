@@ -122,9 +122,9 @@ bool FlightRunOf<Dynamics>::NoteStep() {
         const EventRow& row = table_.rows[i];
         const double g = G(row, TimeNow, StateNow, r);
         if (row.action == EventAction::Restart && Changed(row, gBgn_[i], g)) {
-            if (!Restart(i, g)) continue;   // gBgn_ stays: the step back to the output time comes first
+            if (!Restart(i, g)) continue;  // gBgn_ stays: the step back to the output time comes first
             const bool ended = NoteStep();  // the rows again at the landing
-            gBgn_[i] = g;                   // past the event, even where g is exactly 0 at the landing
+            gBgn_[i] = g;  // past the event, even where g is exactly 0 at the landing
             return ended;
         }
         gBgn_[i] = g;
