@@ -187,7 +187,11 @@ ExitStatus RunTune(const Options& o) {
         const ExitStatus drawn = DrawFront(o, tuning, front, bytes, error);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();
-            if (!error.empty()) Say(error + keptText() + untouched);
+            if (const int signal = Interrupted())
+                Say("interrupted by signal " + std::to_string(signal) + " while drawing the front" + keptText() +
+                    untouched);
+            else
+                Say(error + keptText() + untouched);
             return drawn;
         }
         outputs.Picture().Write(bytes);
