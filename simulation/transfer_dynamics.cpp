@@ -127,8 +127,7 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     }
     choice.ur = -dr / size;
     choice.ut = -dt / size;
-    const double parts =
-        std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et);
+    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
