@@ -49,7 +49,7 @@ private:
     struct System {
         Dynamics dynamics;
         StudyRunOf* run;
-        void operator()(double t, const StateVector& y, StateVector& d) {
+        [[gnu::flatten]] void operator()(double t, const StateVector& y, StateVector& d) {
             dynamics.Eval(t, y, d);
             ++run->counts_.evaluations;
             if (run->observer_.Poll()) throw RunAbandoned{};

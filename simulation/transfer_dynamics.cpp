@@ -8,7 +8,9 @@
 
 #include "checked.h"
 #include "dynamics.h"
+#include "flight_run_impl.h"
 #include "orbit.h"
+#include "study_run_impl.h"
 
 namespace sim {
 
@@ -299,5 +301,10 @@ double TransferDynamics::ThrustAngle() const {
     const double angle = std::atan2(uy_, ux_);
     return angle < 0 ? angle + 2 * std::numbers::pi : angle;
 }
+
+// Both runs over these dynamics are made here, where the compiler sees Eval and inlines it
+// into the steps (made elsewhere, each evaluation was a call: 59 against 45 ns on DOP853).
+template class FlightRunOf<TransferDynamics>;
+template class StudyRunOf<TransferDynamics>;
 
 }  // namespace sim
