@@ -293,7 +293,9 @@ public:
 
     // The state at t inside the last accepted step, from its seventh-order interpolant;
     // the first call in a step spends the interpolant's three evaluations. Y0 and Y1
-    // themselves at its ends.
+    // themselves at its ends. Components after Upto are left as Y0's, for a caller that
+    // reads fewer.
+    template <int Upto = Last>
     State Dense(double t) {
         if (t == t1_) return y1_;
         if (t == t0_) return y0_;
@@ -301,7 +303,7 @@ public:
         const double s = (t - t0_) * perH_;
         const double s1 = 1 - s;
         State y = y0_;
-        for (int i = First; i <= Last; ++i) {
+        for (int i = First; i <= Upto; ++i) {
             const double par = r_[4][i] + s * (r_[5][i] + s1 * (r_[6][i] + s * r_[7][i]));
             y[i] = y0_[i] + s * (r_[1][i] + s1 * (r_[2][i] + s * (r_[3][i] + s1 * par)));
         }

@@ -60,6 +60,7 @@ private:
     RunEnd Fly();
     void SetUp();
     double G(const EventRow& row, double time, const StateVector& state) const;
+    double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // The rows passed in the step just accepted, up to the first crossing that acts on the
     // run (an End or a Restart row; its crossing in actingAt_), whose row it returns.
     std::optional<std::size_t> NoteStep();
@@ -69,6 +70,8 @@ private:
     // The output points up to `until` (before it when `before`), each followed by the end
     // tests; the end if one ends the flight.
     std::optional<RunEnd> OutputPoints(double until, bool before);
+    // Without an observer of every point: the point the observer will be handed at the end.
+    void KeepPoint(double t, const StateVector& s, double radius, double speed, bool whole);
     std::optional<RunEnd> FuelAfterFault();
     RunEnd KeepCrossings(RunEnd end);
 
@@ -76,6 +79,19 @@ private:
     const Dynamics given_;
     const int discret_;
     RunObserver& observer_;
+    const bool everyPoint_;  // the observer's EveryPoint()
+    // Without it, the latest output point; its state only once made whole (the timers too),
+    // not when made as far as its tests read it.
+    struct KeptPoint {
+        double time = 0, radius = 0, speed = 0;
+        StateVector state{};
+        bool whole = true;
+    };
+    std::optional<KeptPoint> kept_;
+    bool partialPoints_ = false;  // the points' rows read no more than the window's components
+    // The one-time Note rows, which every output point tests until they are noted.
+    std::array<std::size_t, EventTable::Capacity> pointRows_{};
+    std::size_t pointRowCount_ = 0;
     const StudyTolerances tolerances_;
     const double surfaceRadius_;
     Stepper stepper_;

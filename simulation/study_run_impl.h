@@ -33,18 +33,26 @@ StudyRunOf<Dynamics>::StudyRunOf(const FlightParams& fp, const Dynamics& dynamic
       given_(dynamics),
       discret_(discret),
       observer_(observer),
+      everyPoint_(observer.EveryPoint()),
       tolerances_(tolerances),
       surfaceRadius_(surfaceRadius),
       stepper_(System{dynamics, this}, Dop853Tolerances{tolerances.rtol, tolerances.atol}) {}
 
 template <class Dynamics>
 RunEnd StudyRunOf<Dynamics>::MainCalculation() {
-    return KeepCrossings(Fly());
+    const RunEnd end = Fly();
+    if (kept_) observer_.OutputPoint(kept_->time, kept_->state, kept_->radius, kept_->speed);
+    return KeepCrossings(end);
 }
 
 template <class Dynamics>
 double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state) const {
-    if (row.kind != EventKind::Other) return BuiltInG(row, state, study_run::RadiusOf(state));
+    return G(row, time, state, study_run::RadiusOf(state));
+}
+
+template <class Dynamics>
+double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state, double radius) const {
+    if (row.kind != EventKind::Other) return BuiltInG(row, state, radius);
     if constexpr (requires { Dyn().G(row, time, state); }) return Dyn().G(row, time, state);
     return 0;
 }
@@ -57,12 +65,21 @@ void StudyRunOf<Dynamics>::SetUp() {
     noted_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
+    kept_.reset();
     stepper_ = Stepper(System{given_, this}, Dop853Tolerances{tolerances_.rtol, tolerances_.atol});
     outInterval_ = Checked(std::pow(2.0, discret_));
     nextOut_ = outInterval_;
     fuelBound_ = Checked(fp_.Mass0 * 0.1);
     table_ = BuiltInEvents(fp_, fuelBound_, surfaceRadius_);
     if constexpr (requires { given_.AddEvents(table_); }) given_.AddEvents(table_);
+    pointRowCount_ = 0;
+    partialPoints_ = !everyPoint_;
+    for (std::size_t i = 0; i < table_.count; ++i) {
+        const EventRow& row = table_.rows[i];
+        if (row.repeats || row.action != EventAction::Note) continue;
+        pointRows_[pointRowCount_++] = i;
+        if (row.kind == EventKind::Other) partialPoints_ = false;
+    }
     const StateVector start = StartState(fp_);
     events_.minRadius = study_run::RadiusOf(start);
     for (std::size_t i = 0; i < table_.count; ++i) {
@@ -178,33 +195,76 @@ Crossing StudyRunOf<Dynamics>::Locate(const EventRow& row, double gStart, double
     return {bracket.b, atB};
 }
 
+// Without an observer of every point (everyPoint_ false) a point is made only as far as its
+// tests read it, and nothing about the flight changes. What a point decides is read from its
+// state's mass, position and velocity (components 1 to 5): the rows' g (the built-in rows'
+// by the radius and the mass; a row of the dynamics makes the points whole), the end tests
+// (fuel, radius, time) and the Checked radius and speed, whose failure is the run's. The
+// interpolant makes each component by its own arithmetic, so those five are the same bits
+// whether the timers are made or not. The points that can reach the observer are made whole:
+// the one an end test stops at and the step's last, which is the latest point whenever the
+// run leaves by a step's evaluation (a fault, a stop); one that fails its Checked radius or
+// speed first makes the point before it whole, the step being still there. The interpolant
+// itself (three evaluations a step) is made as before: an end test reads it at every point,
+// and a radius may pass the target radius between a step's ends and be back below it at the
+// step's end, so that no bound from the step's ends alone decides a point. Hence the same
+// evaluations, polls and counts, and the same ends, times, crossings and last point.
 template <class Dynamics>
 std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool before) {
     while (before ? nextOut_ < until : nextOut_ <= until) {
         const double t = nextOut_;
-        const StateVector s = stepper_.Dense(t);
+        nextOut_ = t + outInterval_;
+        const bool last = before ? !(nextOut_ < until) : !(nextOut_ <= until);
+        const bool whole = !partialPoints_ || last;
+        StateVector s = whole ? stepper_.Dense(t) : stepper_.template Dense<CompCount>(t);
+        const double r = study_run::RadiusOf(s);
         // A one-time row the step's end is not past may be past at a point inside the step (a
         // radius that peaks there): the window's run, whose points end its steps, notes it there.
-        for (std::size_t i = 0; i < table_.count; ++i) {
+        for (std::size_t k = 0; k < pointRowCount_; ++k) {
+            const std::size_t i = pointRows_[k];
             const EventRow& row = table_.rows[i];
-            if (noted_[i] || row.repeats || row.action != EventAction::Note) continue;
-            if (const double g = G(row, t, s); g > 0) {
+            if (noted_[i]) continue;
+            if (const double g = G(row, t, s, r); g > 0) {
                 book_.Found(i, Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, s));
                 noted_[i] = true;
             }
         }
-        book_.Tell(table_, 1, t, false, observer_);
+        if (everyPoint_) book_.Tell(table_, 1, t, false, observer_);
         ++counts_.points;
-        const double radius = Checked(study_run::RadiusOf(s));
-        observer_.OutputPoint(t, s, radius, Checked(std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY])));
+        const double v = std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]);
+        if (!(std::isfinite(r) && std::isfinite(v)) && kept_ && !kept_->whole) {
+            kept_->state = stepper_.Dense(kept_->time);
+            kept_->whole = true;
+        }
+        const double radius = Checked(r);
+        const double speed = Checked(v);
+        if (everyPoint_) observer_.OutputPoint(t, s, radius, speed);
         book_.toldTime = endTime_ = t;
-        nextOut_ = t + outInterval_;
         // The window's end tests in its order: fuel, radius, time.
-        if (fuelBound_ > s[Mass]) return RunEnd::OutOfFuel;
-        if (radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
-        if (!(study_run::TimeLimit - t > 0)) return RunEnd::TimeLimit;
+        std::optional<RunEnd> end;
+        if (fuelBound_ > s[Mass])
+            end = RunEnd::OutOfFuel;
+        else if (radius > fp_.RadiusEnd)
+            end = RunEnd::TargetRadius;
+        else if (!(study_run::TimeLimit - t > 0))
+            end = RunEnd::TimeLimit;
+        if (!everyPoint_) {
+            if (end && !whole) s = stepper_.Dense(t);
+            KeepPoint(t, s, radius, speed, whole || end);
+        }
+        if (end) return end;
     }
     return std::nullopt;
+}
+
+template <class Dynamics>
+void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector& s, double radius, double speed, bool whole) {
+    if (!kept_) kept_.emplace();
+    kept_->time = t;
+    kept_->radius = radius;
+    kept_->speed = speed;
+    kept_->whole = whole;
+    if (whole) kept_->state = s;  // a point inside the step is made whole only if it is the last
 }
 
 // A mass run out inside a step is out of fuel, whatever the arithmetic of the nearly empty
