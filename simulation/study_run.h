@@ -70,8 +70,11 @@ private:
     // The output points up to `until` (before it when `before`), each followed by the end
     // tests; the end if one ends the flight.
     std::optional<RunEnd> OutputPoints(double until, bool before);
-    // Without an observer of every point: the point the observer will be handed at the end.
-    void KeepPoint(double t, const StateVector& s, double radius, double speed, bool whole);
+    // Without an observer of every point: the point the observer will be handed at the end,
+    // its state if made whole.
+    void KeepPoint(double t, const StateVector* whole);
+    // The components a point inside the last step needs (bit i for component i).
+    unsigned PointParts();
     std::optional<RunEnd> FuelAfterFault();
     RunEnd KeepCrossings(RunEnd end);
 

@@ -196,27 +196,32 @@ Crossing StudyRunOf<Dynamics>::Locate(const EventRow& row, double gStart, double
 }
 
 // Without an observer of every point (everyPoint_ false) a point is made only as far as its
-// tests read it, and nothing about the flight changes. What a point decides is read from its
-// state's mass, position and velocity (components 1 to 5): the rows' g (the built-in rows'
-// by the radius and the mass; a row of the dynamics makes the points whole), the end tests
-// (fuel, radius, time) and the Checked radius and speed, whose failure is the run's. The
-// interpolant makes each component by its own arithmetic, so those five are the same bits
-// whether the timers are made or not. The points that can reach the observer are made whole:
-// the one an end test stops at and the step's last, which is the latest point whenever the
-// run leaves by a step's evaluation (a fault, a stop); one that fails its Checked radius or
-// speed first makes the point before it whole, the step being still there. The interpolant
-// itself (three evaluations a step) is made as before: an end test reads it at every point,
-// and a radius may pass the target radius between a step's ends and be back below it at the
-// step's end, so that no bound from the step's ends alone decides a point. Hence the same
-// evaluations, polls and counts, and the same ends, times, crossings and last point.
+// tests read it, and nothing about the flight changes. A point decides by its mass, position
+// and velocity: the rows' g (the built-in rows' by the radius and the mass; a row of the
+// dynamics makes the points whole), the end tests (fuel, radius, time) and the Checked radius
+// and speed, whose failure is the run's. The interpolant makes each component by its own
+// arithmetic, so a component made is the same bits whatever else is. Inside a step the
+// position is made always; the mass unless the interpolant holds it at the step's start (no
+// mass flow), where its value is that; the velocity unless the step's bound on it (PointParts)
+// keeps the speed's square finite, where the Checked speed cannot fail. The points that can
+// reach the observer are made whole: the one an end test stops at and the step's last, which
+// is the latest point whenever the run leaves by a step's evaluation (a fault, a stop); one
+// whose Checked radius or speed fails first makes the point before it whole, the step being
+// still there. The interpolant itself (three evaluations a step) is made as before, at the
+// step's first point inside it: an end test reads it at every point, and a radius may pass
+// the target radius between a step's ends and be back below it at the step's end, so that
+// nothing known from the step's ends decides a point. Hence the same evaluations, polls and
+// counts, and the same ends, times, crossings and last point.
 template <class Dynamics>
 std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool before) {
+    unsigned parts = 0;  // the components a point inside the step needs, once known
     while (before ? nextOut_ < until : nextOut_ <= until) {
         const double t = nextOut_;
         nextOut_ = t + outInterval_;
         const bool last = before ? !(nextOut_ < until) : !(nextOut_ <= until);
-        const bool whole = !partialPoints_ || last;
-        StateVector s = whole ? stepper_.Dense(t) : stepper_.template Dense<CompCount>(t);
+        const bool whole = !partialPoints_ || last || t == stepper_.T0() || t == stepper_.T1();
+        if (!whole && !parts) parts = PointParts();
+        StateVector s = whole ? stepper_.Dense(t) : stepper_.DenseOf(t, parts);
         const double r = study_run::RadiusOf(s);
         // A one-time row the step's end is not past may be past at a point inside the step (a
         // radius that peaks there): the window's run, whose points end its steps, notes it there.
@@ -231,10 +236,11 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
         }
         if (everyPoint_) book_.Tell(table_, 1, t, false, observer_);
         ++counts_.points;
-        const double v = std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]);
+        const bool speedRead = whole || (parts >> VelX & 1);
+        const double v = speedRead ? std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]) : 0;
         if (!(std::isfinite(r) && std::isfinite(v)) && kept_ && !kept_->whole) {
-            kept_->state = stepper_.Dense(kept_->time);
-            kept_->whole = true;
+            const StateVector prior = stepper_.Dense(kept_->time);
+            KeepPoint(kept_->time, &prior);
         }
         const double radius = Checked(r);
         const double speed = Checked(v);
@@ -250,7 +256,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
             end = RunEnd::TimeLimit;
         if (!everyPoint_) {
             if (end && !whole) s = stepper_.Dense(t);
-            KeepPoint(t, s, radius, speed, whole || end);
+            KeepPoint(t, whole || end ? &s : nullptr);
         }
         if (end) return end;
     }
@@ -258,13 +264,25 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
 }
 
 template <class Dynamics>
-void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector& s, double radius, double speed, bool whole) {
+unsigned StudyRunOf<Dynamics>::PointParts() {
+    unsigned parts = 1u << PosX | 1u << PosY;
+    if (!stepper_.DenseConstant(Mass)) parts |= 1u << Mass;
+    // |v| < 1e150 m/s: v^2 below 3e300, however the interpolant rounds.
+    if (!(stepper_.DenseBound(VelX) < 1e150 && stepper_.DenseBound(VelY) < 1e150)) parts |= 1u << VelX | 1u << VelY;
+    return parts;
+}
+
+template <class Dynamics>
+void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector* whole) {
     if (!kept_) kept_.emplace();
     kept_->time = t;
-    kept_->radius = radius;
-    kept_->speed = speed;
-    kept_->whole = whole;
-    if (whole) kept_->state = s;  // a point inside the step is made whole only if it is the last
+    kept_->whole = whole != nullptr;
+    if (!whole) return;  // a point inside the step, made whole if it turns out the last
+    const StateVector& s = *whole;
+    kept_->state = s;
+    // As the point had them: it passed their Checked.
+    kept_->radius = study_run::RadiusOf(s);
+    kept_->speed = std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]);
 }
 
 // A mass run out inside a step is out of fuel, whatever the arithmetic of the nearly empty

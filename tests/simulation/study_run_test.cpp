@@ -257,7 +257,9 @@ void ExpectTheLastPointOnly(const sim::FlightParams& fp, const Dynamics& dynamic
     ASSERT_EQ(a.MainCalculation(), end) << discret;
     ASSERT_EQ(b.MainCalculation(), end) << discret;
     EXPECT_EQ(last.calls, 1u) << discret;
-    if (lastTime >= 0) EXPECT_EQ(all.time, lastTime);
+    if (lastTime >= 0) {
+        EXPECT_EQ(all.time, lastTime);
+    }
     EXPECT_EQ(b.Counts().points, a.Counts().points) << discret;
     EXPECT_EQ(b.Counts().evaluations, a.Counts().evaluations) << discret;
     EXPECT_EQ(last.time, all.time) << discret;
@@ -265,15 +267,16 @@ void ExpectTheLastPointOnly(const sim::FlightParams& fp, const Dynamics& dynamic
         EXPECT_EQ(last.state[k], all.state[k]) << discret << " " << k;
 }
 
-// A push of 1e153 m/s^2 along x, and a timer.
+// A push of 1e153 m/s^2 along x, and a timer; `still`: the position stays where it is.
 struct Runaway {
     static constexpr int Components = 7;
     double Radius = 0;
+    bool still = false;
     void Eval(double, const sim::StateVector& s, sim::StateVector& d) {
         d = {};
         d[sim::VelX] = 1e153;
-        d[sim::PosX] = s[sim::VelX];
-        d[sim::PosY] = s[sim::VelY];
+        d[sim::PosX] = still ? 0 : s[sim::VelX];
+        d[sim::PosY] = still ? 0 : s[sim::VelY];
         d[6] = 1;
     }
 };
@@ -294,6 +297,8 @@ TEST(StudyRun, AnObserverOfTheLastPointGetsThatPointWhole) {
     fp = ExampleParams(true);
     fp.RadiusEnd = 1e300;
     ExpectTheLastPointOnly(fp, Runaway{}, 0, sim::RunEnd::Fault, 5);
+    // Standing still, the speed of the fourteenth overflows, inside the step from 8 s to 48 s.
+    ExpectTheLastPointOnly(fp, Runaway{.still = true}, 0, sim::RunEnd::Fault, 13);
 }
 
 }  // namespace

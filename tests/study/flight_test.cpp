@@ -255,6 +255,7 @@ TEST(FlightKeptToItsEnd, IsTheFlightWithItsPoints) {
         {"acceleration=1e-7 radius-end=7e6 discret=10", 0, true},
         {"radius-end=7e6", 5000},
         {"model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9"},
+        {"model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9 discret=0"},
         {"model=variable m0=1000 ve=3000 dmdt=50 radius-end=1e9 discret=8"},
         {"steering=prograde shadow=1 acceleration=0.01 radius-end=8e6 sun-angle=60"},
         {"steering=prograde shadow=1 model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9"},
