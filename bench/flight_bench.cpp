@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Headless speed of the flight model: one evaluation of the equations of motion, and the
-// two example flights as a whole with their cost per evaluation and their allocations.
+// two example flights as a whole with their cost per evaluation and their allocations, and
+// the text of one output point in the CSV and in the OEM.
 //   build/bench/flight-bench [--benchmark_filter=...]
 // StudyFlight flies study::Fly on DOP853 as a sweep does (no points kept) and as the CSV does
 // (a sink of every point), on the window's equations, the transfer equations with prograde
@@ -17,8 +18,10 @@
 
 #include "example_params.h"
 #include "flight.h"
+#include "flight_csv.h"
 #include "flight_run.h"
 #include "flight_run_probe.h"
+#include "oem_text.h"
 #include "recording_window.h"
 #include "transfer_dynamics.h"
 
@@ -172,8 +175,10 @@ void StudyFlight(benchmark::State& state) {
     std::uint64_t evaluations = 0, kept = 0;
     for (auto _ : state) {
         const study::FlightResult r =
-            points ? study::Fly(setup, {}, [&](double, const sim::StateVector&, double, double) { ++kept; })
-                   : study::Fly(setup, {}, {});
+            points
+                ? study::Fly(setup, {},
+                             [&](double, const sim::StateVector&, const sim::PointSample&, double, double) { ++kept; })
+                : study::Fly(setup, {}, {});
         evaluations = r.counts.evaluations;
         benchmark::DoNotOptimize(r.endRow);
     }
@@ -208,5 +213,39 @@ void ShortFlights(benchmark::State& state) {
 BENCHMARK(ShortFlights)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// One output point's text, on states around the start orbit at the example's cadence: the
+// CSV's row (with its orbit), or the OEM's line (an epoch and six values), which the OEM
+// holds until the flight ends.
+void PointText(benchmark::State& state) {
+    const bool oem = state.range(0) == 1;
+    const sim::FlightParams fp = ExampleParams(true);
+    sim::UtcEpoch start;
+    sim::ReadUtcEpoch("2027-01-03T12:00:00.25", start);
+    std::vector<sim::StateVector> states(4096, sim::StartState(fp));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const double angle = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(states.size());
+        states[i][sim::PosX] = 6578140.123456789 * std::cos(angle);
+        states[i][sim::PosY] = 6578140.123456789 * std::sin(angle);
+        states[i][sim::VelX] = -7784.255659 * std::sin(angle);
+        states[i][sim::VelY] = 7784.255659 * std::cos(angle);
+    }
+    std::string text;
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        text.clear();
+        const sim::StateVector& s = states[i & (states.size() - 1)];
+        const double time = 64.0 * static_cast<double>(++i);
+        if (oem)
+            sim::AppendOemLine(text, start, time, sim::OemStateOf(s));
+        else
+            sim::AppendFlightCsvRow(text, fp, time, s, {});
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetLabel(oem ? "oem" : "csv");
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PointText)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -75,6 +75,7 @@ private:
     void KeepPoint(double t, const StateVector* whole);
     // The components a point inside the last step needs (bit i for component i).
     unsigned PointParts();
+    PointSample PointSampleAt(double t, const StateVector& s) const;
     std::optional<RunEnd> FuelAfterFault();
     RunEnd KeepCrossings(RunEnd end);
 
@@ -88,6 +89,7 @@ private:
     struct KeptPoint {
         double time = 0, radius = 0, speed = 0;
         StateVector state{};
+        PointSample sample{};
         bool whole = true;
     };
     std::optional<KeptPoint> kept_;

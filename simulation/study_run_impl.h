@@ -41,7 +41,10 @@ StudyRunOf<Dynamics>::StudyRunOf(const FlightParams& fp, const Dynamics& dynamic
 template <class Dynamics>
 RunEnd StudyRunOf<Dynamics>::MainCalculation() {
     const RunEnd end = Fly();
-    if (kept_) observer_.OutputPoint(kept_->time, kept_->state, kept_->radius, kept_->speed);
+    if (kept_) {
+        if constexpr (HasSamples<Dynamics>()) observer_.Sample(kept_->sample);
+        observer_.OutputPoint(kept_->time, kept_->state, kept_->radius, kept_->speed);
+    }
     return KeepCrossings(end);
 }
 
@@ -62,6 +65,7 @@ void StudyRunOf<Dynamics>::SetUp() {
     counts_ = {};
     events_ = {};
     book_ = {};
+    book_.samples = HasSamples<Dynamics>();
     noted_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
@@ -87,7 +91,7 @@ void StudyRunOf<Dynamics>::SetUp() {
         gBgn_[i] = G(row, 0, start);
         // Beyond a one-time row at the start: the crossing is the start.
         if (!row.repeats && gBgn_[i] > 0 && row.kind != EventKind::Fuel) {
-            book_.Found(i, Crossing{0, start});
+            book_.Found(i, Crossing{0, start, SampleOf(given_, 0, start)});
             noted_[i] = true;
         }
     }
@@ -153,6 +157,7 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
         if (row.repeats) gBgn_[i] = gEnd;
         if (!(row.repeats ? study_run::Changed(row, gStart, gEnd) : gEnd > 0)) continue;
         now[i] = Locate(row, gStart, stepper_.T1(), gEnd, stepper_.Y1());
+        now[i]->sample = SampleOf(Dyn(), now[i]->time, now[i]->state);  // the step's switches
         if (row.action != EventAction::Note && (!acting || now[i]->time < now[*acting]->time)) acting = i;
     }
     // What the step found after a crossing that acts on the run did not happen.
@@ -230,12 +235,17 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
             const EventRow& row = table_.rows[i];
             if (noted_[i]) continue;
             if (const double g = G(row, t, s, r); g > 0) {
-                book_.Found(i, Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, s));
+                Crossing c = Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
+                c.sample = SampleOf(Dyn(), c.time, c.state);
+                book_.Found(i, c);
                 noted_[i] = true;
             }
         }
         if (everyPoint_) book_.Tell(table_, 1, t, false, observer_);
         ++counts_.points;
+        // Interpolated, with the switches of the step it lies in.
+        if constexpr (HasSamples<Dynamics>())
+            if (everyPoint_) observer_.Sample(PointSampleAt(t, s));
         const bool speedRead = whole || (parts >> VelX & 1);
         const double v = speedRead ? std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]) : 0;
         if (!(std::isfinite(r) && std::isfinite(v)) && kept_ && !kept_->whole) {
@@ -283,6 +293,24 @@ void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector* whole) {
     // As the point had them: it passed their Checked.
     kept_->radius = study_run::RadiusOf(s);
     kept_->speed = std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]);
+    kept_->sample = PointSampleAt(t, s);
+}
+
+// A point's thrust state is the observer's, not the flight's: where its evaluation at the
+// interpolated state fails (a mass of exactly 0 there, which the step's own stages missed) it
+// is left unknown rather than ending the flight, which a flight whose points nobody keeps
+// could not tell.
+template <class Dynamics>
+PointSample StudyRunOf<Dynamics>::PointSampleAt(double t, const StateVector& s) const {
+    try {
+        return SampleOf(Dyn(), t, s);
+    } catch (const RunFault&) {
+        constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+        PointSample sample{unknown, unknown, unknown, unknown};
+        if constexpr (requires { Dyn().Shadowed(); }) sample.shadowed = Dyn().Shadowed();
+        if constexpr (requires { Dyn().Coasting(); }) sample.coasting = Dyn().Coasting();
+        return sample;
+    }
 }
 
 // A mass run out inside a step is out of fuel, whatever the arithmetic of the nearly empty
@@ -300,7 +328,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::FuelAfterFault() {
         const double landing = stepper_.T1() + (m1 - fuelBound_) / fp_.MassFlow;
         try {
             while (stepper_.T1() < landing) stepper_.Step(landing);
-            book_.Found(i, Crossing{landing, stepper_.Y1()});
+            book_.Found(i, Crossing{landing, stepper_.Y1(), SampleOf(Dyn(), landing, stepper_.Y1())});
         } catch (const RunFault&) {
         } catch (const RunAbandoned&) {
         } catch (const typename Stepper::StepTooSmall&) {}
