@@ -41,7 +41,7 @@ runs=(
   "--integrator dop853 --j2 --shadow --sun-turning --acceleration 0.01 --radius-end 9e6 --sweep tetta=150:210:8"
   "--integrator dop853 --steering inertial --acceleration 0.01 --radius-end 9e6 --sweep tetta=0:350:8"
   # Q-law, with and without coasts and J2.
-  "--integrator dop853 --steering qlaw --acceleration 0.01 --target-a 9e6 --sweep target-e=0:0.3:8"
+  "--integrator dop853 --steering qlaw --acceleration 0.01 --target-a 9e6 --sweep target-e=0:0.25:8"
   "--integrator dop853 --steering qlaw --acceleration 0.01 --target-a 9e6 --target-e 0.2 --qlaw-effectivity 0.5 --j2 --sweep accuracy=6:9:4"
   "--steering qlaw --acceleration 0.01 --target-a 9e6 --target-e 0.2 --qlaw-effectivity 0.5 --accuracy 6 --sweep discret=3:6:2"
   "--integrator dop853 --steering qlaw --model variable --m0 1000 --dmdt 0.01 --ve 3000 --target-a 2e7 --shadow --sweep sun-angle=0:90:4"
