@@ -235,7 +235,8 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
             const EventRow& row = table_.rows[i];
             if (noted_[i]) continue;
             if (const double g = G(row, t, s, r); g > 0) {
-                Crossing c = Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
+                // Whole: the crossing may be the point itself.
+                Crossing c = Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, whole ? s : stepper_.Dense(t));
                 c.sample = SampleOf(Dyn(), c.time, c.state);
                 book_.Found(i, c);
                 noted_[i] = true;
