@@ -5,6 +5,6 @@ namespace sim {
 
 // Every dynamics the program flies.
 template class FlightRunOf<FixedAngleDynamics>;
-// FlightRunOf<TransferDynamics> is made in transfer_dynamics.cpp, where Eval is seen.
+// FlightRunOf<TransferDynamics> and <SpatialDynamics> are made in transfer_dynamics.cpp, where Eval is seen.
 
 }  // namespace sim

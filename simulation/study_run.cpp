@@ -10,6 +10,6 @@ namespace sim {
 // Every dynamics the study integrator flies.
 template class StudyRunOf<StudyDynamics>;
 template class StudyRunOf<FixedAngleDynamics>;
-// StudyRunOf<TransferDynamics> is made in transfer_dynamics.cpp, where Eval is seen.
+// StudyRunOf<TransferDynamics> and <SpatialDynamics> are made in transfer_dynamics.cpp, where Eval is seen.
 
 }  // namespace sim

@@ -17,7 +17,10 @@ inline constexpr double TimeLimit = 3600 * 24 * 365.26;  // s, as the window's r
 inline constexpr double FirstStep = 0.03125;             // s; the controller grows it sixfold a step
 inline constexpr int LocateIterations = 100;
 
-inline double RadiusOf(const StateVector& s) { return std::sqrt(s[PosX] * s[PosX] + s[PosY] * s[PosY]); }
+template <class Dynamics>
+double RadiusOf(const StateVector& s) {
+    return sim::RadiusOf<ComponentsOf<Dynamics>()>(s);
+}
 
 inline bool Changed(const EventRow& row, double before, double after) {
     const bool rose = before <= 0 && after > 0, fell = before >= 0 && after < 0;
@@ -50,7 +53,7 @@ RunEnd StudyRunOf<Dynamics>::MainCalculation() {
 
 template <class Dynamics>
 double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state) const {
-    return G(row, time, state, study_run::RadiusOf(state));
+    return G(row, time, state, study_run::RadiusOf<Dynamics>(state));
 }
 
 template <class Dynamics>
@@ -85,7 +88,7 @@ void StudyRunOf<Dynamics>::SetUp() {
         if (row.kind == EventKind::Other) partialPoints_ = false;
     }
     const StateVector start = StartState(fp_);
-    events_.minRadius = study_run::RadiusOf(start);
+    events_.minRadius = study_run::RadiusOf<Dynamics>(start);
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
         gBgn_[i] = G(row, 0, start);
@@ -110,14 +113,14 @@ RunEnd StudyRunOf<Dynamics>::Fly() {
             counts_.rejected += stepper_.Rejected() - rejected;
             const std::optional<std::size_t> acting = NoteStep();
             if (!acting) {
-                events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf(stepper_.Y1()));
+                events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf<Dynamics>(stepper_.Y1()));
                 if (const auto end = OutputPoints(stepper_.T1(), false)) return *end;
                 continue;
             }
             const EventRow& row = table_.rows[*acting];
             const Crossing at = actingAt_;
             if (const auto end = OutputPoints(at.time, true)) return *end;
-            events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf(at.state));
+            events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf<Dynamics>(at.state));
             if (row.action == EventAction::End) {
                 endTime_ = at.time;
                 return row.end;
@@ -227,7 +230,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
         const bool whole = !partialPoints_ || last || t == stepper_.T0() || t == stepper_.T1();
         if (!whole && !parts) parts = PointParts();
         StateVector s = whole ? stepper_.Dense(t) : stepper_.DenseOf(t, parts);
-        const double r = study_run::RadiusOf(s);
+        const double r = study_run::RadiusOf<Dynamics>(s);
         // A one-time row the step's end is not past may be past at a point inside the step (a
         // radius that peaks there): the window's run, whose points end its steps, notes it there.
         for (std::size_t k = 0; k < pointRowCount_; ++k) {
@@ -248,7 +251,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
         if constexpr (HasSamples<Dynamics>())
             if (everyPoint_) observer_.Sample(PointSampleAt(t, s));
         const bool speedRead = whole || (parts >> VelX & 1);
-        const double v = speedRead ? std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]) : 0;
+        const double v = speedRead ? SpeedOf<ComponentsOf<Dynamics>()>(s) : 0;
         if (!(std::isfinite(r) && std::isfinite(v)) && kept_ && !kept_->whole) {
             const StateVector prior = stepper_.Dense(kept_->time);
             KeepPoint(kept_->time, &prior);
@@ -276,10 +279,13 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
 
 template <class Dynamics>
 unsigned StudyRunOf<Dynamics>::PointParts() {
-    unsigned parts = 1u << PosX | 1u << PosY;
+    constexpr bool spatial = ComponentsOf<Dynamics>() > PlanarCompCount;
+    unsigned parts = 1u << PosX | 1u << PosY | (spatial ? 1u << PosZ : 0);
     if (!stepper_.DenseConstant(Mass)) parts |= 1u << Mass;
-    // |v| < 1e150 m/s: v^2 below 3e300, however the interpolant rounds.
-    if (!(stepper_.DenseBound(VelX) < 1e150 && stepper_.DenseBound(VelY) < 1e150)) parts |= 1u << VelX | 1u << VelY;
+    // |v| < 1e150 m/s in each direction: v^2 below 4e300, however the interpolant rounds.
+    bool bounded = stepper_.DenseBound(VelX) < 1e150 && stepper_.DenseBound(VelY) < 1e150;
+    if constexpr (spatial) bounded = bounded && stepper_.DenseBound(VelZ) < 1e150;
+    if (!bounded) parts |= 1u << VelX | 1u << VelY | (spatial ? 1u << VelZ : 0);
     return parts;
 }
 
@@ -292,8 +298,8 @@ void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector* whole) {
     const StateVector& s = *whole;
     kept_->state = s;
     // As the point had them: it passed their Checked.
-    kept_->radius = study_run::RadiusOf(s);
-    kept_->speed = std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY]);
+    kept_->radius = study_run::RadiusOf<Dynamics>(s);
+    kept_->speed = SpeedOf<ComponentsOf<Dynamics>()>(s);
     kept_->sample = PointSampleAt(t, s);
 }
 
