@@ -45,6 +45,10 @@ runs=(
   "--integrator dop853 --steering qlaw --acceleration 0.01 --target-a 9e6 --target-e 0.2 --qlaw-effectivity 0.5 --j2 --sweep accuracy=6:9:4"
   "--steering qlaw --acceleration 0.01 --target-a 9e6 --target-e 0.2 --qlaw-effectivity 0.5 --accuracy 6 --sweep discret=3:6:2"
   "--integrator dop853 --steering qlaw --model variable --m0 1000 --dmdt 0.01 --ve 3000 --target-a 2e7 --shadow --sweep sun-angle=0:90:4"
+  # In 3-D.
+  "--integrator dop853 --steering prograde --inclination 28.5 --shadow --acceleration 0.01 --radius-end 8e6 --sweep sun-angle=0:180:6"
+  "--integrator dop853 --steering qlaw --inclination 28.5 --acceleration 0.01 --target-a 9e6 --sweep target-e=0:0.2:4"
+  "--steering prograde --inclination 28.5 --acceleration 0.01 --radius-end 8e6 --accuracy 6 --sweep sun-angle=0:180:3 --shadow"
   # Run errors, the surface, the time limit.
   "--integrator dop853 --sweep v=2000:7000:11 --radius-end 7e6"
   "--sweep v=2000:7000:6 --radius-end 7e6 --accuracy 6"

@@ -277,6 +277,8 @@ TEST(FlightKeptToItsEnd, IsTheFlightWithItsPoints) {
         {"steering=inertial tetta=0 v=0 acceleration=0.001 radius-end=7e6"},
         {"steering=prograde acceleration=1e-7 radius-end=7e6", 0, true},
         {"steering=prograde shadow=1 acceleration=0.01 radius-end=8e6", 5000},
+        {"steering=prograde inclination=28.5 shadow=1 acceleration=0.01 radius-end=8e6 discret=3"},
+        {"steering=qlaw inclination=28.5 acceleration=0.01 target-a=9e6 target-e=0.1"},
     };
     int partial = 0;
     for (const Case& c : cases)
