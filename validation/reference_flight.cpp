@@ -97,7 +97,12 @@ Options ParseArguments(int argc, char** argv) {
         } else if (name == "sun-angle") {
             f.sunDegrees = static_cast<double>(ParseNumber(name, value));
         } else if (name == "target-a" || name == "target-e" || name == "target-a-tol" || name == "target-e-tol") {
-            if (!f.targetOrbit) f.targetOrbit = reference::TargetOrbit{0, 0, 10000, 0.01};
+            if (!f.targetOrbit) {
+                f.targetOrbit.emplace();
+                f.targetOrbit->a = 0;
+                f.targetOrbit->aTolerance = 10000;
+                f.targetOrbit->eTolerance = 0.01;
+            }
             const double given = static_cast<double>(ParseNumber(name, value));
             (name == "target-a"       ? f.targetOrbit->a
              : name == "target-e"     ? f.targetOrbit->e

@@ -98,7 +98,13 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
     f.shadow = ph.shadow;
     f.sunDegrees = ph.sunAngle;
     f.sunTurning = ph.sunTurning;
-    if (ph.HasTarget()) f.targetOrbit = reference::TargetOrbit{ph.targetA, ph.targetE, ph.targetATol, ph.targetETol};
+    if (ph.HasTarget()) {
+        f.targetOrbit.emplace();
+        f.targetOrbit->a = ph.targetA;
+        f.targetOrbit->e = ph.targetE;
+        f.targetOrbit->aTolerance = ph.targetATol;
+        f.targetOrbit->eTolerance = ph.targetETol;
+    }
     return f;
 }
 

@@ -305,7 +305,9 @@ TEST(ReferencePhysics, TargetOrbitEndsOnTheToleranceEdge) {
     reference::Flight f = CoastFrom(7000e3, std::sqrt(3.986e14 / 7000e3));
     f.acceleration = 0.01;
     f.steering = reference::Steering::Prograde;
-    f.targetOrbit = reference::TargetOrbit{7500e3, 0, 1000, 0.01};
+    f.targetOrbit.emplace();
+    f.targetOrbit->a = 7500e3;
+    f.targetOrbit->eTolerance = 0.01;
     reference::Integrator flight(f, {});
     ASSERT_TRUE(flight.AdvanceUntil(reference::Stop::Orbit, 1e7L));
     EXPECT_EQ(*flight.OrbitTime(), flight.Time());
