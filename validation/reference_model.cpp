@@ -272,6 +272,10 @@ struct Integrator::Impl {
     // Edelbaum's law from the flight's start: the start speed v0, its sin/cos β0, f, its end.
     Real lawV0 = 0, lawSinBeta0 = 0, lawCosBeta0 = 0, lawF = 0, lawEnd = 0;
     int lawSense = 1;  // +1 when the inclination is to fall
+    // Where the plane reaches the target's the node flips and −cos u with it, back and forth
+    // without end: the sign's average, no thrust out of the plane, from there on.
+    std::optional<Real> sliding;
+    Real lastSide = -std::numeric_limits<Real>::infinity();  // s, the side's last change
     std::uint64_t evaluations = 0, steps = 0;
 
     Vec s;
@@ -409,7 +413,7 @@ struct Integrator::Impl {
             }
             if (m.dark) light = 0;
         }
-        if (edelbaum) m.side = EdelbaumSide(x);
+        if (edelbaum && !sliding) m.side = EdelbaumSide(x);
         if (flight.power) {
             const Real watts = Available(*flight.power, time, light);
             m.low = TooLow(*flight.power, watts);
@@ -531,7 +535,15 @@ struct Integrator::Impl {
         off = now;
     }
 
-    void Switch(const Mode& next) {
+    void Switch(Mode next) {
+        if (next.side != mode.side) {
+            // Twice a turn, never within a hundredth of a radian of the orbit.
+            if (t - lastSide < RadiusOf(s) / (100 * SpeedOf(s))) {
+                sliding = t;
+                next.side = 0;
+            }
+            lastSide = t;
+        }
         auto arc = [this](std::vector<ShadowArc>& arcs, bool in) {
             if (in)
                 arcs.push_back({t, std::nullopt});
@@ -731,6 +743,7 @@ const std::vector<ShadowArc>& Integrator::ShadowArcs() const { return impl_->sha
 const std::vector<ShadowArc>& Integrator::PenumbraArcs() const { return impl_->penumbraArcs; }
 const std::vector<Moment>& Integrator::Periapses() const { return impl_->periapses; }
 const std::vector<Moment>& Integrator::AscendingNodes() const { return impl_->nodes; }
+std::optional<Real> Integrator::EdelbaumPlaneReached() const { return impl_->sliding; }
 std::optional<Real> Integrator::EdelbaumEnd() const {
     return impl_->edelbaum ? std::optional<Real>(impl_->lawEnd) : std::nullopt;
 }

@@ -201,6 +201,9 @@ public:
     const std::vector<Moment>& Periapses() const;  // the radius's minima, in time order
     const std::vector<Moment>& AscendingNodes() const;  // z rising through 0, after the start
     std::optional<Real> EdelbaumEnd() const;            // s, when Edelbaum's law ends its thrust
+    // s, when the plane came to the target's: the sign of −cos u flips back and forth there, and
+    // the law goes on in the plane (the flips' average).
+    std::optional<Real> EdelbaumPlaneReached() const;
     Real ThrusterEnergy() const;                        // J, the power model's power to the thruster so far
     Real MinRadius() const;                  // m, so far, between steps too
     std::uint64_t Steps() const;
