@@ -886,7 +886,7 @@ def threed_section(r, out_dir, plot):
               "A coast from the perigee of 7 000 km, e = 0.1, at the ascending node. The rates are the slopes of a "
               "line through each turn's mean Ω and ω (64 samples a turn, which takes J2's short-period terms "
               "out), against −(3/2)·n·J2·(R/p)²·cos i and (3/4)·n·J2·(R/p)²·(5cos²i − 1) with the mean a and e. "
-              "They agree to first order in J2; the next order is J2·(R/p)² ≈ 7e-4 of them. At the critical "
+              "What is left, up to 2e-3 of the rates, is of the next order in J2: a turn's mean a and e are not quite the mean elements of the secular theory (they differ by terms of J2·(R/p)², and the rates go as a^−7/2). At the critical "
               "inclination acos(1/√5) = 63.43° the periapsis stands still: its rate is given against the "
               "equatorial one.", "")
         rows = []
