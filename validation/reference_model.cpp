@@ -472,10 +472,13 @@ struct Integrator::Impl {
         d[Y] = y[VY];
         d[Z] = y[VZ];
         if (flight.steering == Steering::RadialAngle) {
-            // The outward radial r̂, the tangent r̂ × n (clockwise about the start's normal n).
+            // The outward radial r̂, the tangent r̂ × n: clockwise about n, the orbit's normal turned
+            // to the start's side (in the plane +z, whichever way the flight goes round).
             const Real radial = thrustAccel * sinTetta - gravity;
             const Real tangential = thrustAccel * cosTetta;
-            const Vector tangent = Cross({cp, sp, cz}, frame.n);
+            const Vector h = Cross({y[X], y[Y], y[Z]}, {y[VX], y[VY], y[VZ]});
+            const Real hn = Norm(h) * (Dot(h, frame.n) < 0 ? -1 : 1);
+            const Vector tangent = Cross({cp, sp, cz}, {h.x / hn, h.y / hn, h.z / hn});
             d[VX] = radial * cp + tangential * tangent.x;
             d[VY] = radial * sp + tangential * tangent.y;
             d[VZ] = radial * cz + tangential * tangent.z - zPull;
