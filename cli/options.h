@@ -2,27 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "flight_setup.h"
+#include "oem_text.h"
 #include "sweep.h"
 
 namespace cli {
 
-enum class Format { Summary, Text, Csv };
+enum class Format { Summary, Text, Csv, Oem };
 
 // The options of all three commands, which the options themselves choose (--sweep or
 // --cases, --merge, else one flight); each option's row says which commands take it.
 struct Options {
     study::FlightSetup flight;
     Format format = Format::Summary;
+    std::optional<sim::UtcEpoch> epoch;  // --epoch: the OEM's start
     bool quiet = false;
     std::string output;      // empty: stdout
     std::string plot;        // empty: no picture
-    std::string plotFormat;  // "png" or "pdf"
+    std::string plotFormat;  // "png", "pdf" or "svg"
     std::uint64_t maxEvaluations = 0;  // 0: no limit
     double surfaceRadius = 0;          // m; 0: no surface
     std::vector<study::Sweep> sweeps;
