@@ -934,10 +934,11 @@ std::string CompareByOptions(const OptionCase& c) {
     std::atomic<int> stop{0};
     study::FlyControl control;
     control.stop = &stop;
-    auto sink = [&](double time, const sim::StateVector&, double, double) {
+    auto sink = [&](double time, const sim::StateVector&, const sim::PointSample&, double, double) {
         if (c.until && time >= *c.until) stop = 1;
     };
-    const study::FlightResult program = study::Fly(setup, control, sink, [](double, const sim::StateVector&) {});
+    const study::FlightResult program =
+        study::Fly(setup, control, sink, [](double, const sim::StateVector&, const sim::PointSample&) {});
     o("program_end", study::EndName(program.end))("program_flight_s", program.flightTime);
     o("program_target_s", program.events.target ? std::optional<double>(program.events.target->time) : std::nullopt);
     o("program_thrust_s", program.thrustSeconds)("program_shadow_s", program.shadowSeconds);
