@@ -997,15 +997,22 @@ def option_section(r):
     rows = []
     for c in cases:
         if "skipped" in c:
-            rows.append([c["name"], "not flown: " + c["skipped"], "—", "—", "—", "—"])
+            rows.append([c["name"], "not flown: " + c["skipped"]] + ["—"] * 6)
             continue
         prog = c.get("program_target_s") or c.get("program_flight_s")
-        ref = c.get("reference_target_s") or c.get("reference_end_s")
+        ref = c.get("edelbaum_s") or c.get("reference_target_s") or c.get("reference_end_s")
+
+        def pair(key, digits=5):
+            return g(c.get("program_" + key), digits) + " / " + g(c.get("reference_" + key), digits)
+
         rows.append([c["name"], c["program_end"], seconds(prog, 3), seconds(ref, 3),
-                     g(prog - ref if prog is not None and ref is not None else None),
-                     g(c.get("program_end_i_deg"), 5) + " / " + g(c.get("reference_end_i_deg"), 5)])
-    r.table(["flight", "program end", "program, s", "reference, s", "difference, s", "end i, ° (program / reference)"],
-            rows)
+                     g(prog - ref if prog is not None and ref is not None else None), pair("end_i_deg"),
+                     pair("shadow_s", 7), pair("thrust_s", 7)])
+        if "edelbaum_s" in c and c.get("program_end_dv_m_s") is not None:
+            excess = c["program_end_dv_m_s"] / c["edelbaum_delta_v_m_s"] - 1
+            r.check(f"{c['name']}: the program's Δv is not below Edelbaum's (the excess {g(excess)})", excess > -1e-3)
+    r.table(["flight", "program end", "program, s", "reference (Edelbaum's time for the Q-law), s", "difference, s",
+             "end i, ° (program / reference)", "shadow, s", "thrusting, s"], rows)
 
 
 def main():

@@ -824,10 +824,15 @@ struct OptionCase {
     const char* name;
     std::vector<std::pair<const char*, const char*>> options;
     std::optional<double> until;  // s
+    // A law the reference does not fly (the Q-law): against Edelbaum's time and Δv instead.
+    bool againstEdelbaum = false;
 };
 
 const std::vector<OptionCase>& OptionCases() {
     static const std::vector<OptionCase> cases = {
+        {"planar, prograde to 8 000 km (the row the next is checked against)",
+         {{"steering", "prograde"}, {"radius-end", "8000000"}},
+         std::nullopt},
         {"3-D at i = 0 against the planar reference, prograde to 8 000 km",
          {{"inclination", "0"}, {"steering", "prograde"}, {"radius-end", "8000000"}},
          std::nullopt},
@@ -873,6 +878,19 @@ const std::vector<OptionCase>& OptionCases() {
         {"duty 2 400 s of 5 880 s, prograde to 8 000 km",
          {{"duty", "2400/5880"}, {"steering", "prograde"}, {"radius-end", "8000000"}},
          std::nullopt},
+        {"Q-law from 7 000 km at 28.5° to the geostationary circle, 3.5e-4 m/s², against Edelbaum",
+         {{"radius-bgn", "7000000"},
+          {"circular-start", "1"},
+          {"acceleration", "0.00035"},
+          {"inclination", "28.5"},
+          {"steering", "qlaw"},
+          {"target-a", "42164000"},
+          {"target-e", "0"},
+          {"target-i", "0"},
+          {"target-a-tol", "10000"},
+          {"target-e-tol", "0.01"}},
+         std::nullopt,
+         true},
     };
     return cases;
 }
@@ -934,6 +952,7 @@ std::string CompareByOptions(const OptionCase& c) {
     std::atomic<int> stop{0};
     study::FlyControl control;
     control.stop = &stop;
+    control.maxEvaluations = 100'000'000;  // a law that does not get there stops in a minute or so
     auto sink = [&](double time, const sim::StateVector&, const sim::PointSample&, double, double) {
         if (c.until && time >= *c.until) stop = 1;
     };
@@ -942,8 +961,16 @@ std::string CompareByOptions(const OptionCase& c) {
     o("program_end", study::EndName(program.end))("program_flight_s", program.flightTime);
     o("program_target_s", program.events.target ? std::optional<double>(program.events.target->time) : std::nullopt);
     o("program_thrust_s", program.thrustSeconds)("program_shadow_s", program.shadowSeconds);
-    for (const char* column : {"a_m", "e", "i_deg", "raan_deg", "z_m"})
+    for (const char* column : {"a_m", "e", "i_deg", "raan_deg", "z_m", "dv_m_s"})
         if (const auto value = EndColumn(program, column)) o(std::string("program_end_") + column, *value);
+    if (c.againstEdelbaum) {
+        const Real i0 = flight.inclinationDegrees * Degree;
+        const Real iT = flight.targetOrbit && flight.targetOrbit->iDegrees ? *flight.targetOrbit->iDegrees * Degree : i0;
+        const reference::EdelbaumTransfer e = reference::Edelbaum(
+            flight.radiusBgn, flight.targetOrbit ? flight.targetOrbit->a : flight.radiusEnd, std::abs(i0 - iT),
+            flight.acceleration);
+        return o("edelbaum_s", e.time)("edelbaum_delta_v_m_s", e.deltaV).Text();
+    }
     try {
         reference::Integrator ref(flight, reference::Settings{});
         Real tEnd = c.until ? static_cast<Real>(program.flightTime) : 31558464.0L;

@@ -648,6 +648,29 @@ TEST(Reference3D, EdelbaumRaisesTheInclinationWhenAsked) {
     }
 }
 
+// The target's inclination is part of the orbit reached: the same a on another plane is not it.
+TEST(Reference3D, TargetOrbitWithItsInclination) {
+    for (const auto& [target, reaches] : {std::pair{28.5, true}, std::pair{28.0, false}}) {
+        SCOPED_TRACE(target);
+        reference::Flight f;
+        f.radiusBgn = 7000e3;
+        f.v = std::sqrt(3.986e14 / 7000e3);
+        f.radiusEnd = 1e12;
+        f.acceleration = 0.01;
+        f.steering = reference::Steering::Prograde;
+        f.inclinationDegrees = 28.5;
+        f.targetOrbit.emplace();
+        f.targetOrbit->a = 7500e3;
+        f.targetOrbit->eTolerance = 0.01;
+        f.targetOrbit->iDegrees = target;
+        f.targetOrbit->iToleranceDegrees = 0.1;
+        reference::Integrator flight(f, {});
+        EXPECT_EQ(flight.AdvanceUntil(reference::Stop::Orbit, 1e5L), reaches);
+        if (!reaches) continue;
+        EXPECT_NEAR(static_cast<double>(reference::Elements(flight.Now()).a), 7499e3, 1e-3);
+    }
+}
+
 }  // namespace threed
 
 namespace propulsion {
