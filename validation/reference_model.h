@@ -28,7 +28,7 @@ enum class Steering {
     Edelbaum,
 };
 
-// An end on the osculating (point-mass) orbit: both within their tolerance.
+// An end on the osculating (point-mass) orbit: a, e and, when given, i each within its tolerance.
 struct TargetOrbit {
     double a = 42164000, e = 0;  // m, -
     double aTolerance = 1000, eTolerance = 1e-3;
@@ -74,8 +74,8 @@ struct Flight {
     double dmdt = 0.001, ve = 10000, m0 = 10000;  // kg/s, m/s, kg: mass-flow model
     Steering steering = Steering::RadialAngle;
     bool j2 = false;  // the equatorial J2 term of the Earth's field
-    // The Earth's cylindrical shadow (radius EquatorialRadius, away from the Sun): no thrust
-    // and no mass flow inside. The Sun at sunDegrees from +x at the start, turning
+    // The Earth's shadow (shadowModel): no thrust and no mass flow in the cylinder or the
+    // umbra, both times the light in the penumbra. The Sun at sunDegrees from +x at the start, turning
     // counter-clockwise once per SunYear when sunTurning.
     bool shadow = false;
     double sunDegrees = 0;
