@@ -6,12 +6,12 @@
 #include <memory>
 #include <numbers>
 
+#include <qcustomplot.h>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
-#include <qcustomplot.h>
 
 namespace charts {
 
@@ -240,6 +240,43 @@ QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::v
     return rect;
 }
 
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
+    QCPAxis* lastTime = above->axis(QCPAxis::atBottom);
+    auto* rect = NewAxisRect(plot, lastTime->label(), Text(picture.planeTitle));
+    lastTime->setLabel(QString());
+    grid.addElement(grid.rowCount(), 0, rect);
+    if (QCPMarginGroup* margins = above->marginGroup(QCP::msLeft))
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    QCPAxis* days = rect->axis(QCPAxis::atBottom);
+    QCPAxis* degrees = rect->axis(QCPAxis::atLeft);
+    days->setRange(lastTime->range());
+    double low = 0, high = 0;
+    auto add = [&](const std::vector<std::pair<double, double>>& series, const QColor& colour,
+                   const std::string& name) {
+        const auto n = static_cast<qsizetype>(series.size());
+        QVector<double> t(n), value(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            t[i] = series[static_cast<std::size_t>(i)].first / DaySeconds;
+            value[i] = series[static_cast<std::size_t>(i)].second;
+            if (std::isfinite(value[i])) low = std::min(low, value[i]), high = std::max(high, value[i]);
+        }
+        auto* graph = plot.addGraph(days, degrees);
+        graph->setPen(QPen(colour, 1.2));
+        graph->setData(t, value, true);
+        graph->setScatterStyle(DotWhenAlone(n));
+        graph->setName(Text(name));
+    };
+    add(picture.inclination, InclinationColour, picture.inclinationName);
+    add(picture.thrustOut, ThrustColour, picture.thrustOutName);
+    degrees->setRange(low - 5, high + 5);
+    auto* legend = new QCPLegend;
+    rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    for (int g = plot.graphCount() - 2; g < plot.graphCount(); ++g)
+        legend->addItem(new QCPPlottableLegendItem(legend, plot.graph(g)));
+    return rect;
+}
+
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow) {
     QCPAxis* days = thrustChart.axis(QCPAxis::atBottom);
     const int columns = std::max(1, thrustChart.width());
@@ -249,7 +286,8 @@ void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<
     // still marks it.
     std::vector<double> dark(static_cast<std::size_t>(columns), 0);
     for (const ShadowShare& stretch : shadow) {
-        const double a = (stretch.from / DaySeconds - from) / perColumn, b = (stretch.to / DaySeconds - from) / perColumn;
+        const double a = (stretch.from / DaySeconds - from) / perColumn,
+                     b = (stretch.to / DaySeconds - from) / perColumn;
         for (int c = std::max(0, static_cast<int>(a)); c < columns && c <= static_cast<int>(b); ++c) {
             const double overlap = std::min<double>(b, c + 1) - std::max<double>(a, c);
             dark[static_cast<std::size_t>(c)] += std::max(overlap, 1e-3) * stretch.share;
@@ -437,12 +475,13 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     body->addElement(0, 1, right);
     body->setColumnStretchFactors({1.0, 1.15});
 
-    QCPAxisRect* trajectory =
-        AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn, picture.radiusEnd, picture.target);
+    QCPAxisRect* trajectory = AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn,
+                                            picture.radiusEnd, picture.target);
     const std::vector<QCPAxisRect*> timeCharts = AddTimeCharts(plot, *right, picture.titles, picture.points);
     QCPAxisRect* thrust = nullptr;
     if (!picture.thrustAngle.empty() || !picture.shadow.empty())
         thrust = AddThrustChart(plot, *right, timeCharts, picture);
+    if (!picture.inclination.empty()) AddPlaneChart(plot, *right, thrust ? thrust : timeCharts.back(), picture);
     EqualScales(plot, *trajectory);
     if (thrust) WidenShadow(plot, *thrust, picture.shadow);
 

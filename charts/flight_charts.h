@@ -51,6 +51,7 @@ void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days);
 
 inline const QColor ThrustColour{220, 20, 160};
 inline const QColor ThrottleColour{90, 90, 90};
+inline const QColor InclinationColour{90, 90, 90};
 inline const QColor ShadowColour{40, 40, 90};  // its alpha from the share of the stretch in the shadow
 inline const QColor TargetOrbitColour{0, 150, 0};
 
@@ -59,6 +60,9 @@ inline const QColor TargetOrbitColour{0, 150, 0};
 // their share, and the throttle from 0 to 1 on the right where the picture has one.
 QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<QCPAxisRect*>& timeCharts,
                             const FlightPicture& picture);
+// In 3-D, below the chart `above` (its time title moves under it): the inclination and the
+// thrust's angle out of the orbit's plane, in degrees, with a legend.
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
 // Once the plot is laid out: the shading redrawn per pixel column, by the column's share of
 // time in the shadow, so that a short passage shows on a long flight.
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow);

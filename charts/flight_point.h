@@ -93,7 +93,7 @@ struct ShadowShare {
 // The orbit a flight steers to, drawn on the trajectory: a circle of radius a for e = 0, else
 // the ellipse with a focus at the Earth's centre and its periapsis toward `periapsis`.
 struct TargetOrbit {
-    double a = 0, e = 0;  // m, -
+    double a = 0, e = 0;   // m, -
     double periapsis = 0;  // rad from +x
 };
 
@@ -112,6 +112,10 @@ struct FlightPicture {
     std::vector<ShadowShare> shadow;
     std::vector<std::pair<double, double>> throttle;
     std::string thrustTitle, throttleTitle;
+    // In 3-D only, else empty: one more chart, in degrees against time, of the osculating
+    // inclination and the thrust's angle out of the orbit's plane (NaN where it is off).
+    std::vector<std::pair<double, double>> inclination, thrustOut;
+    std::string planeTitle, inclinationName, thrustOutName;
 };
 
 // The entry of veldarin-flight's plotting module, looked up by this name: the picture's

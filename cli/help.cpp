@@ -107,8 +107,16 @@ constexpr const char* TransferDetails = R"(
   the orbit, the fuel bound, the surface or the year.
   An option that changes nothing is refused, given, swept or a column of
   --cases, as another model's is: --tetta with prograde, retrograde or qlaw
-  steering, --v with --circular-start, --sun-angle or --sun-turning without
-  --shadow, the target's tolerances and --target-e without --target-a.
+  steering, --v with --circular-start, --sun-angle, --sun-turning or
+  --obliquity without --shadow, the target's tolerances and --target-e without
+  --target-a.
+  With --inclination, --raan or --obliquity the flight is 3-D: the start's
+  plane tilted by the inclination about the line of nodes (+x turned by the
+  RAAN), the start its ascending node; radial-angle and inertial steer in the
+  start's plane, the Q-law in the osculating one; J2 is the whole field; the
+  Sun is at (cos l, sin l cos eps, sin l sin eps). The CSV adds z_m, vz_m_s,
+  i_deg, raan_deg, argp_deg, thrust_in_deg and thrust_out_deg, the summary
+  i_deg= and raan_deg= of the end.
   With one of these on (but --circular-start alone), the flight flies the
   transfer equations: the summary adds thrust_s= (the time thrusting) and
   shadow_s= (the time in shadow), the CSV adds thrust_deg (the thrust's

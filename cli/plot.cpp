@@ -255,8 +255,8 @@ double PictureRadiusEnd(const sim::FlightParams& fp) {
 }
 
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                      charts::PointReduction points, std::string& bytes, std::string& error,
-                      const ThrustTrack* thrust) {
+                      charts::PointReduction points, std::string& bytes, std::string& error, const ThrustTrack* thrust,
+                      const charts::PointReduction* plane) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
     picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — " + Inputs(o) +
@@ -272,6 +272,13 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
         thrust->Into(picture);
         picture.thrustTitle = "thrust from velocity, °";
         picture.throttleTitle = "throttle";
+    }
+    if (plane && !plane->empty()) {
+        picture.inclination = plane->Series(PlaneInclination);
+        picture.thrustOut = plane->Series(PlaneThrustOut);
+        picture.planeTitle = "orbit plane, °";
+        picture.inclinationName = "inclination";
+        picture.thrustOutName = "thrust out of the plane";
     }
 
     // Drawn by a process of its own, which a signal ends at once and whose memory, however

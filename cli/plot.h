@@ -67,6 +67,9 @@ private:
     std::vector<Bucket> buckets_;
 };
 
+// Where the plane's reduction keeps its two angles among a point's quantities.
+inline constexpr charts::Quantity PlaneInclination = charts::Radius, PlaneThrustOut = charts::Speed;
+
 // The radius of the picture's outer circle: the radius end, or for a target orbit without
 // one the target's apoapsis a(1+e).
 double PictureRadiusEnd(const sim::FlightParams& fp);
@@ -74,9 +77,11 @@ double PictureRadiusEnd(const sim::FlightParams& fp);
 // The flight's picture in options.plotFormat. Otherwise the status and the reason: Write
 // when it cannot be drawn, RunError when the drawing ran out of memory or failed, and
 // RunError with no reason once a signal was caught.
-// With the transfer physics, `thrust` adds the thrust angle's chart and the shadow to it.
+// With the transfer physics, `thrust` adds the thrust angle's chart and the shadow to it; in
+// 3-D, `plane` (the inclination and the thrust out of the plane, PlaneInclination and
+// PlaneThrustOut) the plane's chart.
 ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error,
-                      const ThrustTrack* thrust = nullptr);
+                      const ThrustTrack* thrust = nullptr, const charts::PointReduction* plane = nullptr);
 
 }  // namespace cli

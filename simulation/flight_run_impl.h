@@ -24,8 +24,6 @@ constexpr double FirstStep = 0.03125;  // s
 
 inline double Sgn(double value) { return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0); }
 
-inline double RadiusOf(const StateVector& s) { return std::sqrt(s[PosX] * s[PosX] + s[PosY] * s[PosY]); }
-
 // A crossing is found to this fraction of its step, far below the tolerance's effect.
 constexpr double CrossingResolution = 1e-10;
 constexpr int CrossingIterations = 60;
@@ -98,7 +96,7 @@ double FlightRunOf<Dynamics>::G(const EventRow& row, double time, const StateVec
 
 template <class Dynamics>
 bool FlightRunOf<Dynamics>::NoteStep() {
-    const double r = RadiusOf(StateNow);
+    const double r = RadiusOf<Comps>(StateNow);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
         const std::size_t i = endRows_[k];
@@ -178,7 +176,7 @@ RunEnd FlightRunOf<Dynamics>::KeepCrossings(RunEnd end) {
 
     if (end == RunEnd::Surface && events_.surface) {
         TimeNow = events_.surface->time;
-        events_.minRadius = std::min(events_.minRadius, RadiusOf(events_.surface->state));
+        events_.minRadius = std::min(events_.minRadius, RadiusOf<Comps>(events_.surface->state));
     }
     // Out of fuel after a run error: no output point told it.
     if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
@@ -221,7 +219,7 @@ Crossing FlightRunOf<Dynamics>::Search(const EventRow& row, const StepStart& fro
     // Positive once the event has happened; a regula falsi with the Illinois halving.
     const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gEnd > 0);
     auto past = [&](const Crossing& c) {
-        const double g = G(row, c.time, c.state, RadiusOf(c.state));
+        const double g = G(row, c.time, c.state, RadiusOf<Comps>(c.state));
         return rising ? g : -g;
     };
     double a = 0, fa = past({from.time, from.state});
@@ -275,7 +273,7 @@ void FlightRunOf<Dynamics>::SetUp() {
     FuelBound = Checked(fp_.Mass0 * 0.1);
     table_ = BuiltInEvents(fp_, FuelBound, surfaceRadius_);
     if constexpr (requires { dyn_.AddEvents(table_); }) dyn_.AddEvents(table_);
-    events_.minRadius = RadiusOf(StateNow);
+    events_.minRadius = RadiusOf<Comps>(StateNow);
     endCount_ = pendingCount_ = repeatingCount_ = 0;
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
@@ -375,7 +373,7 @@ void FlightRunOf<Dynamics>::OutputPoint() {
     book_.Tell(table_, Direction, TimeNow, false, observer_);
     ++counts_.points;
     OutValues[2] = dyn_.Radius;
-    OutValues[3] = Checked(std::sqrt(StateNow[VelX] * StateNow[VelX] + StateNow[VelY] * StateNow[VelY]));
+    OutValues[3] = Checked(SpeedOf<Comps>(StateNow));
     if constexpr (HasSamples<Dynamics>()) observer_.Sample(dyn_.Sample(TimeNow, StateNow));
     observer_.OutputPoint(TimeNow, StateNow, OutValues[2], OutValues[3]);
     book_.toldTime = TimeNow;

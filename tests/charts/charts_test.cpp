@@ -291,6 +291,34 @@ TEST_F(ChartsTest, TheThrustChartGoesUnderTheOthersWithItsShadow) {
     EXPECT_EQ(bands[0]->clipAxisRect(), thrust);
 }
 
+// In 3-D one more chart under the thrust's: the inclination and the thrust out of the plane,
+// both in view, named in a legend, with the time title under them.
+TEST_F(ChartsTest, ThePlaneChartGoesUnderTheThrustChart) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 200; ++i) points.push_back(Wavy(64.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    charts::FlightPicture picture;
+    picture.thrustAngle = {{64, 10}, {128, 20}};
+    picture.planeTitle = "plane";
+    picture.inclinationName = "i";
+    picture.thrustOutName = "out";
+    picture.inclination = {{64, 28.5}, {128, 27}, {192, 25}};
+    picture.thrustOut = {{64, -40}, {128, std::nan("")}, {192, 40}};
+    QCPAxisRect* thrust = charts::AddThrustChart(plot, *plot.plotLayout(), shown, picture);
+    QCPAxisRect* plane = charts::AddPlaneChart(plot, *plot.plotLayout(), thrust, picture);
+    EXPECT_EQ(plot.plotLayout()->element(charts::QuantityCount + 1, 0), plane);
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->label(), QString("t"));
+    EXPECT_EQ(thrust->axis(QCPAxis::atBottom)->label(), QString());
+    EXPECT_EQ(plane->axis(QCPAxis::atLeft)->label(), QString("plane"));
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->range(), shown.front()->axis(QCPAxis::atBottom)->range());
+    const QCPRange degrees = plane->axis(QCPAxis::atLeft)->range();
+    EXPECT_LT(degrees.lower, -40);
+    EXPECT_GT(degrees.upper, 40);
+    ASSERT_EQ(plane->graphs().size(), 2);
+    EXPECT_EQ(plane->graphs()[0]->name(), QString("i"));
+    EXPECT_EQ(plane->graphs()[1]->dataCount(), 3);
+}
+
 // A year on the chart: a passage of a minute is a small part of a pixel column, and its
 // column is shaded all the same; a column without shadow is not.
 TEST_F(ChartsTest, AShortPassageShowsOnALongFlight) {
@@ -326,7 +354,8 @@ TEST_F(ChartsTest, TheTargetOrbitIsDrawnAndInView) {
     QCPAxisRect* trajectory = charts::AddTrajectory(plot, *plot.plotLayout(), Titles, points, 7e6, 0, target);
     QCPCurve* orbit = nullptr;
     for (int i = 0; i < plot.plottableCount(); ++i)
-        if (auto* curve = qobject_cast<QCPCurve*>(plot.plottable(i)); curve && curve->pen().color() == charts::TargetOrbitColour)
+        if (auto* curve = qobject_cast<QCPCurve*>(plot.plottable(i));
+            curve && curve->pen().color() == charts::TargetOrbitColour)
             orbit = curve;
     ASSERT_NE(orbit, nullptr);
     double top = -1e300, bottom = 1e300;
@@ -334,7 +363,7 @@ TEST_F(ChartsTest, TheTargetOrbitIsDrawnAndInView) {
         top = std::max(top, p->value);
         bottom = std::min(bottom, p->value);
     }
-    EXPECT_NEAR(top, 5000, 1e-6);     // periapsis a (1 - e) up the +y axis, km
+    EXPECT_NEAR(top, 5000, 1e-6);       // periapsis a (1 - e) up the +y axis, km
     EXPECT_NEAR(bottom, -15000, 1e-6);  // apoapsis a (1 + e) down it
     EXPECT_LE(trajectory->axis(QCPAxis::atLeft)->range().lower, -15000);
     EXPECT_LT(trajectory->axis(QCPAxis::atLeft)->range().upper, 2 * 15000);

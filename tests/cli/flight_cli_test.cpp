@@ -367,9 +367,9 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of eleven options, the integrator's three and two transfer
+    // The transfer physics' group of fourteen options, the integrator's three and two transfer
     // examples with what they print (20 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 178);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 186);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -1199,7 +1199,8 @@ TEST(FlightPlot, ProgradeThrustIsALevelLineAgainstTheVelocity) {
         all += rows[y];
     }
     ASSERT_GT(all, 500);
-    const int level = std::max_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const int level =
+        std::max_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     int near = 0;
     for (int y = level - 3; y <= level + 3; ++y) near += rows[y];
     EXPECT_GE(near, 0.98 * all);
@@ -1210,8 +1211,8 @@ TEST(FlightPlot, ProgradeThrustIsALevelLineAgainstTheVelocity) {
 TEST(FlightPlot, TheTargetOrbitIsDrawnAndScalesTheTrajectory) {
     Folder dir;
     const std::string file = (dir / "flight.png").string();
-    const Result r =
-        RunFlight({"--plot", file, "--steering", "qlaw", "--target-a", "7200000", "--target-e", "0.05", "--acceleration", "0.01"});
+    const Result r = RunFlight({"--plot", file, "--steering", "qlaw", "--target-a", "7200000", "--target-e", "0.05",
+                                "--acceleration", "0.01"});
     ASSERT_EQ(r.status, 8) << r.err;
     const QImage image(QString::fromStdString(file));
     EXPECT_GT(CountColour(image, Trajectory, charts::TargetOrbitColour), 300);
