@@ -236,11 +236,15 @@ Frame StartFrame(const Flight& f) {
     return {{co, so, 0}, {0 - so * ci, co * ci, si}, {so * si, 0 - co * si, ci}};
 }
 
+}  // namespace
+
 State StartState(const Flight& f) {
     const Frame frame = StartFrame(f);
     const Real r = f.radiusBgn, v = f.v;
     return {r * frame.p.x, r * frame.p.y, v * frame.q.x, v * frame.q.y, r * frame.p.z, v * frame.q.z};
 }
+
+namespace {
 
 // The switches that hold over a step: the shadow's, Edelbaum's side of the plane, the
 // thruster's power limits. A step that sees one change ends where it changes.

@@ -134,6 +134,8 @@ struct Vector {
     Real x = 0, y = 0, z = 0;
 };
 
+// The flight's start: radiusBgn on the line of nodes, v ahead in the tilted plane.
+State StartState(const Flight& flight);
 Real Radius(const State& s);
 Orbit Elements(const State& s);
 Real Energy(const State& s);  // m^2/s^2, of the point-mass field

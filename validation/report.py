@@ -948,6 +948,7 @@ def threed_section(r, out_dir, plot):
         if plot:
             light_plot(c, os.path.join(out_dir, "validation-light.png"))
             r.out("![The light factor across a geostationary equinox eclipse](validation-light.png)", "")
+    threed_flights_section(r)
     for c in closed(r, "power"):
         r.out("### The power model", "",
               f"1 200 kg, 5 kW, Isp 1 800 s, η 0.55: T = 2ηP/(g0 Isp) = {g(c['thrust_n'], 6)} N. With no decay, bus, "
@@ -958,6 +959,55 @@ def threed_section(r, out_dir, plot):
         r.check("power model: 0.3116 N for the 5 kW example", abs(c["thrust_n"] - 0.3116) < 5e-5)
         r.check("power model: the mass-flow model's flight within 1 mm", c["position_difference_m"] < 1e-3)
     option_section(r)
+
+
+def threed_flights_section(r):
+    cases = r.group("threed")
+    if not cases:
+        return
+    r.out("### The program's 3-D flights beside the reference", "",
+          "The program's 3-D model (`--inclination`, `--raan`, `--obliquity`) at accuracy 8 and 64 s against the "
+          "reference at every output point, state against state in three dimensions. «i», «Ω» are the "
+          "osculating inclination and node of the program's and the reference's state at the program's last point.",
+          "")
+    rows = []
+    for c in cases:
+        i = c["inputs"]
+        err = crossing_error(c)
+
+        def pair(program, reference, digits=6):
+            return g(program, digits) + " / " + g(reference, digits)
+
+        def node(value):  # within (−180°, 180°]: a node just past +x reads as a small angle either way
+            return None if value is None else value - 360 * round(value / 360)
+
+        rows.append([c["name"], c["end"], seconds(crossing(c), 4), seconds(c["reference_crossing_s"], 4), g(err),
+                     g(c["max_position_error_m"]), pair(c.get("end_i_deg"), c.get("reference_end_i_deg"), 8),
+                     pair(node(c.get("end_raan_deg")), node(c.get("reference_end_raan_deg")), 8) if i.get("inclination") else "—",
+                     pair(c.get("program_shadow_s"), c.get("reference_shadow_s"), 9) if i.get("shadow") else "—"])
+        if c["reference_crossing_s"] is not None or c["until_s"] is None:
+            r.check(f"3-D, {c['name']}: the program's crossing within 1e-6 (relative) of the reference's",
+                    err is not None and abs(err) < 1e-6 * c["reference_crossing_s"])
+        scale = i["radius_end"] if c["until_s"] is None else i["radius_bgn"]
+        r.check(f"3-D, {c['name']}: the program stays within 1e-4 of the radius of the reference at every point",
+                c["max_position_error_m"] < 1e-4 * scale)
+        if c.get("end_i_deg") is not None and c.get("reference_end_i_deg") is not None:
+            r.check(f"3-D, {c['name']}: the end's inclination within 1e-6° of the reference's",
+                    abs(c["end_i_deg"] - c["reference_end_i_deg"]) < 1e-6)
+        if i.get("shadow") and c["until_s"] is not None:  # a coast: a spiral's arcs move with its errors
+            prog, ref = c.get("program_shadow_s"), c.get("reference_shadow_s")
+            r.check(f"3-D, {c['name']}: the time in the shadow within 1e-6 s a turn of the reference's",
+                    prog is not None and abs(prog - ref) < 1e-6 * max(1, c["last_point_s"] / 86164))
+    r.table(["flight", "end", "program crossing, s", "reference crossing, s", "Δ crossing, s", "max position error, m",
+             "end i, ° (program / reference)", "end Ω, °", "shadow, s"], rows)
+    planar = next((c for c in cases if c["name"].endswith("planar")), None)
+    flat = next((c for c in cases if "RAAN 30°" in c["name"] and "i = 0" in c["name"]), None)
+    if planar and flat and crossing(planar) is not None and crossing(flat) is not None:
+        gap = crossing(flat) - crossing(planar)
+        r.out(f"The 3-D model in the planar plane crosses {g(gap)} s after the planar model "
+              f"({g(gap / crossing(planar))} relative); both against the reference as in the table.", "")
+        r.check("3-D at i = 0 (RAAN 30°): the crossing within 1e-8 (relative) of the planar flight's",
+                abs(gap) < 1e-8 * crossing(planar))
 
 
 def light_plot(c, path):

@@ -68,6 +68,7 @@ struct Comparison {
     Real referenceShadow = 0, referenceThrusting = 0;    // s, up to the program's last point
     std::uint64_t referenceArcs = 0;                     // shadow arcs entered
     reference::State endState;                           // the program's, at its last point or end crossing
+    reference::Orbit referenceEnd;                       // the reference's orbit at the program's last point
     double endCrossingTime = 0;                          // s, of that
 };
 
@@ -94,6 +95,9 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
     default: f.steering = reference::Steering::RadialAngle; break;
     }
     f.j2 = ph.j2;
+    f.inclinationDegrees = ph.inclination;
+    f.raanDegrees = ph.raan;
+    f.obliquityDegrees = ph.obliquity;
     if (ph.circularStart) f.v = static_cast<double>(reference::CircularSpeed(in.RadiusBgn, ph.j2));
     f.shadow = ph.shadow;
     f.sunDegrees = ph.sunAngle;
@@ -123,9 +127,14 @@ std::optional<Real> PrecessionRate(const std::vector<reference::Moment>& periaps
     return turned / (periapses.back().time - periapses[1].time);
 }
 
-reference::State ProgramState(const sim::StateVector& s) {
-    return {s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY]};
+// z and vz where the program flies its 3-D model; its planar flights have none.
+reference::State ProgramState(const sim::StateVector& s, bool spatial) {
+    return {s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], spatial ? s[sim::PosZ] : 0,
+            spatial ? s[sim::VelZ] : 0};
 }
+
+// hypot(d, 0) is d: a planar distance as it always was.
+Real Distance(Real dx, Real dy, Real dz) { return std::hypot(std::hypot(dx, dy), dz); }
 
 void Track(Comparison::Drift& d, const reference::Orbit& start, const reference::State& s) {
     const reference::Orbit o = reference::Elements(s);
@@ -137,7 +146,9 @@ void Track(Comparison::Drift& d, const reference::Orbit& start, const reference:
     d.maxH = std::max(d.maxH, d.endH);
 }
 
-Real RadialSpeed(const reference::State& s) { return (s.x * s.vx + s.y * s.vy) / reference::Radius(s); }
+Real RadialSpeed(const reference::State& s) {
+    return (s.x * s.vx + s.y * s.vy + s.z * s.vz) / reference::Radius(s);
+}
 
 Comparison Compare(const Case& c, const reference::Settings& settings) {
     Comparison out;
@@ -157,7 +168,8 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     } catch (const reference::Failure& f) {
         out.failure = f.what();
     }
-    const reference::State start{flight.radiusBgn, 0, 0, flight.v};
+    const reference::State start = reference::StartState(flight);
+    const bool spatial = c.setup.physics.Spatial();
     out.referenceStartSpeed = flight.v;
     std::vector<reference::Moment> programPeriapses;
     const reference::Orbit startOrbit = reference::Elements(start);
@@ -167,7 +179,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     std::optional<std::pair<double, reference::State>> previous;
     double previousMass = 0;
     auto sink = [&](double time, const sim::StateVector& state, const sim::PointSample&, double, double) {
-        const reference::State p = ProgramState(state);
+        const reference::State p = ProgramState(state, spatial);
         out.endState = p;
         out.endCrossingTime = time;
         ++out.points;
@@ -177,11 +189,12 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
             try {
                 ref->AdvanceTo(time);
                 const reference::State r = ref->Now();
-                out.endPositionError = static_cast<double>(std::hypot(p.x - r.x, p.y - r.y));
+                out.endPositionError = static_cast<double>(Distance(p.x - r.x, p.y - r.y, p.z - r.z));
                 out.maxPositionError = std::max(out.maxPositionError, out.endPositionError);
                 out.maxVelocityError =
-                    std::max(out.maxVelocityError, static_cast<double>(std::hypot(p.vx - r.vx, p.vy - r.vy)));
+                    std::max(out.maxVelocityError, static_cast<double>(Distance(p.vx - r.vx, p.vy - r.vy, p.vz - r.vz)));
                 Track(out.referenceDrift, startOrbit, r);
+                out.referenceEnd = reference::Elements(r);
             } catch (const reference::Failure& f) {
                 out.failure = f.what();
             }
@@ -217,7 +230,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     };
     // A flight that ends on a crossing (the target orbit) ends in the state there.
     auto crossings = [&](double time, const sim::StateVector& state, const sim::PointSample&) {
-        out.endState = ProgramState(state);
+        out.endState = ProgramState(state, spatial);
         out.endCrossingTime = time;
     };
     study::FlyControl control;
@@ -496,6 +509,83 @@ void PhysicsCases(bool quick, std::vector<Case>& cases) {
         cases.push_back(c);
     }
 
+    // In three dimensions: the 3-D model in the planar plane (a RAAN alone) beside the planar flight,
+    // tilted spirals, an inclined J2 coast (its node turns) and the geostationary shadow with the
+    // Sun on the ecliptic.
+    struct Spatial {
+        const char* name;
+        bool quick;
+        double inclination, raan, obliquity;
+        void (*set)(study::FlightSetup&);
+        std::optional<double> until;
+    };
+    auto toLow = [](study::FlightSetup& s) {
+        s.physics.steering = sim::Steering::Prograde;
+        s.inputs.RadiusEnd = 8e6;
+    };
+    auto geo = [](study::FlightSetup& s) {
+        s.inputs.Acceleration = 0;
+        s.inputs.RadiusBgn = 42164e3;
+        s.physics.circularStart = true;
+        s.physics.shadow = true;
+        s.inputs.RadiusEnd = NoTarget;
+    };
+    const double geoPeriod = 2 * 3.141592653589793 * std::sqrt(42164e3 * 42164e3 * 42164e3 / Mu);
+    const Spatial spatial[] = {
+        {"prograde to 8 000 km, planar", true, 0, 0, 0, toLow, std::nullopt},
+        {"prograde to 8 000 km, i = 0 and RAAN 30° (the 3-D model in the planar plane)", true, 0, 30, 0, toLow,
+         std::nullopt},
+        {"prograde to 8 000 km at 28.5°", true, 28.5, 0, 0, toLow, std::nullopt},
+        {"prograde to 8 000 km at 51.6°, RAAN 40°, J2, circular start", false, 51.6, 40, 0,
+         [](study::FlightSetup& s) {
+             s.physics.steering = sim::Steering::Prograde;
+             s.inputs.RadiusEnd = 8e6;
+             s.physics.j2 = true;
+             s.physics.circularStart = true;
+         },
+         std::nullopt},
+        {"J2 coast from 7 000 km at 50°, e = 0.1, 3 days", true, 50, 0, 0,
+         [](study::FlightSetup& s) {
+             s.inputs.Acceleration = 0;
+             s.inputs.RadiusBgn = 7000e3;
+             s.inputs.V = std::sqrt(Mu * 1.1 / 7000e3);
+             s.inputs.RadiusEnd = NoTarget;
+             s.physics.j2 = true;
+         },
+         3 * 86400.0},
+        {"geostationary coast, shadow, obliquity 23.44°, Sun at 0° (equinox), 3 turns", true, 0, 0, 23.44, geo,
+         3.25 * geoPeriod},
+        {"geostationary coast, shadow, obliquity 23.44°, Sun at 90° (solstice), 3 turns", false, 0, 0, 23.44,
+         [](study::FlightSetup& s) {
+             s.inputs.Acceleration = 0;
+             s.inputs.RadiusBgn = 42164e3;
+             s.physics.circularStart = true;
+             s.physics.shadow = true;
+             s.physics.sunAngle = 90;
+             s.inputs.RadiusEnd = NoTarget;
+         },
+         3.25 * geoPeriod},
+        {"the example spiral at 28.5°, J2, circular start, shadow, obliquity 23.44°, Sun turning", false, 28.5, 0,
+         23.44,
+         [](study::FlightSetup& s) {
+             s.physics.steering = sim::Steering::Prograde;
+             s.physics.j2 = true;
+             s.physics.circularStart = true;
+             s.physics.shadow = true;
+             s.physics.sunTurning = true;
+         },
+         std::nullopt},
+    };
+    for (const Spatial& row : spatial) {
+        if (quick && !row.quick) continue;
+        study::FlightSetup s;
+        row.set(s);
+        s.physics.inclination = row.inclination;
+        s.physics.raan = row.raan;
+        s.physics.obliquity = row.obliquity;
+        cases.push_back({"threed", std::string("constant, ") + row.name, s, row.until});
+    }
+
     // The accuracy slider on shadowed flights: the thrust switches off and on at each arc.
     const std::vector<int> accuracies = quick ? std::vector<int>{6, 9} : std::vector<int>{4, 5, 6, 7, 8, 9, 10};
     for (const bool constant : {true, false}) {
@@ -587,6 +677,7 @@ std::string ToJson(const Comparison& r) {
     if (ph.j2) inputs("j2", true);
     if (ph.circularStart) inputs("circular_start", true);
     if (ph.shadow) inputs("shadow", true)("sun_angle", ph.sunAngle)("sun_turning", ph.sunTurning);
+    if (ph.Spatial()) inputs("inclination", ph.inclination)("raan", ph.raan)("obliquity", ph.obliquity);
     if (ph.HasTarget())
         inputs("target_a", ph.targetA)("target_e", ph.targetE)("target_a_tol", ph.targetATol)("target_e_tol",
                                                                                               ph.targetETol);
@@ -615,6 +706,12 @@ std::string ToJson(const Comparison& r) {
         o("end_state_s", r.endCrossingTime)("end_a_m", end.a)("end_e", end.e)("end_radius_m",
                                                                               reference::Radius(r.endState));
         o("reference_flies", ReferenceFlies(r.c.setup));
+        if (ph.Spatial()) {
+            const Real degree = 180 / 3.14159265358979323846264338327950288L;
+            o("end_i_deg", end.i * degree)("end_raan_deg", end.raan * degree)("reference_end_i_deg",
+                                                                               r.referenceEnd.i * degree);
+            o("reference_end_raan_deg", r.referenceEnd.raan * degree);
+        }
     }
     return o.Text();
 }
@@ -830,19 +927,8 @@ struct OptionCase {
 
 const std::vector<OptionCase>& OptionCases() {
     static const std::vector<OptionCase> cases = {
-        {"planar, prograde to 8 000 km (the row the next is checked against)",
+        {"planar, prograde to 8 000 km (the options' path itself)",
          {{"steering", "prograde"}, {"radius-end", "8000000"}},
-         std::nullopt},
-        {"3-D at i = 0 against the planar reference, prograde to 8 000 km",
-         {{"inclination", "0"}, {"steering", "prograde"}, {"radius-end", "8000000"}},
-         std::nullopt},
-        {"prograde at 28.5°, RAAN 40°, J2, circular start, to 8 000 km",
-         {{"inclination", "28.5"},
-          {"raan", "40"},
-          {"j2", "1"},
-          {"circular-start", "1"},
-          {"steering", "prograde"},
-          {"radius-end", "8000000"}},
          std::nullopt},
         {"Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°, 3.5e-4 m/s²",
          {{"radius-bgn", "7000000"},
@@ -854,14 +940,6 @@ const std::vector<OptionCase>& OptionCases() {
           {"target-i", "0"},
           {"radius-end", "1e12"}},
          std::nullopt},
-        {"geostationary coast at the equinox, obliquity 23.44°, shadow, 3 days",
-         {{"radius-bgn", "42164000"},
-          {"circular-start", "1"},
-          {"acceleration", "0"},
-          {"shadow", "1"},
-          {"obliquity", "23.44"},
-          {"radius-end", "1e12"}},
-         3 * 86164.0},
         {"power model: 1 200 kg, 5 kW, Isp 1 800 s, η 0.55, 5 %/yr, conical shadow, to 8 000 km",
          {{"model", "power"},
           {"m0", "1200"},
