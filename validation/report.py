@@ -151,7 +151,7 @@ def intro(r, short):
         + ", which builds `veldarin-validate`, flies every case below through the program's own core "
         "(`study::Fly`, the same run as the window and `veldarin-flight`) and, beside it, through an "
         "independent integration of the same equations of motion, and writes this page, "
-        "`validation-accuracy.png` and `validation-shadow.png` from what they give. Nothing here is typed in by hand.",
+        "`validation-accuracy.png`, `validation-shadow.png` and `validation-light.png` from what they give. Nothing here is typed in by hand.",
         "",
         "**The reference** (`validation/reference_model.cpp`, no code of the program): the equations as "
         "the flight model describes them — gravity μ/r² towards the centre, μ = 3.986e14 m³/s², a thrust "
