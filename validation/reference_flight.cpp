@@ -118,13 +118,16 @@ Options ParseArguments(int argc, char** argv) {
         } else if (name == "power" || name == "power-decay" || name == "bus-power" || name == "efficiency" ||
                    name == "isp" || name == "power-min" || name == "power-max") {
             static constexpr std::pair<const char*, double reference::PowerModel::*> Powers[] = {
-                {"power", &reference::PowerModel::power},       {"power-decay", &reference::PowerModel::decayPercent},
-                {"bus-power", &reference::PowerModel::bus},     {"efficiency", &reference::PowerModel::efficiency},
-                {"isp", &reference::PowerModel::isp},           {"power-min", &reference::PowerModel::powerMin},
+                {"power", &reference::PowerModel::power},
+                {"power-decay", &reference::PowerModel::decayPercent},
+                {"bus-power", &reference::PowerModel::bus},
+                {"efficiency", &reference::PowerModel::efficiency},
+                {"isp", &reference::PowerModel::isp},
+                {"power-min", &reference::PowerModel::powerMin},
                 {"power-max", &reference::PowerModel::powerMax},
             };
-            const auto* entry = std::find_if(std::begin(Powers), std::end(Powers),
-                                             [&](const auto& e) { return name == e.first; });
+            const auto* entry =
+                std::find_if(std::begin(Powers), std::end(Powers), [&](const auto& e) { return name == e.first; });
             power.*(entry->second) = static_cast<double>(ParseNumber(name, value));
             powerGiven = true;
         } else if (name == "shadow-model") {
@@ -133,7 +136,8 @@ Options ParseArguments(int argc, char** argv) {
         } else if (name == "duty") {
             const auto slash = value.find('/');
             if (slash == std::string::npos) Usage("--duty takes ON/PERIOD in seconds, not '" + value + "'");
-            const Real on = ParseNumber(name, value.substr(0, slash)), period = ParseNumber(name, value.substr(slash + 1));
+            const Real on = ParseNumber(name, value.substr(0, slash)),
+                       period = ParseNumber(name, value.substr(slash + 1));
             if (!(period > 0) || on < 0 || on > period) Usage("--duty needs 0 <= ON <= PERIOD and PERIOD > 0");
             f.duty = reference::Duty{static_cast<double>(on), static_cast<double>(period)};
         } else if (name == "target-a" || name == "target-e" || name == "target-a-tol" || name == "target-e-tol") {
@@ -150,10 +154,8 @@ Options ParseArguments(int argc, char** argv) {
                                       : f.targetOrbit->eTolerance) = given;
         } else if (name == "steering") {
             static constexpr std::pair<const char*, reference::Steering> Laws[] = {
-                {"radial-angle", reference::Steering::RadialAngle},
-                {"prograde", reference::Steering::Prograde},
-                {"retrograde", reference::Steering::Retrograde},
-                {"inertial", reference::Steering::Inertial},
+                {"radial-angle", reference::Steering::RadialAngle}, {"prograde", reference::Steering::Prograde},
+                {"retrograde", reference::Steering::Retrograde},    {"inertial", reference::Steering::Inertial},
                 {"edelbaum", reference::Steering::Edelbaum},
             };
             const auto* law =
@@ -218,8 +220,7 @@ int main(int argc, char** argv) {
         const reference::Orbit start = reference::Elements(flight.Now());
         if (o.until) {
             flight.AdvanceTo(tEnd);
-        } else if ((o.flight.shadow && !o.flight.constant) || o.flight.power || o.flight.duty ||
-                   flight.EdelbaumEnd()) {
+        } else if ((o.flight.shadow && !o.flight.constant) || o.flight.power || o.flight.duty || flight.EdelbaumEnd()) {
             // The fuel's end is an event here: the first of the ends, Edelbaum's own among them.
             Real best = tEnd;
             std::string bestEnd = end;

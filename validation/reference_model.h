@@ -206,7 +206,7 @@ public:
     // s, when the plane came to the target's: the sign of −cos u flips back and forth there, and
     // the law goes on in the plane (the flips' average).
     std::optional<Real> EdelbaumPlaneReached() const;
-    Real ThrusterEnergy() const;                        // J, the power model's power to the thruster so far
+    Real ThrusterEnergy() const;             // J, the power model's power to the thruster so far
     Real MinRadius() const;                  // m, so far, between steps too
     std::uint64_t Steps() const;
     std::uint64_t Evaluations() const;

@@ -129,8 +129,8 @@ std::optional<Real> PrecessionRate(const std::vector<reference::Moment>& periaps
 
 // z and vz where the program flies its 3-D model; its planar flights have none.
 reference::State ProgramState(const sim::StateVector& s, bool spatial) {
-    return {s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], spatial ? s[sim::PosZ] : 0,
-            spatial ? s[sim::VelZ] : 0};
+    return {
+        s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], spatial ? s[sim::PosZ] : 0, spatial ? s[sim::VelZ] : 0};
 }
 
 // hypot(d, 0) is d: a planar distance as it always was.
@@ -146,9 +146,7 @@ void Track(Comparison::Drift& d, const reference::Orbit& start, const reference:
     d.maxH = std::max(d.maxH, d.endH);
 }
 
-Real RadialSpeed(const reference::State& s) {
-    return (s.x * s.vx + s.y * s.vy + s.z * s.vz) / reference::Radius(s);
-}
+Real RadialSpeed(const reference::State& s) { return (s.x * s.vx + s.y * s.vy + s.z * s.vz) / reference::Radius(s); }
 
 Comparison Compare(const Case& c, const reference::Settings& settings) {
     Comparison out;
@@ -191,8 +189,8 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
                 const reference::State r = ref->Now();
                 out.endPositionError = static_cast<double>(Distance(p.x - r.x, p.y - r.y, p.z - r.z));
                 out.maxPositionError = std::max(out.maxPositionError, out.endPositionError);
-                out.maxVelocityError =
-                    std::max(out.maxVelocityError, static_cast<double>(Distance(p.vx - r.vx, p.vy - r.vy, p.vz - r.vz)));
+                out.maxVelocityError = std::max(out.maxVelocityError,
+                                                static_cast<double>(Distance(p.vx - r.vx, p.vy - r.vy, p.vz - r.vz)));
                 Track(out.referenceDrift, startOrbit, r);
                 out.referenceEnd = reference::Elements(r);
             } catch (const reference::Failure& f) {
@@ -709,7 +707,7 @@ std::string ToJson(const Comparison& r) {
         if (ph.Spatial()) {
             const Real degree = 180 / 3.14159265358979323846264338327950288L;
             o("end_i_deg", end.i * degree)("end_raan_deg", end.raan * degree)("reference_end_i_deg",
-                                                                               r.referenceEnd.i * degree);
+                                                                              r.referenceEnd.i * degree);
             o("reference_end_raan_deg", r.referenceEnd.raan * degree);
         }
     }
@@ -802,9 +800,9 @@ std::string J2RatesCheck(double inclination, int turns) {
     const Real i = inclination * Degree;
     return Object()("check", "j2")("i_deg", inclination)("a_m", meanA)("e", meanE)("turns", turns)(
                "nodal_rad_s", (n * stNode - st * sNode) / denominator)("nodal_formula_rad_s",
-                                                                         reference::NodalRate(meanA, meanE, i))(
-               "apsidal_rad_s", (n * stArgp - st * sArgp) / denominator)(
-               "apsidal_formula_rad_s", reference::ApsidalRate(meanA, meanE, i))(
+                                                                       reference::NodalRate(meanA, meanE, i))(
+               "apsidal_rad_s", (n * stArgp - st * sArgp) / denominator)("apsidal_formula_rad_s",
+                                                                         reference::ApsidalRate(meanA, meanE, i))(
                "apsidal_equatorial_rad_s", reference::ApsidalRate(meanA, meanE, 0))
         .Text();
 }
@@ -823,8 +821,8 @@ std::string GeoShadowCheck(double sun) {
     const Real declination = std::asin(std::sin(sun * Degree) * std::sin(23.44L * Degree));
     return Object()("check", "geo_shadow")("sun_deg", sun)("obliquity_deg", 23.44)("shadow_per_turn_s", dark / 3)(
                "formula_s", reference::CylinderShadowPerTurn(r, declination))(
-               "equinox_formula_s", 2 * std::asin(static_cast<Real>(reference::EquatorialRadius) / r) /
-                                        std::sqrt(Mu / (r * r * r)))
+               "equinox_formula_s",
+               2 * std::asin(static_cast<Real>(reference::EquatorialRadius) / r) / std::sqrt(Mu / (r * r * r)))
         .Text();
 }
 
@@ -861,8 +859,7 @@ std::string ConicalPassCheck() {
     const Real middle = period / 2;
     for (Real t = middle - 2700; t <= middle + 2700; t += 5) {
         coast.AdvanceTo(t);
-        curve += (curve.size() > 1 ? ", " : "") + Json(t - middle) + ", " +
-                 Json(reference::Light(f, t, coast.Now()));
+        curve += (curve.size() > 1 ? ", " : "") + Json(t - middle) + ", " + Json(reference::Light(f, t, coast.Now()));
     }
     coast.AdvanceTo(period);
     const auto& umbra = coast.ShadowArcs();
@@ -905,7 +902,8 @@ std::string PowerCheck() {
 
 std::vector<std::function<std::string()>> ReferenceChecks(bool quick) {
     std::vector<std::function<std::string()>> jobs;
-    for (const double i : {28.5, 63.4349488, 98.0}) jobs.push_back([i, quick] { return J2RatesCheck(i, quick ? 10 : 40); });
+    for (const double i : {28.5, 63.4349488, 98.0})
+        jobs.push_back([i, quick] { return J2RatesCheck(i, quick ? 10 : 40); });
     for (const double sun : {0.0, 20.0, 90.0}) jobs.push_back([sun] { return GeoShadowCheck(sun); });
     if (!quick) jobs.push_back(EdelbaumCheck);
     jobs.push_back(ConicalPassCheck);
@@ -984,8 +982,8 @@ void ApplyToReference(reference::Flight& f, const std::string& name, const std::
         if (!f.targetOrbit) f.targetOrbit.emplace();
         (name == "target-a" ? f.targetOrbit->a : f.targetOrbit->iDegrees.emplace()) = number;
     }
-    if (name == "shadow-model") f.shadowModel = value == "conical" ? reference::ShadowModel::Conical
-                                                                   : reference::ShadowModel::Cylinder;
+    if (name == "shadow-model")
+        f.shadowModel = value == "conical" ? reference::ShadowModel::Conical : reference::ShadowModel::Cylinder;
     if (name == "model" && value == "power") f.power.emplace();
     if (f.power) {
         if (name == "power") f.power->power = number;
@@ -1043,10 +1041,11 @@ std::string CompareByOptions(const OptionCase& c) {
         if (const auto value = EndColumn(program, column)) o(std::string("program_end_") + column, *value);
     if (c.againstEdelbaum) {
         const Real i0 = flight.inclinationDegrees * Degree;
-        const Real iT = flight.targetOrbit && flight.targetOrbit->iDegrees ? *flight.targetOrbit->iDegrees * Degree : i0;
-        const reference::EdelbaumTransfer e = reference::Edelbaum(
-            flight.radiusBgn, flight.targetOrbit ? flight.targetOrbit->a : flight.radiusEnd, std::abs(i0 - iT),
-            flight.acceleration);
+        const Real iT =
+            flight.targetOrbit && flight.targetOrbit->iDegrees ? *flight.targetOrbit->iDegrees * Degree : i0;
+        const reference::EdelbaumTransfer e =
+            reference::Edelbaum(flight.radiusBgn, flight.targetOrbit ? flight.targetOrbit->a : flight.radiusEnd,
+                                std::abs(i0 - iT), flight.acceleration);
         return o("edelbaum_s", e.time)("edelbaum_delta_v_m_s", e.deltaV).Text();
     }
     try {
@@ -1114,7 +1113,8 @@ int main(int argc, char** argv) {
         else if (i < checks.size() + closed.size())
             closedForms[i - checks.size()] = closed[i - checks.size()]();
         else if (i < before)
-            byOptions[i - checks.size() - closed.size()] = CompareByOptions(optionCases[i - checks.size() - closed.size()]);
+            byOptions[i - checks.size() - closed.size()] =
+                CompareByOptions(optionCases[i - checks.size() - closed.size()]);
         else
             results[i - before] = Compare(cases[i - before], reference::Settings{});
     });

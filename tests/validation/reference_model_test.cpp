@@ -361,8 +361,8 @@ TEST(Reference3D, ElementsOfAStateBuiltFromThem) {
     const struct {
         Real a, e, i, raan, argp, nu;
     } cases[] = {
-        {7000e3L, 0.01L, 28.5L, 10, 30, 45},    {26600e3L, 0.7L, 63.4L, 250, 270, 180},
-        {42164e3L, 0.2L, 98.7L, 359, 1, 300},   {9000e3L, 0.3L, 150, 120, 200, 10},
+        {7000e3L, 0.01L, 28.5L, 10, 30, 45},  {26600e3L, 0.7L, 63.4L, 250, 270, 180},
+        {42164e3L, 0.2L, 98.7L, 359, 1, 300}, {9000e3L, 0.3L, 150, 120, 200, 10},
         {8000e3L, 0.1L, 0.0L, 0, 77, 20},  // in the plane: argp is the periapsis's longitude
     };
     for (const auto& c : cases) {
@@ -392,8 +392,8 @@ TEST(Reference3D, TiltedFlightIsThePlanarOneTurned) {
     const struct {
         Steering law;
         double tetta;
-    } laws[] = {{Steering::RadialAngle, 170}, {Steering::Prograde, 0}, {Steering::Retrograde, 0},
-                {Steering::Inertial, 30}};
+    } laws[] = {
+        {Steering::RadialAngle, 170}, {Steering::Prograde, 0}, {Steering::Retrograde, 0}, {Steering::Inertial, 30}};
     for (const auto& [i, raan] : {std::pair{28.5, 0.0}, std::pair{51.6, 40.0}, std::pair{120.0, 250.0}}) {
         for (const auto& law : laws) {
             SCOPED_TRACE(testing::Message() << i << " " << raan << " " << static_cast<int>(law.law));
@@ -512,11 +512,10 @@ TEST(Reference3D, J2NodeAndPeriapsisTurnAtTheirSecularRates) {
         EXPECT_NEAR(static_cast<double>((Slope(periapses) - apsidal) / scale), 0, 5e-3);
     }
     // The critical inclination, acos(1/√5) = 63.43°: the periapsis stands still.
-    EXPECT_LT(std::abs(reference::ApsidalRate(7e6L, 0, std::acos(1 / std::sqrt(5.0L))) /
-                       reference::ApsidalRate(7e6L, 0, 0)),
-              1e-15L);
+    EXPECT_LT(
+        std::abs(reference::ApsidalRate(7e6L, 0, std::acos(1 / std::sqrt(5.0L))) / reference::ApsidalRate(7e6L, 0, 0)),
+        1e-15L);
 }
-
 
 reference::Flight GeoCoast() {
     reference::Flight f;
@@ -697,7 +696,8 @@ TEST(ReferencePropulsion, DiskLightAgainstAScanOfTheOverlap) {
     const Real a = 4.65e-3L, b = 0.1515L;  // the Sun and the Earth seen from the geostationary orbit
     for (const Real c : {b - a, b - 0.9L * a, b - 0.3L * a, b, b + 0.5L * a, b + 0.99L * a, b + a}) {
         SCOPED_TRACE(static_cast<double>((c - b) / a));
-        EXPECT_NEAR(static_cast<double>(reference::DiskLight(a, b, c)), static_cast<double>(ScannedLight(a, b, c)), 1e-8);
+        EXPECT_NEAR(static_cast<double>(reference::DiskLight(a, b, c)), static_cast<double>(ScannedLight(a, b, c)),
+                    1e-8);
     }
     EXPECT_NEAR(static_cast<double>(reference::DiskLight(a, b, b)), 0.5, 0.01);  // the edge halves it, nearly
     EXPECT_EQ(reference::DiskLight(a, b, b + 2 * a), 1);
@@ -860,12 +860,11 @@ TEST(ReferencePropulsion, PowerLimitsCapAndSwitchOff) {
     const Real offAt = year * std::log(4500 / 6000.0L) / std::log(k);
     flight.AdvanceTo(1.5L * year);
     EXPECT_NEAR(static_cast<double>(flight.ThrustingTime()), static_cast<double>(offAt), 1e-4);
-    const Real energy =
-        5000 * capEnd + 6000 * year / std::log(k) * (std::pow(k, offAt / year) - std::pow(k, capEnd / year)) -
-        500 * (offAt - capEnd);
+    const Real energy = 5000 * capEnd +
+                        6000 * year / std::log(k) * (std::pow(k, offAt / year) - std::pow(k, capEnd / year)) -
+                        500 * (offAt - capEnd);
     EXPECT_NEAR(static_cast<double>(flight.ThrusterEnergy() / energy), 1, 1e-10);
-    EXPECT_NEAR(static_cast<double>((1200 - flight.Mass()) / (2 * 0.55L / (G0 * 1800 * G0 * 1800) * energy)), 1,
-                1e-10);
+    EXPECT_NEAR(static_cast<double>((1200 - flight.Mass()) / (2 * 0.55L / (G0 * 1800 * G0 * 1800) * energy)), 1, 1e-10);
     EXPECT_EQ(reference::ThrusterPower(p, offAt * 1.0001L, 1), 0);
     EXPECT_EQ(reference::ThrusterPower(p, 0, 1), 5000);
 }
