@@ -985,10 +985,10 @@ def threed_flights_section(r):
                      g(c["max_position_error_m"]), pair(c.get("end_i_deg"), c.get("reference_end_i_deg"), 8),
                      pair(node(c.get("end_raan_deg")), node(c.get("reference_end_raan_deg")), 8) if i.get("inclination") else "—",
                      pair(c.get("program_shadow_s"), c.get("reference_shadow_s"), 9) if i.get("shadow") else "—"])
-        if c["reference_crossing_s"] is not None or c["until_s"] is None:
+        if c["reference_crossing_s"] is not None:
             r.check(f"3-D, {c['name']}: the program's crossing within 1e-6 (relative) of the reference's",
                     err is not None and abs(err) < 1e-6 * c["reference_crossing_s"])
-        scale = i["radius_end"] if c["until_s"] is None else i["radius_bgn"]
+        scale = i["radius_end"] if c["until_s"] is None and i["radius_end"] < 1e11 else i["radius_bgn"]
         r.check(f"3-D, {c['name']}: the program stays within 1e-4 of the radius of the reference at every point",
                 c["max_position_error_m"] < 1e-4 * scale)
         if c.get("end_i_deg") is not None and c.get("reference_end_i_deg") is not None:

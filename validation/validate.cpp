@@ -75,6 +75,17 @@ struct Comparison {
 // The reference flies the laws it has; the Q-law is judged by its outcome alone.
 bool ReferenceFlies(const study::FlightSetup& setup) { return setup.physics.steering != sim::Steering::QLaw; }
 
+// An option's value by its name, where the program has the option: the ones still to come are
+// read so, and the reference flies them as soon as they exist.
+std::optional<double> OptionValue(const study::FlightSetup& setup, const char* name) {
+    const study::FlightOption* option = study::FindFlightOption(name);
+    return option ? std::optional<double>(option->get(setup)) : std::nullopt;
+}
+
+std::string SteeringWord(const study::FlightSetup& setup) {
+    return study::ChoiceWord(*study::FindFlightOption("steering"), static_cast<std::size_t>(setup.physics.steering));
+}
+
 reference::Flight ToReference(const study::FlightSetup& setup) {
     const sim::FlightInputs& in = setup.inputs;
     const sim::Physics& ph = setup.physics;
@@ -92,7 +103,9 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
     case sim::Steering::Prograde: f.steering = reference::Steering::Prograde; break;
     case sim::Steering::Retrograde: f.steering = reference::Steering::Retrograde; break;
     case sim::Steering::Inertial: f.steering = reference::Steering::Inertial; break;
-    default: f.steering = reference::Steering::RadialAngle; break;
+    default:
+        f.steering = SteeringWord(setup) == "edelbaum" ? reference::Steering::Edelbaum : reference::Steering::RadialAngle;
+        break;
     }
     f.j2 = ph.j2;
     f.inclinationDegrees = ph.inclination;
@@ -108,6 +121,11 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
         f.targetOrbit->e = ph.targetE;
         f.targetOrbit->aTolerance = ph.targetATol;
         f.targetOrbit->eTolerance = ph.targetETol;
+        if (const auto i = OptionValue(setup, "target-i"); i && std::isfinite(*i) && *i >= 0 &&
+                                                             (ph.Spatial() || f.steering == reference::Steering::Edelbaum)) {
+            f.targetOrbit->iDegrees = *i;
+            if (const auto tolerance = OptionValue(setup, "target-i-tol")) f.targetOrbit->iToleranceDegrees = *tolerance;
+        }
     }
     return f;
 }
@@ -582,6 +600,19 @@ void PhysicsCases(bool quick, std::vector<Case>& cases) {
         s.physics.raan = row.raan;
         s.physics.obliquity = row.obliquity;
         cases.push_back({"threed", std::string("constant, ") + row.name, s, row.until});
+    }
+    // Edelbaum's law, state by state, once the program has it (until then option_cases says so).
+    if (!quick) {
+        study::FlightSetup s;
+        bool all = true;
+        for (const auto& [name, value] :
+             {std::pair{"radius-bgn", "7000000"}, {"acceleration", "0.00035"}, {"inclination", "28.5"},
+              {"steering", "edelbaum"}, {"target-a", "42166000"}, {"target-i", "0"}, {"radius-end", "1e12"}}) {
+            const study::FlightOption* option = study::FindFlightOption(name);
+            all = all && option && study::SetFlightOption(s, *option, std::string_view(value), value).empty();
+        }
+        s.physics.circularStart = true;
+        if (all) cases.push_back({"threed", "constant, Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°", s, std::nullopt});
     }
 
     // The accuracy slider on shadowed flights: the thrust switches off and on at each arc.
