@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "flight_params.h"
 #include "run_observer.h"
@@ -77,6 +79,24 @@ inline EventTable BuiltInEvents(const FlightParams& fp, double fuelBound, double
     if (surfaceRadius > 0)
         table.Add({EventKind::Surface, EventAction::End, surfaceRadius, false, 1, false, 0, RunEnd::Surface});
     return table;
+}
+
+// The longest a repeating row's g may go untested (s): a step longer than that is tested at
+// sub-points, so that g turning and turning back inside one step is still seen. A dynamics
+// gives it by
+//   double MaxCheck(const EventRow&, double time, const StateVector&) const;
+// at the step's start; without it a step is tested at its end only.
+template <class Dynamics>
+double MaxCheckOf(const Dynamics& dynamics, const EventRow& row, double time, const StateVector& state) {
+    if constexpr (requires { dynamics.MaxCheck(row, time, state); }) return dynamics.MaxCheck(row, time, state);
+    return std::numeric_limits<double>::infinity();
+}
+
+// The equal parts a step of `length` s is tested in, none longer than `maxCheck` s.
+inline int CheckParts(double length, double maxCheck) {
+    constexpr double MostParts = 1 << 20;  // a bound of the dynamics far below its steps is a fault of its own
+    const double parts = std::ceil(std::fabs(length) / maxCheck);
+    return parts > 1 ? static_cast<int>(std::min(parts, MostParts)) : 1;
 }
 
 }  // namespace sim

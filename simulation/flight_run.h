@@ -156,25 +156,36 @@ private:
         StateVector state{}, deriv{};
     };
 
+    // A repeating row's first crossing in the step just taken, and its g on either side.
+    struct Switch {
+        std::size_t row = 0;
+        Crossing at;
+        double before = 0, after = 0;
+    };
+
     RunEnd Fly();
     void SetUp();
     void MersonStep();
     void MersonAttempt();  // one try of StepSize from StepBgnTime, StateBgn and DerivBgn
-    // After every accepted step: notes the first step past each row; true at an End row.
+    // After every accepted step: notes the first step past each row; true at an End row. A
+    // Restart row passed inside the step comes first: the run lands on it and the dynamics
+    // changes there, unless it lies past the output time the step overshot (the step back to
+    // it comes first).
     bool NoteStep();
+    // The first Restart row's crossing in the step from `from`, g tested at sub-points no
+    // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept.
+    std::optional<Switch> FirstSwitch(const StepStart& from);
     StepStart ThisStep() const;
     double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // Finds the crossing of row `i` in the noted step at once, on a copy of the run, so that
     // the run's own state and counts go on untouched.
     void Find(std::size_t i, const StepStart& from, double gEnd);
-    // The crossing of `row` inside the step from `from`, g being gEnd at its end.
+    // The crossing of `row` inside the step from `from`, g being gEnd at its end; or between
+    // the offsets a and b of that step, g being gA and gB there.
     Crossing Search(const EventRow& row, const StepStart& from, double gEnd);
+    Crossing Search(const EventRow& row, const StepStart& from, double a, double gA, double b, double gB);
     // The state `offset` s after the start of a noted step, stepped there again.
     Crossing LandAt(const StepStart& from, double offset);
-    // A Restart row passed inside the step just taken: the run lands on it and the dynamics
-    // changes there. False when the crossing lies past the output time the step overshot:
-    // the step back to it comes first.
-    bool Restart(std::size_t i, double gEnd);
     // After the run: the crossings its end keeps, the flight time, and the observer told
     // of the kept crossings no output point came after.
     RunEnd KeepCrossings(RunEnd end);

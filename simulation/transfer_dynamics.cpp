@@ -20,6 +20,12 @@ constexpr int EffectivitySamples = 72;
 // rounding (its partials are differences) would otherwise switch it to and fro at the edge.
 constexpr double CoastHysteresis = 1e-3;
 
+// Where the thruster comes back on: above the threshold by the hysteresis, but no higher
+// than 1, the best point's own effectivity. Above a threshold of 0.999 the band narrows to
+// nothing at 1, where the thrust is on between the samples, past the best of them (the
+// ratio over 1).
+double CoastExitThreshold(double threshold) { return std::min(threshold + CoastHysteresis, 1.0); }
+
 // The Gauss equations' planar coefficients at one point of an orbit, per unit
 // acceleration: (da/df_r, da/df_t) and (de/df_r, de/df_t).
 struct GaussRates {
@@ -130,16 +136,52 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
             }
             return sc;
         }();
-        double best = size;
+        double best = 0;
         for (const auto& [sn, cn] : samples) {
             const double rk = p / (1 + e * cn);
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
             best = std::max(best, std::hypot(kr, kt));
         }
-        choice.effectivity = size / best;
+        choice.effectivity = size / std::max(best, size);
+        choice.ratio = size / best;
     }
     return choice;
+}
+
+// An orbit that stays above the Earth's radius R and enters the strip |across| < R behind the
+// Earth leaves it by the other edge: the line of the entry edge cuts the conic twice at most,
+// and the arc on the Earth's side of it meets the ray across the Sun's line from the centre at
+// r >= R, so it reaches across <= -R before it can come round to the Sun's side. A passage
+// is thus 2R long across the shadow's axis, and across it the craft moves no faster than its
+// speed relative to the shadow: below the speed of a fall to the smallest radius it can reach
+// with its energy, v^2 + 2 mu (1/r_min - 1/r), r_min the lesser of R and the periapsis (J2
+// adds 1e-3 of that), plus the turning shadow's own speed omega r_max at the farthest radius
+// (2a; twice the radius now on an open orbit, which leaves soon). Half that time leaves room
+// for the thrust's change of the energy between the tests.
+double ShadowMaxCheck(const StateVector& s, bool sunTurning) {
+    const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
+    const double r = std::sqrt(x * x + y * y), v2 = vx * vx + vy * vy;
+    const double energy = v2 / 2 - EarthMu / r;
+    const double hz = x * vy - y * vx;
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * hz * hz / (EarthMu * EarthMu)));
+    const double rMin = std::min(EarthRadius, hz * hz / EarthMu / (1 + e));
+    const double fastest = std::sqrt(v2 + 2 * EarthMu * std::max(0.0, 1 / rMin - 1 / r));
+    const double rMax = energy < 0 ? -EarthMu / energy : 2 * r;
+    return EarthRadius / (fastest + (sunTurning ? SunRate * rMax : 0));
+}
+
+// The true anomaly turns fastest at the periapsis, at h / r_p^2 (on an open orbit: at the
+// radius now, near enough for the short time left on it).
+double CoastMaxCheck(const StateVector& s) {
+    const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
+    const double r = std::sqrt(x * x + y * y);
+    const double h = std::fabs(x * vy - y * vx);
+    const double energy = (vx * vx + vy * vy) / 2 - EarthMu / r;
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * h * h / (EarthMu * EarthMu)));
+    const double rp = e < 1 ? h * h / EarthMu / (1 + e) : r;
+    const double check = std::numbers::pi / EffectivitySamples * rp * rp / h;
+    return check > 0 ? check : std::numeric_limits<double>::infinity();
 }
 
 double TargetOrbitFunction(const Physics& physics, const StateVector& state) {
@@ -167,8 +209,9 @@ TransferDynamics::TransferDynamics(const FlightParams& fp)
 bool TransferDynamics::Coasts() const { return physics_.steering == Steering::QLaw && physics_.qlawEffectivity > 0; }
 
 void TransferDynamics::AddEvents(EventTable& table) const {
-    // The mass stops falling in shadow and on coasts: no closed-form fuel time.
-    if (physics_.shadow || Coasts())
+    // The mass stops falling in shadow and on coasts, and falls slower where the Q-law
+    // throttles: no closed-form fuel time.
+    if (physics_.shadow || physics_.steering == Steering::QLaw)
         for (std::size_t i = 0; i < table.count; ++i)
             if (table.rows[i].kind == EventKind::Fuel) table.rows[i].linearMass = false;
     auto add = [&](Tag tag, EventAction action, int direction, RunEnd end) {
@@ -198,12 +241,20 @@ double TransferDynamics::G(const EventRow& row, double time, const StateVector& 
     case ShadowExit: return ShadowFunction(state[PosX], state[PosY], SunAngle(physics_, time));
     case CoastEntry:
         return physics_.qlawEffectivity - QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
-    case CoastExit:
-        return physics_.qlawEffectivity + CoastHysteresis -
-               QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
+    case CoastExit: return CoastExitThreshold(physics_.qlawEffectivity) - QLawSteer(state, physics_.targetA, physics_.targetE, true).ratio;
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     }
     return 0;
+}
+
+double TransferDynamics::MaxCheck(const EventRow& row, double /*time*/, const StateVector& state) const {
+    switch (row.tag) {
+    case ShadowEntry:
+    case ShadowExit: return ShadowMaxCheck(state, physics_.sunTurning);
+    case CoastEntry:
+    case CoastExit: return CoastMaxCheck(state);
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 void TransferDynamics::OnEvent(const EventRow& row, double /*time*/, const StateVector& /*state*/) {

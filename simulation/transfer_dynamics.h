@@ -44,6 +44,9 @@ public:
     void AddEvents(EventTable& table) const;
     double G(const EventRow& row, double time, const StateVector& state) const;
     void OnEvent(const EventRow& row, double time, const StateVector& state);
+    // The longest its rows' g may go untested from this state (s): ShadowMaxCheck,
+    // CoastMaxCheck.
+    double MaxCheck(const EventRow& row, double time, const StateVector& state) const;
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
     // [0, 2 pi)) and whether it was on.
     double ThrustAngle() const;
@@ -97,6 +100,13 @@ double SunAngle(const Physics& physics, double time);
 // and smooth where it changes sign (on the shadow's edges, away from the Sun).
 double ShadowFunction(double x, double y, double sunAngle);
 
+// Half the shortest passage through the shadow a flight from this state can make (s): no
+// passage fits between two tests of g so far apart. See the definition for the bound.
+double ShadowMaxCheck(const StateVector& state, bool sunTurning);
+// Half the time the osculating orbit takes, at its fastest, to turn by one of the Q-law's
+// effectivity samples (s): a coast or thrust arc shorter than that the samples cannot tell.
+double CoastMaxCheck(const StateVector& state);
+
 // The Q-law's choice at a state: the unit thrust direction in the radial/along-motion frame
 // (ur along r^, ut along t^) and the effectivity |dQ/dt| of this point over the best on the
 // osculating orbit (in [0, 1]; 1 unless asked for). Q = S_a ((a - a_T) / adot_xx)^2 +
@@ -110,6 +120,9 @@ double ShadowFunction(double x, double y, double sunAngle);
 struct QLawChoice {
     double ur = 0, ut = 0;
     double effectivity = 1;
+    // |dQ/df| here over the best sample's: past 1 between the samples, where the effectivity
+    // stops at 1 (the coast's switch-back at the top of its range).
+    double ratio = 1;
     // Below 1 where the pulls of a and e on Q nearly cancel (|dQ/df| under QLawBalance of
     // the sum of their sizes): the thrust in proportion, so that the law glides through the
     // surface where its direction turns over instead of chattering across it.
