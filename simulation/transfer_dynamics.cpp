@@ -241,7 +241,9 @@ double TransferDynamics::G(const EventRow& row, double time, const StateVector& 
     case ShadowExit: return ShadowFunction(state[PosX], state[PosY], SunAngle(physics_, time));
     case CoastEntry:
         return physics_.qlawEffectivity - QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
-    case CoastExit: return CoastExitThreshold(physics_.qlawEffectivity) - QLawSteer(state, physics_.targetA, physics_.targetE, true).ratio;
+    case CoastExit:
+        return CoastExitThreshold(physics_.qlawEffectivity) -
+               QLawSteer(state, physics_.targetA, physics_.targetE, true).ratio;
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     }
     return 0;
