@@ -20,11 +20,11 @@ constexpr int EffectivitySamples = 72;
 // rounding (its partials are differences) would otherwise switch it to and fro at the edge.
 constexpr double CoastHysteresis = 1e-3;
 
-// Where the thruster comes back on: above the threshold by the hysteresis, but no higher
-// than 1, the best point's own effectivity. Above a threshold of 0.999 the band narrows to
-// nothing at 1, where the thrust is on between the samples, past the best of them (the
-// ratio over 1).
-double CoastExitThreshold(double threshold) { return std::min(threshold + CoastHysteresis, 1.0); }
+// The effectivity reaches 1 only at the best point itself, and where that is one of the
+// samples it only touches 1: both thresholds stay below, the switch-back at least half the
+// hysteresis above the switch-off. A threshold above 1 - CoastHysteresis acts as that.
+double CoastOffThreshold(double threshold) { return std::min(threshold, 1 - CoastHysteresis); }
+double CoastOnThreshold(double threshold) { return std::min(threshold + CoastHysteresis, 1 - CoastHysteresis / 2); }
 
 // The Gauss equations' planar coefficients at one point of an orbit, per unit
 // acceleration: (da/df_r, da/df_t) and (de/df_r, de/df_t).
@@ -136,15 +136,14 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
             }
             return sc;
         }();
-        double best = 0;
+        double best = size;
         for (const auto& [sn, cn] : samples) {
             const double rk = p / (1 + e * cn);
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
             best = std::max(best, std::hypot(kr, kt));
         }
-        choice.effectivity = size / std::max(best, size);
-        choice.ratio = size / best;
+        choice.effectivity = size / best;
     }
     return choice;
 }
@@ -240,10 +239,11 @@ double TransferDynamics::G(const EventRow& row, double time, const StateVector& 
     case ShadowEntry:
     case ShadowExit: return ShadowFunction(state[PosX], state[PosY], SunAngle(physics_, time));
     case CoastEntry:
-        return physics_.qlawEffectivity - QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
+        return CoastOffThreshold(physics_.qlawEffectivity) -
+               QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
     case CoastExit:
-        return CoastExitThreshold(physics_.qlawEffectivity) -
-               QLawSteer(state, physics_.targetA, physics_.targetE, true).ratio;
+        return CoastOnThreshold(physics_.qlawEffectivity) -
+               QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     }
     return 0;

@@ -25,7 +25,8 @@ namespace sim {
 //     Sun, s^ = (cos b, sin b), b = sun-angle + (turning ? 2 pi t / 365.25 d : 0); the
 //     entry and exit are Restart rows of the event table (ShadowFunction), so the thrust
 //     switches at a step's start only and the steps stay smooth. The Q-law's coasting
-//     below its effectivity threshold likewise (back on 0.001 above it).
+//     below its effectivity threshold likewise (back on 0.001 above it; both thresholds
+//     stop below 1, see CoastOnThreshold).
 //   Components 6 and 7 integrate the time thrusting and the time in shadow (rates 1 or 0).
 //   The target orbit is an End row (TargetOrbitFunction); the fuel bound is found by a
 //   regula falsi once the mass may stop falling.
@@ -120,9 +121,6 @@ double CoastMaxCheck(const StateVector& state);
 struct QLawChoice {
     double ur = 0, ut = 0;
     double effectivity = 1;
-    // |dQ/df| here over the best sample's: past 1 between the samples, where the effectivity
-    // stops at 1 (the coast's switch-back at the top of its range).
-    double ratio = 1;
     // Below 1 where the pulls of a and e on Q nearly cancel (|dQ/df| under QLawBalance of
     // the sum of their sizes): the thrust in proportion, so that the law glides through the
     // surface where its direction turns over instead of chattering across it.
