@@ -108,7 +108,7 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) { return double(static_cast<int>(s.physics.steering)); },
      [](FlightSetup& s, double v) { s.physics.steering = static_cast<sim::Steering>(static_cast<int>(v)); }},
     {"qlaw-effectivity", OptionKind::Number, UsedBy::Both, "0-1",
-     "qlaw: coast where the thrust does less than this share of its best on the orbit (above 0.999 as 0.999)",
+     "qlaw: coast where the thrust does less than this share of its best on the orbit",
      [](const FlightSetup& s) { return s.physics.qlawEffectivity; },
      [](FlightSetup& s, double v) { s.physics.qlawEffectivity = v; }, nullptr,
      [](double v) { return v >= 0 && v <= 1; }, "a number from 0 to 1"},
