@@ -173,8 +173,10 @@ private:
     // it comes first).
     bool NoteStep();
     // The first Restart row's crossing in the step from `from`, g tested at sub-points no
-    // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept.
-    std::optional<Switch> FirstSwitch(const StepStart& from);
+    // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept. A step
+    // far past the output time is tested so up to that time, into upTo, where the other rows
+    // are tested then: the run steps back there, and flies the rest again.
+    std::optional<Switch> FirstSwitch(const StepStart& from, std::optional<Crossing>& upTo);
     StepStart ThisStep() const;
     double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // Finds the crossing of row `i` in the noted step at once, on a copy of the run, so that

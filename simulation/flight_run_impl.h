@@ -101,10 +101,14 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     // A switch inside the step comes first: the step as flown ends on it, and the other rows
     // are tested there, not over a part flown past it with the old equations.
     StepStart from = ThisStep();
-    const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(from) : std::nullopt;
-    const double time = first ? first->at.time : TimeNow;
-    const StateVector& state = first ? first->at.state : StateNow;
-    if (first) from.step = time - from.time;
+    std::optional<Crossing> upTo;
+    const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(from, upTo) : std::nullopt;
+    const Crossing* at = first && !(upTo && Direction * (first->at.time - upTo->time) > 0) ? &first->at
+                         : upTo                                                        ? &*upTo
+                                                                                       : nullptr;
+    const double time = at ? at->time : TimeNow;
+    const StateVector& state = at ? at->state : StateNow;
+    if (at) from.step = time - from.time;
     const double r = RadiusOf(state);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
@@ -128,7 +132,7 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     }
     // Past the output time the step overshot: the step back to it comes first, and gBgn_
     // stays, the part of the step before the switch having no crossing.
-    if (!first || Direction * (time - (SegBgnTime + OutInterval)) > 0) return false;
+    if (!first || at != &first->at || Direction * (time - (SegBgnTime + OutInterval)) > 0) return false;
     const EventRow& row = table_.rows[first->row];
     ++events_.restarts;
     TimeNow = time;
@@ -144,14 +148,20 @@ bool FlightRunOf<Dynamics>::NoteStep() {
 }
 
 template <class Dynamics>
-std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(const StepStart& from) {
+std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(const StepStart& from,
+                                                                                         std::optional<Crossing>& upTo) {
     // A step back to an output time goes over a part of the step before it, which was
     // tested up to its first switch: its end is enough.
     double check = std::numeric_limits<double>::infinity();
     if (Sgn(from.step) == Direction)
         for (std::size_t k = 0; k < repeatingCount_; ++k)
             check = std::min(check, MaxCheckOf(dyn_, table_.rows[repeating_[k]], from.time, from.state));
-    const int parts = CheckParts(from.step, check);
+    // A step far past the output time, which the run steps back from, is tested up to that
+    // time only, the time itself its last sub-point, and then at its end.
+    const double outOffset = (SegBgnTime + OutInterval) - from.time;
+    const bool far = std::fabs(from.step) > check && Direction * (from.step - outOffset) > check;
+    const double span = far ? outOffset : from.step;
+    const int parts = CheckParts(span, check) + (far ? 1 : 0);
     // The sub-points and the crossings are stepped to on a copy; what they cost is the run's.
     std::optional<FlightRunOf> copy;
     auto onCopy = [&]() -> FlightRunOf& {
@@ -167,8 +177,9 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Fir
     double a = 0;
     for (int p = 1; p <= parts && !first; ++p) {
         const bool last = p == parts;
-        const double b = last ? from.step : from.step * p / parts;
+        const double b = last ? from.step : far && p == parts - 1 ? span : span * p / (parts - (far ? 1 : 0));
         const Crossing here = last ? Crossing{TimeNow, StateNow} : onCopy().LandAt(from, b);
+        if (far && p == parts - 1) upTo = here;
         const double r = RadiusOf(here.state);
         for (std::size_t k = 0; k < repeatingCount_; ++k) {
             const std::size_t i = repeating_[k];

@@ -153,18 +153,20 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
 // and the arc on the Earth's side of it meets the ray across the Sun's line from the centre at
 // r >= R, so it reaches across <= -R before it can come round to the Sun's side. A passage
 // is thus 2R long across the shadow's axis, and across it the craft moves no faster than its
-// speed relative to the shadow: below the speed of a fall to the smallest radius it can reach
-// with its energy, v^2 + 2 mu (1/r_min - 1/r), r_min the lesser of R and the periapsis (J2
-// adds 1e-3 of that), plus the turning shadow's own speed omega r_max at the farthest radius
-// (2a; twice the radius now on an open orbit, which leaves soon). Half that time leaves room
-// for the thrust's change of the energy between the tests.
+// speed relative to the shadow: below the speed of a fall to the smallest radius it can
+// reach with its energy, v^2 + 2 mu (1/r_min - 1/r), plus the turning shadow's own speed
+// omega r_max at the farthest radius (2a; twice the radius now on an open orbit, which
+// leaves soon). r_min is half the osculating periapsis (the margin for the thrust's change
+// of the orbit within one step, and J2's 1e-3 of the pull), but no less than R, below which
+// an orbit through the Earth is not guarded. Half the shortest passage leaves room for the
+// thrust's change of the energy between the tests.
 double ShadowMaxCheck(const StateVector& s, bool sunTurning) {
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
     const double r = std::sqrt(x * x + y * y), v2 = vx * vx + vy * vy;
     const double energy = v2 / 2 - EarthMu / r;
     const double hz = x * vy - y * vx;
     const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * hz * hz / (EarthMu * EarthMu)));
-    const double rMin = std::min(EarthRadius, hz * hz / EarthMu / (1 + e));
+    const double rMin = std::max(EarthRadius, std::min(r, hz * hz / EarthMu / (1 + e)) / 2);
     const double fastest = std::sqrt(v2 + 2 * EarthMu * std::max(0.0, 1 / rMin - 1 / r));
     const double rMax = energy < 0 ? -EarthMu / energy : 2 * r;
     return EarthRadius / (fastest + (sunTurning ? SunRate * rMax : 0));

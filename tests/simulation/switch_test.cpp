@@ -115,14 +115,14 @@ TEST(Switch, EveryShadowPassageOfALongStepIsFound) {
     }
 }
 
-// No passage is missed wherever the orbit is: the bound is at most half the shortest
-// passage of a fall to the Earth's radius, and a turning Sun shortens it.
+// No passage is missed wherever the orbit is: the bound is half the shortest passage at the
+// speed of a fall to half the periapsis (or the Earth's radius), and a turning Sun shortens it.
 TEST(Switch, ShadowCheckIntervalIsHalfTheShortestPassage) {
     for (const double r : {7e6, 42164e3, 1e9}) {
         const double v = std::sqrt(Mu / r);
         const sim::StateVector s{0, 1000, 0, v, r, 0};
-        const double fall = std::sqrt(v * v + 2 * Mu * (1 / sim::EarthRadius - 1 / r));
-        EXPECT_NEAR(sim::ShadowMaxCheck(s, false), sim::EarthRadius / fall, 1e-9 * sim::EarthRadius / fall);
+        const double fall = std::sqrt(v * v + 2 * Mu * (1 / std::max(sim::EarthRadius, r / 2) - 1 / r));
+        EXPECT_NEAR(sim::ShadowMaxCheck(s, false), sim::EarthRadius / fall, 1e-6 * sim::EarthRadius / fall);
         EXPECT_LT(sim::ShadowMaxCheck(s, true), sim::ShadowMaxCheck(s, false));
         // Below the circle's own passage, 2 R / v at least, by half and more.
         EXPECT_LT(sim::ShadowMaxCheck(s, true), sim::EarthRadius / v);
