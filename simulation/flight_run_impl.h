@@ -104,8 +104,8 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     std::optional<Crossing> upTo;
     const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(from, upTo) : std::nullopt;
     const Crossing* at = first && !(upTo && Direction * (first->at.time - upTo->time) > 0) ? &first->at
-                         : upTo                                                        ? &*upTo
-                                                                                       : nullptr;
+                         : upTo                                                            ? &*upTo
+                                                                                           : nullptr;
     const double time = at ? at->time : TimeNow;
     const StateVector& state = at ? at->state : StateNow;
     if (at) from.step = time - from.time;
@@ -148,8 +148,8 @@ bool FlightRunOf<Dynamics>::NoteStep() {
 }
 
 template <class Dynamics>
-std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(const StepStart& from,
-                                                                                         std::optional<Crossing>& upTo) {
+std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(
+    const StepStart& from, std::optional<Crossing>& upTo) {
     // A step back to an output time goes over a part of the step before it, which was
     // tested up to its first switch: its end is enough.
     double check = std::numeric_limits<double>::infinity();
