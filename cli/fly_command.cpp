@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -50,9 +51,14 @@ public:
 private:
     void Show() const {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ",
-                     time_.load(std::memory_order_relaxed) / 86400, radius_.load(std::memory_order_relaxed) / 1000,
-                     radiusEnd_ / 1000, elapsed);
+        const double day = time_.load(std::memory_order_relaxed) / 86400;
+        const double km = radius_.load(std::memory_order_relaxed) / 1000;
+        // A flight to a target orbit has no radius end unless given.
+        if (std::isfinite(radiusEnd_))
+            std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ", day, km, radiusEnd_ / 1000,
+                         elapsed);
+        else
+            std::fprintf(stderr, "\rday %.2f, radius %.0f km, %.1f s elapsed  ", day, km, elapsed);
         std::fflush(stderr);
     }
 
@@ -88,25 +94,26 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Write;
     }
     sim::SafeFile& out = outputs.Data();
+    PointWriters writers(o, fp, out);
+    if (std::string error = writers.Start(); !error.empty()) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
+        return ExitStatus::Usage;
+    }
 
-    charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
-    const study::PointSink write = PointWriter(o, fp, out);
+    charts::PointReduction points(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
+    const study::PointSink write = writers.Points();
     study::PointSink sink = write;
     ThrustTrack thrust;
     const bool showsThrust = fp.physics.ChangesDynamics();
     if (!o.plot.empty())
-        sink = [&](double time, const sim::StateVector& state, double radius, double speed) {
-            if (write) write(time, state, radius, speed);
+        sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
+                   double speed) {
+            if (write) write(time, state, sample, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
-            if (showsThrust) {
-                const sim::ThrustState t = sim::ThrustAt(fp, time, state);
-                const bool dark = fp.physics.shadow &&
-                                  sim::ShadowFunction(state[sim::PosX], state[sim::PosY],
-                                                      sim::SunAngle(fp.physics, time)) > 0;
-                thrust.Add(time, t.angle, t.on, dark);
-            }
+            if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
         };
-    // The summary line goes to stdout, unless the data is there: then CSV leaves it to
+    // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
     // stderr, and text ends with its own summary line.
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == Format::Summary;
@@ -115,16 +122,17 @@ ExitStatus FlyOne(const Options& o) {
     const bool pointsOnTerminal = dataOnStdout && !summaryIsData && isatty(STDOUT_FILENO);
     if (isatty(STDERR_FILENO) && !pointsOnTerminal) {
         progress.emplace(fp.RadiusEnd);
-        sink = [&progress, inner = sink](double time, const sim::StateVector& state, double radius, double speed) {
+        sink = [&progress, inner = sink](double time, const sim::StateVector& state, const sim::PointSample& sample,
+                                         double radius, double speed) {
             progress->Point(time, radius);
-            if (inner) inner(time, state, radius, speed);
+            if (inner) inner(time, state, sample, radius, speed);
         };
     }
-    const study::FlightResult result = study::Fly(o.flight, {o.maxEvaluations, &Interruption(), o.surfaceRadius, {}},
-                                                  sink, CrossingWriter(o, fp, out));
+    const study::FlightResult result =
+        study::Fly(o.flight, {o.maxEvaluations, &Interruption(), o.surfaceRadius, {}}, sink, writers.Crossings());
     progress.reset();
 
-    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
+    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format != Format::Text ? stderr : nullptr;
     auto showSummary = [&](std::string& error) {
         if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());
         if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -152,6 +160,11 @@ ExitStatus FlyOne(const Options& o) {
         else out.Discard();
         outputs.Picture().Discard();
         Say(study::RunErrorText(result) + outputs.Untouched());
+        return finish(ExitStatus::RunError);
+    }
+    if (std::string error = writers.Finish(); !error.empty()) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
 

@@ -86,8 +86,8 @@ a grid of flights in parallel and print one CSV row per flight.
 Every flight option defaults to the window's example flight (a circular orbit of
 6578140 m out to 42221790 m, thrust along the motion) and its sliders 8 and 6.
 Values are read as the window reads them, with '.' as decimal separator, and are
-not negative. Options take their value as --opt VALUE or --opt=VALUE. An option
-of one thrust model is refused with the other.
+not negative but for --sun-angle. Options take their value as --opt VALUE or
+--opt=VALUE. An option of one thrust model is refused with the other.
 )";
 
 constexpr const char* TransferDetails = R"(
@@ -101,7 +101,14 @@ constexpr const char* TransferDetails = R"(
   sqrt(mu/r (1 + 1.5 J2 (R/r)^2)) with --j2. The shadow is the cylinder of
   radius R behind the Earth from the Sun; its entry and exit, and the Q-law's
   coasts, are found inside the step and the step restarted there. The target
-  orbit's tolerances default to 10000 m and 0.01.
+  orbit's tolerances default to 10000 m and 0.01; its periapsis a(1-e) must lie
+  above the Earth's radius (or --surface-radius). With a target orbit the radius
+  end applies only when --radius-end is given (or swept): else the flight ends on
+  the orbit, the fuel bound, the surface or the year.
+  An option that changes nothing is refused, given, swept or a column of
+  --cases, as another model's is: --tetta with prograde, retrograde or qlaw
+  steering, --v with --circular-start, --sun-angle or --sun-turning without
+  --shadow, the target's tolerances and --target-e without --target-a.
   With one of these on (but --circular-start alone), the flight flies the
   transfer equations: the summary adds thrust_s= (the time thrusting) and
   shadow_s= (the time in shadow), the CSV adds thrust_deg (the thrust's
@@ -116,9 +123,12 @@ constexpr const char* IntegratorDetails = R"(
   its steps are its own (backward=0), the output points and the crossings come
   from its interpolant, and a shadow's or a coast's switch restarts the step
   there. Without --rtol its relative tolerance is 10^-(N+2) for --accuracy N,
-  at most 1e-6. It takes the directions from x/r and y/r and the exact pi, so
-  its numbers agree with merson's within both integrators' errors, never to
-  the bit.
+  at most 1e-6; with it --accuracy is refused. A step's error in a component is
+  held to --atol + --rtol times the component's size, in its own unit (kg, m/s,
+  m, and s for thrust_s and shadow_s): up to its bound 1e-3, --atol is never
+  looser than the largest --rtol on a component of 1. It takes the directions
+  from x/r and y/r and the exact pi, so its numbers agree with merson's within
+  both integrators' errors, never to the bit.
 )";
 
 constexpr const char* FlightDetails = R"(
@@ -134,9 +144,9 @@ Files:
 The summary line: end=radius|fuel|time|stopped|fault|surface points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E target_s=S fuel_s=S min_radius_m=M a_m=M e=E dv_m_s=V
-propellant_kg=KG. It is the output of --format summary. With --format csv or
-text it goes to stdout when --output takes the data; with CSV on stdout it goes to
-stderr, and text on stdout ends with its own summary line instead. On a
+propellant_kg=KG. It is the output of --format summary. With --format csv, oem
+or text it goes to stdout when --output takes the data; with CSV or OEM on stdout
+it goes to stderr, and text on stdout ends with its own summary line instead. On a
 terminal, stderr shows the flight time and the radius as the flight flies, unless
 its points go to that terminal.
 
@@ -173,6 +183,34 @@ Reference:
   reference_error = (target_s - reference_seconds)/reference_seconds, for a
   flight that passed its target radius: about 3.8e-5 for the constant example
   flight and 1.0e-4 for the variable one.
+)";
+
+constexpr const char* OemDetails = R"(
+OEM:
+  --format oem writes a CCSDS Orbit Ephemeris Message of version 2.0 (CCSDS
+  502.0-B-2) in keyword = value notation: the header (CREATION_DATE,
+  ORIGINATOR VELDARIN), one metadata block (OBJECT_NAME and OBJECT_ID
+  VELDARIN, CENTER_NAME EARTH, REF_FRAME EME2000, TIME_SYSTEM UTC, START_TIME
+  and STOP_TIME the first and the last epoch), then a line EPOCH X Y Z X_DOT
+  Y_DOT Z_DOT for each state of the CSV, in km and km/s: the CSV's digits with
+  the point moved, none rounded anew. A planar flight has z and z_dot 0. The
+  epochs increase, as an OEM's must: a crossing at an output point's moment is
+  written once. An epoch is --epoch plus the flight time, exact to every digit
+  of the CSV's time_s.
+  The frame: the model's axes are Earth-centred and inertial, the Earth's
+  equator (J2's) the x-y plane and +x the equinox, the Sun's direction at a
+  --sun-angle of 0; EME2000, the mean equator and equinox of J2000, is defined
+  by these planes. GCRF's axes are 0.02" from its (some metres at GEO), less
+  than the precession of 50" a year that the model leaves out.
+  Leap seconds are not counted: every day of the flight is 86400 s, so an
+  epoch after a leap second inside the flight reads a second later than UTC,
+  and none starts a flight (ss is at most 59).
+  CREATION_DATE is the time of writing in UTC, or SOURCE_DATE_EPOCH (whole
+  seconds since 1970) where that is set, so that a file is the same bytes at
+  every run; a SOURCE_DATE_EPOCH that is not one is refused (status 2). The
+  lines are held in memory until the flight ends, as STOP_TIME comes before
+  them: about 100 bytes a state, the file's size. A flight that ends in a run
+  error writes no OEM, on stdout either.
 )";
 
 constexpr const char* SweepDetails = R"(  A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
@@ -284,6 +322,7 @@ std::string HelpText(bool all) {
     out += "\nOutput:\n";
     AddRows(out, HelpGroup::Output);
     if (all) out += FlightDetails;
+    if (all) out += OemDetails;
     out += "\nSweeps:\n";
     AddRows(out, HelpGroup::Sweeps);
     if (all) out += SweepDetails;

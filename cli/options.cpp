@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -29,10 +31,21 @@ bool WholeNumber(std::string_view text, std::uint64_t& value) {
 }
 
 std::string SetFormat(Options& o, const std::string& value) {
-    if (value == "summary") o.format = Format::Summary;
-    else if (value == "text") o.format = Format::Text;
-    else if (value == "csv") o.format = Format::Csv;
-    else return "--format is summary, text or csv, not " + Quoted(value);
+    static constexpr std::pair<std::string_view, Format> words[] = {
+        {"summary", Format::Summary}, {"text", Format::Text}, {"csv", Format::Csv}, {"oem", Format::Oem}};
+    for (const auto& [word, format] : words)
+        if (value == word) {
+            o.format = format;
+            return {};
+        }
+    return "--format is summary, text, csv or oem, not " + Quoted(value);
+}
+
+std::string SetEpoch(Options& o, const std::string& value) {
+    sim::UtcEpoch epoch;
+    if (std::string error = sim::ReadUtcEpoch(value, epoch); !error.empty())
+        return "--epoch " + error + ", not " + Quoted(value);
+    o.epoch = epoch;
     return {};
 }
 
@@ -109,8 +122,11 @@ constexpr OptionRow Rows[] = {
      "reference;\n"
      "csv: RFC 4180, a header row, then one row per state: {columns}, each value the shortest text that reads back "
      "the same float64; the first row is the start at time 0, then every output point and, in time order among "
-     "them, a row at each crossing the summary names (target_s, fuel_s, the surface)",
+     "them, a row at each crossing the summary names (target_s, fuel_s, the surface);\n"
+     "oem: a CCSDS OEM 2.0 (KVN) of the same states from --epoch, in km and km/s",
      SetFormat},
+    {"epoch", 0, "UTC", nullptr, Fly, HelpGroup::Output,
+     "--format oem: the flight's start in UTC, YYYY-MM-DDThh:mm:ss[.fff]", SetEpoch},
     {"quiet", 0, nullptr, nullptr, Fly, HelpGroup::Output, "with --format text: the summary line only", SetQuiet},
     {"output", 'o', "FILE", nullptr, AnyCommand, HelpGroup::Output,
      "write the output to FILE, which is replaced only when the flight and the writing succeeded;\n"
@@ -272,6 +288,8 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     if (!WholeNumber(range[2], count) || count == 0 || count > MaxGridFlights)
         return what + ": COUNT is a whole number from 1 to " + std::to_string(MaxGridFlights);
     if (count == 1 && *from != *to) return what + ": COUNT 1 flies FROM alone, so TO is FROM";
+    // The values are FROM plus shares of the span, which must itself be a float64.
+    if (!std::isfinite(*to - *from)) return what + ": TO - FROM is beyond the float64 range";
     sweep.values = study::SweepValues(*from, *to, count);
     study::FlightSetup probe;
     for (double value : sweep.values)
@@ -418,10 +436,10 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     std::vector<const study::FlightOption*> varying = o.cases.options;
     for (const study::Sweep& s : o.sweeps) varying.push_back(s.option);
     if (std::string error = study::PhysicsError(o.flight, varying); !error.empty()) return usage(error);
-    if (std::string error = study::IntegrationError(o.flight, varying); !error.empty()) return usage(error);
     if (o.Sweeping()) {
         const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
         if (o.format == Format::Text) return usage(std::string(what) + " writes CSV rows: --format text does not apply");
+        if (o.format == Format::Oem) return usage(std::string(what) + " writes CSV rows: --format oem does not apply");
         if (!o.plot.empty()) return usage(std::string("--plot draws one flight, not a ") + what);
         for (const study::FlightOption* column : o.cases.options) {
             if (std::string unused = study::NotUsedText(*column, o.flight.constant); !unused.empty())
@@ -432,6 +450,34 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         }
         if (o.resume && o.output.empty()) return usage("--resume needs the --output whose journal it continues");
     }
+    // An option that changes nothing is refused as another model's is: given, swept or a column.
+    std::vector<const study::FlightOption*> fixed;
+    for (const study::FlightOption& option : study::FlightOptions)
+        if (IsGiven(given, {.flight = &option})) fixed.push_back(&option);
+    std::vector<const study::FlightOption*> chosen = fixed;
+    chosen.insert(chosen.end(), varying.begin(), varying.end());
+    study::EndOnTheTargetOrbit(o.flight, chosen);
+    const study::Grid grid{o.flight, o.sweeps, o.cases};
+    auto place = [&](std::size_t at) {
+        return grid.size() > 1
+                   ? " at " + grid.Place(at, [](const study::FlightOption& f) { return std::string(f.name); })
+                   : "";
+    };
+    std::size_t at = 0;
+    if (std::string error = grid.UnusedError(fixed, at); !error.empty())
+        return usage(error + (at < grid.size() ? place(at) : ""));
+    if (std::find(chosen.begin(), chosen.end(), study::FindFlightOption("target-a")) != chosen.end())
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            study::FlightSetup setup;
+            grid.Flight(i, setup);
+            if (std::string error = study::TargetError(setup, o.surfaceRadius); !error.empty())
+                return usage(error + place(i));
+        }
+    // The other formats count the time from the start: an epoch would change nothing.
+    if (o.format == Format::Oem && !o.epoch)
+        return usage("--format oem needs --epoch, the flight's start in UTC (YYYY-MM-DDThh:mm:ss[.fff])");
+    if (o.format != Format::Oem && o.epoch)
+        return usage("--epoch goes with --format oem: the other formats give the time in seconds from the start");
     return parsed;
 }
 

@@ -38,7 +38,8 @@ std::string Inputs(const Options& o) {
         if (option.kind == study::OptionKind::Switch && value == 0) continue;
         if (!parts.empty()) parts += ", ";
         parts += option.name;
-        if (option.kind == study::OptionKind::Number) parts += ' ' + sim::NumberToText(value, '.');
+        if (option.kind == study::OptionKind::Number)
+            parts += ' ' + (std::isfinite(value) ? sim::NumberToText(value, '.') : std::string("none"));
         if (option.kind == study::OptionKind::Slider) parts += ' ' + std::to_string(static_cast<int>(value));
         if (option.kind == study::OptionKind::Choice)
             parts += ' ' + study::ChoiceWord(option, static_cast<std::size_t>(value));
@@ -211,6 +212,10 @@ bool LoadPlotModule(std::string& error) {
     return true;
 }
 
+double PictureRadiusEnd(const sim::FlightParams& fp) {
+    return std::isfinite(fp.RadiusEnd) ? fp.RadiusEnd : fp.physics.targetA * (1 + fp.physics.targetE);
+}
+
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error,
                       const ThrustTrack* thrust) {
@@ -219,7 +224,7 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — " + Inputs(o) +
                     " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
-    picture.radiusEnd = fp.RadiusEnd;
+    picture.radiusEnd = PictureRadiusEnd(fp);
     picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
     if (thrust && !thrust->empty()) {

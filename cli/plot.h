@@ -51,6 +51,10 @@ private:
     std::vector<Bucket> buckets_;
 };
 
+// The radius of the picture's outer circle: the radius end, or for a target orbit without
+// one the target's apoapsis a(1+e).
+double PictureRadiusEnd(const sim::FlightParams& fp);
+
 // The flight's picture in options.plotFormat. Otherwise the status and the reason: Write
 // when it cannot be drawn, RunError when the drawing ran out of memory or failed, and
 // RunError with no reason once a signal was caught.

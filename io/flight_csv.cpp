@@ -21,7 +21,8 @@ std::string ShortestText(double value) {
     return text;
 }
 
-FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state) {
+FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state,
+                                  const PointSample& sample) {
     FlightCsvPoint p;
     p.time = time;
     p.state = state;
@@ -31,15 +32,15 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
     p.deltaV = DeltaV(fp, ThrustingTime(fp, time, state), state[Mass]);
     p.propellant = PropellantUsed(fp, state[Mass]);
     if (fp.physics.ChangesDynamics()) {
-        const ThrustState thrust = ThrustAt(fp, time, state);
-        p.thrustDegrees = thrust.angle * (180 / std::numbers::pi);
-        p.thrustOn = thrust.on;
+        const double angle = std::atan2(sample.uy, sample.ux);
+        p.thrustDegrees = (angle < 0 ? angle + 2 * std::numbers::pi : angle) * (180 / std::numbers::pi);
+        p.thrustOn = sample.throttle;
     }
     return p;
 }
 
-FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state) {
-    const FlightCsvPoint p = MakeFlightCsvPoint(fp, time, state);
+FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state, const PointSample& sample) {
+    const FlightCsvPoint p = MakeFlightCsvPoint(fp, time, state, sample);
     FlightCsvValues values{};
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = FlightCsvColumns[k].value(p);
     return values;
@@ -52,8 +53,9 @@ std::string FlightCsvHeader(const FlightParams& fp) {
     return header + "\r\n";
 }
 
-void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state) {
-    const FlightCsvPoint p = MakeFlightCsvPoint(fp, time, state);
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state,
+                        const PointSample& sample) {
+    const FlightCsvPoint p = MakeFlightCsvPoint(fp, time, state, sample);
     for (const FlightCsvColumn& column : FlightCsvColumns) {
         if (!Shown(column, fp)) continue;
         AppendShortest(out, column.value(p));
@@ -65,7 +67,7 @@ void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, c
 
 void AppendFlightCsvStart(std::string& out, const FlightParams& fp) {
     out += FlightCsvHeader(fp);
-    AppendFlightCsvRow(out, fp, 0, StartState(fp));
+    AppendFlightCsvRow(out, fp, 0, StartState(fp), StartSample(fp));
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 
 #include "flight_params.h"
 #include "orbit.h"
+#include "run_observer.h"
 
 namespace sim {
 
@@ -26,13 +27,15 @@ struct FlightCsvPoint {
     OrbitElements orbit;
     double deltaV = 0;      // m/s, so far
     double propellant = 0;  // kg, so far
-    // With the transfer physics: the thrust's direction (degrees from +x, counter-clockwise)
-    // and its share: 1 when it is on, 0 when not (in shadow, on a coast), between where the
-    // Q-law throttles.
+    // With the transfer physics, from the run's sample of the point: the thrust's direction
+    // (degrees from +x, counter-clockwise) and its share: 1 when it is on, 0 when not (in
+    // shadow, on a coast), between where the Q-law throttles.
     double thrustDegrees = 0;
     double thrustOn = 1;
 };
-FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state);
+// sample: the run's own at the point (RunObserver::Sample), or StartSample's at the start.
+FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state,
+                                  const PointSample& sample);
 
 // The CSV's columns and the Python module's arrays, in order: one row per column. A column
 // with `shown` is written only for the flights it says so of (an option that adds it).
@@ -65,13 +68,14 @@ inline bool Shown(const FlightCsvColumn& column, const FlightParams& fp) {
 
 // Every column's value, shown or not, in the table's order.
 using FlightCsvValues = std::array<double, std::size(FlightCsvColumns)>;
-FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state);
+FlightCsvValues FlightCsvRow(const FlightParams& fp, double time, const StateVector& state, const PointSample& sample);
 
 // RFC 4180: comma separated, CRLF at the end of every row. The start state at time 0,
 // then one row per output point and per crossing between them, in time order.
 // The header names the columns shown for the flight of fp.
 std::string FlightCsvHeader(const FlightParams& fp);
-void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state);
+void AppendFlightCsvRow(std::string& out, const FlightParams& fp, double time, const StateVector& state,
+                        const PointSample& sample);
 // The header and the start state's row.
 void AppendFlightCsvStart(std::string& out, const FlightParams& fp);
 

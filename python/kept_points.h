@@ -90,7 +90,7 @@ public:
     explicit PointKeeper(const sim::FlightParams& fp) : fp_(fp), helper_([this](std::stop_token s) { Follow(s); }) {}
 
     // On the flight's thread.
-    void Keep(double time, const sim::StateVector& state) {
+    void Keep(double time, const sim::StateVector& state, const sim::PointSample& sample) {
         if (count_ % ChunkPoints == 0) {
             const std::lock_guard lock(mutex_);
             // A chunk the helper has used up, when there is one: its pages are already there.
@@ -107,6 +107,9 @@ public:
         double* row = current_ + (count_ % ChunkPoints) * KeptCount;
         *row++ = time;
         for (const int c : KeptComponents) *row++ = state[static_cast<std::size_t>(c)];
+        *row++ = sample.ux;
+        *row++ = sample.uy;
+        *row++ = sample.throttle;
         published_.store(++count_, std::memory_order_release);
     }
 
@@ -124,7 +127,8 @@ private:
     static constexpr std::size_t ChunkPoints = 8192;
     // The time thrusting too, which the transfer physics' velocity change is made of.
     static constexpr int KeptComponents[] = {sim::Mass, sim::VelX, sim::VelY, sim::PosX, sim::PosY, sim::ThrustTime};
-    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents);
+    // The time, the components, then the run's thrust state: direction and throttle.
+    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 3;
     using Chunk = std::unique_ptr<double[]>;
 
     void Follow(std::stop_token stop) {
@@ -149,7 +153,9 @@ private:
             sim::StateVector state{};
             for (std::size_t k = 0; k < std::size(KeptComponents); ++k)
                 state[static_cast<std::size_t>(KeptComponents[k])] = kept[1 + k];
-            const sim::FlightCsvValues values = sim::FlightCsvRow(fp_, kept[0], state);
+            const double* thrust = kept + 1 + std::size(KeptComponents);
+            const sim::PointSample sample{thrust[0], thrust[1], 0, thrust[2]};
+            const sim::FlightCsvValues values = sim::FlightCsvRow(fp_, kept[0], state, sample);
             for (std::size_t k = 0; k < PointColumnCount; ++k) made_[k].Push(values[k]);
             if (i + 1 == ChunkPoints) {
                 const std::lock_guard lock(mutex_);

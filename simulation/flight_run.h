@@ -18,7 +18,20 @@ namespace sim {
 struct Crossing {
     double time = 0;  // s
     StateVector state{};
+    PointSample sample{};  // the run's thrust state there
 };
+
+// The thrust state a dynamics has at (time, state) with its switches as they stand; none
+// for a dynamics without (the window's).
+template <class Dynamics>
+PointSample SampleOf(const Dynamics& dynamics, double time, const StateVector& state) {
+    if constexpr (requires { dynamics.Sample(time, state); }) return dynamics.Sample(time, state);
+    return {};
+}
+template <class Dynamics>
+constexpr bool HasSamples() {
+    return requires(const Dynamics& d, const StateVector& s) { d.Sample(0.0, s); };
+}
 
 // What the run notes besides its output points. A crossing is kept when the flight passed
 // it before its end, or when it is the end: the target radius at its first passage, the
@@ -50,6 +63,7 @@ struct CrossingBook {
     std::array<std::optional<Crossing>, EventTable::Capacity> kept{};   // what the end keeps
     std::array<bool, EventTable::Capacity> told{};
     bool any = false;     // a crossing in found: the output points have crossings to tell
+    bool samples = false;  // the dynamics has a thrust state: each crossing's goes first
     double toldTime = 0;  // s, of the latest row the observer has: the start, a point, a crossing
 
     void Found(std::size_t row, const Crossing& crossing) {
@@ -89,6 +103,7 @@ struct CrossingBook {
             told[next] = true;
             const Crossing& c = *crossings[next];
             if (c.time == until || c.time == toldTime) continue;
+            if (samples) observer.Sample(c.sample);
             observer.CrossingPoint(c.time, c.state);
             toldTime = c.time;
         }

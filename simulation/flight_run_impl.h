@@ -211,7 +211,9 @@ void FlightRunOf<Dynamics>::Find(std::size_t i, const StepStart& from, double gE
     copy.counts_.evaluations = 0;
     // A crossing that cannot be stepped to again is left unknown.
     try {
-        book_.Found(i, copy.Search(table_.rows[i], from, gEnd));
+        Crossing c = copy.Search(table_.rows[i], from, gEnd);
+        c.sample = SampleOf(from.dyn, c.time, c.state);  // the step's switches
+        book_.Found(i, c);
     } catch (const RunFault&) {}
     events_.evaluations += copy.counts_.evaluations;
 }
@@ -307,6 +309,7 @@ template <class Dynamics>
 void FlightRunOf<Dynamics>::SetUp() {
     events_ = RunEvents{};
     book_ = {};
+    book_.samples = HasSamples<Dynamics>();
     noted_ = {};
     gBgn_ = {};
     fuelAfterFault_ = false;
@@ -334,7 +337,7 @@ void FlightRunOf<Dynamics>::SetUp() {
             repeating_[repeatingCount_++] = i;
         } else if (!row.repeats && g > 0 && row.kind != EventKind::Fuel) {
             // Beyond a one-time row at the start: the crossing is the start.
-            book_.Found(i, Crossing{0, StateNow});
+            book_.Found(i, Crossing{0, StateNow, SampleOf(dyn_, 0, StateNow)});
             noted_[i] = true;
         } else if (row.action == EventAction::End) {
             endRows_[endCount_++] = i;
@@ -425,6 +428,7 @@ void FlightRunOf<Dynamics>::OutputPoint() {
     ++counts_.points;
     OutValues[2] = dyn_.Radius;
     OutValues[3] = Checked(std::sqrt(StateNow[VelX] * StateNow[VelX] + StateNow[VelY] * StateNow[VelY]));
+    if constexpr (HasSamples<Dynamics>()) observer_.Sample(dyn_.Sample(TimeNow, StateNow));
     observer_.OutputPoint(TimeNow, StateNow, OutValues[2], OutValues[3]);
     book_.toldTime = TimeNow;
 }

@@ -10,6 +10,16 @@ namespace sim {
 // passed it; TargetOrbit only when a target orbit is set, at its crossing.
 enum class RunEnd { OutOfFuel, TargetRadius, TimeLimit, Stopped, Fault, Surface, TargetOrbit };
 
+// The thrust as the run has it at a point: its dynamics' own state there (its switches, its
+// law at the point's state), so that no output derives it again. The window's dynamics has
+// no switches and gives none.
+struct PointSample {
+    double ux = 0, uy = 0, uz = 0;  // the thrust's unit direction, also while it is off
+    double throttle = 1;            // the share of the thrust: 1 on, 0 off, between where a law throttles
+    bool shadowed = false;
+    bool coasting = false;
+};
+
 // Whoever watches a run: the window, the command line, a test. The run hands it numbers
 // and asks it, once per evaluation, whether to stop; what the numbers look like on a
 // screen or in a file is the observer's business.
@@ -24,6 +34,9 @@ public:
     // bound, the surface radius), before the output point after it, or at the end when none
     // follows: its time (s) and state. What the run's events keep, nothing else.
     virtual void CrossingPoint(double /*time*/, const StateVector& /*state*/) {}
+    // Just before each OutputPoint and CrossingPoint, when the dynamics has a thrust state of
+    // its own (TransferDynamics): that point's sample.
+    virtual void Sample(const PointSample& /*sample*/) {}
     // Once in every evaluation, after its arithmetic: true ends the run at once, as a
     // confirmed stop does.
     virtual bool Poll() = 0;

@@ -54,6 +54,7 @@ void StudyRunOf<Dynamics>::SetUp() {
     counts_ = {};
     events_ = {};
     book_ = {};
+    book_.samples = HasSamples<Dynamics>();
     noted_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
@@ -70,7 +71,7 @@ void StudyRunOf<Dynamics>::SetUp() {
         gBgn_[i] = G(row, 0, start);
         // Beyond a one-time row at the start: the crossing is the start.
         if (!row.repeats && gBgn_[i] > 0 && row.kind != EventKind::Fuel) {
-            book_.Found(i, Crossing{0, start});
+            book_.Found(i, Crossing{0, start, SampleOf(given_, 0, start)});
             noted_[i] = true;
         }
     }
@@ -149,6 +150,7 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
             gBgn_[i] = g;
             if (now[i] || !study_run::Changed(row, before, g)) continue;
             now[i] = Locate(row, a, before, b, g, at);
+            now[i]->sample = SampleOf(Dyn(), now[i]->time, now[i]->state);
             act(i);
         }
         a = b;
@@ -159,6 +161,7 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
         const double gEnd = G(row, t1, stepper_.Y1());
         if (!(gEnd > 0)) continue;
         now[i] = Locate(row, t0, G(row, t0, stepper_.Y0()), t1, gEnd, stepper_.Y1());
+        now[i]->sample = SampleOf(Dyn(), now[i]->time, now[i]->state);  // the step's switches
         act(i);
     }
     // What the step found after a crossing that acts on the run did not happen.
@@ -211,12 +214,16 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
             const EventRow& row = table_.rows[i];
             if (noted_[i] || row.repeats || row.action != EventAction::Note) continue;
             if (const double g = G(row, t, s); g > 0) {
-                book_.Found(i, Locate(row, stepper_.T0(), G(row, stepper_.T0(), stepper_.Y0()), t, g, s));
+                Crossing c = Locate(row, stepper_.T0(), G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
+                c.sample = SampleOf(Dyn(), c.time, c.state);
+                book_.Found(i, c);
                 noted_[i] = true;
             }
         }
         book_.Tell(table_, 1, t, false, observer_);
         ++counts_.points;
+        // Interpolated, with the switches of the step it lies in.
+        if constexpr (HasSamples<Dynamics>()) observer_.Sample(Dyn().Sample(t, s));
         const double radius = Checked(study_run::RadiusOf(s));
         observer_.OutputPoint(t, s, radius, Checked(std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY])));
         book_.toldTime = endTime_ = t;
@@ -244,7 +251,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::FuelAfterFault() {
         const double landing = stepper_.T1() + (m1 - fuelBound_) / fp_.MassFlow;
         try {
             while (stepper_.T1() < landing) stepper_.Step(landing);
-            book_.Found(i, Crossing{landing, stepper_.Y1()});
+            book_.Found(i, Crossing{landing, stepper_.Y1(), SampleOf(Dyn(), landing, stepper_.Y1())});
         } catch (const RunFault&) {
         } catch (const RunAbandoned&) {
         } catch (const typename Stepper::StepTooSmall&) {}

@@ -270,16 +270,16 @@ void TransferDynamics::OnEvent(const EventRow& row, double /*time*/, const State
     }
 }
 
-ThrustState ThrustAt(const FlightParams& fp, double time, const StateVector& state) {
-    TransferDynamics d(fp);
-    EventRow row;
-    row.tag = TransferDynamics::ShadowEntry;
-    d.SetShadowed(fp.physics.shadow && d.G(row, time, state) > 0);
-    row.tag = TransferDynamics::CoastEntry;
-    d.SetCoasting(fp.physics.steering == Steering::QLaw && fp.physics.qlawEffectivity > 0 && d.G(row, time, state) > 0);
+PointSample TransferDynamics::Sample(double time, const StateVector& state) const {
+    TransferDynamics at(*this);
     StateVector deriv{};
-    d.Eval(time, state, deriv);
-    return {d.ThrustAngle(), d.Throttle()};
+    at.Eval(time, state, deriv);
+    return {at.ux_, at.uy_, 0, at.throttle_, shadowed_, coasting_};
+}
+
+PointSample StartSample(const FlightParams& fp) {
+    if (!fp.physics.ChangesDynamics()) return {};
+    return TransferDynamics(fp).Sample(0, StartState(fp));
 }
 
 void TransferDynamics::Eval(double /*time*/, const StateVector& s, StateVector& d) {

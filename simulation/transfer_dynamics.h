@@ -4,6 +4,7 @@
 #include "events.h"
 #include "flight_params.h"
 #include "physics.h"
+#include "run_observer.h"
 
 namespace sim {
 
@@ -55,6 +56,9 @@ public:
     // The share of the thrust of the last evaluation: 1 on, 0 off, between where the Q-law
     // throttles.
     double Throttle() const { return throttle_; }
+    // The thrust state at (time, state) with the switches as they stand: what the run hands
+    // its observer with each point.
+    PointSample Sample(double time, const StateVector& state) const;
 
     // The switches the events throw.
     bool Shadowed() const { return shadowed_; }
@@ -86,13 +90,8 @@ double J2Factor(double r);
 // The circular speed at r (m/s), with the J2 term or without.
 double CircularSpeed(double r, bool j2);
 
-// The thrust's direction (rad from +x) and whether it is on at a state of the flight of fp,
-// as the dynamics had it there: for the CSV's rows.
-struct ThrustState {
-    double angle = 0;
-    double on = 1;  // the share of the thrust: 1 on, 0 off, between where the Q-law throttles
-};
-ThrustState ThrustAt(const FlightParams& fp, double time, const StateVector& state);
+// The thrust state at the start of the flight of fp, as its run starts it.
+PointSample StartSample(const FlightParams& fp);
 
 // The Sun's direction in the plane at `time` (rad from +x).
 double SunAngle(const Physics& physics, double time);

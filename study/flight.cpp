@@ -28,12 +28,13 @@ public:
     bool interrupted = false;
     std::optional<sim::Crossing> last;
 
+    void Sample(const sim::PointSample& sample) override { sample_ = sample; }
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
-        last = {time, state};
-        if (sink_) sink_(time, state, radius, speed);
+        last = {time, state, sample_};
+        if (sink_) sink_(time, state, sample_, radius, speed);
     }
     void CrossingPoint(double time, const sim::StateVector& state) override {
-        if (crossings_) crossings_(time, state);
+        if (crossings_) crossings_(time, state, sample_);
     }
     bool Poll() override {
         if (stop_ && stop_->load(std::memory_order_relaxed) != 0) interrupted = true;
@@ -46,6 +47,7 @@ private:
     const CrossingSink& crossings_;
     const std::uint64_t limit_;
     std::uint64_t evaluations_ = 0;
+    sim::PointSample sample_;  // of the point the run tells next
 };
 
 }  // namespace
@@ -93,8 +95,8 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
     const sim::Crossing* crossing = sim::EndCrossing(result.end, result.events);
     const sim::Crossing end = crossing       ? *crossing
                               : watcher.last ? *watcher.last
-                                             : sim::Crossing{0, sim::StartState(params)};
-    result.endRow = sim::FlightCsvRow(params, end.time, end.state);
+                                             : sim::Crossing{0, sim::StartState(params), sim::StartSample(params)};
+    result.endRow = sim::FlightCsvRow(params, end.time, end.state, end.sample);
     if constexpr (sim::ComponentsOf<Dynamics>() > sim::CompCount) {
         result.thrustSeconds = end.state[sim::ThrustTime];
         result.shadowSeconds = end.state[sim::ShadowTime];

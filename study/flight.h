@@ -41,11 +41,13 @@ consteval std::size_t CsvColumn(std::string_view name) {
     throw "not a column of the flight CSV";
 }
 
-// Every output point: the flight time (s), the accepted state, the radius (m), the speed (m/s).
-using PointSink = std::function<void(double time, const sim::StateVector& state, double radius, double speed)>;
+// Every output point: the flight time (s), the accepted state, the run's thrust state there
+// (none for the window's physics), the radius (m), the speed (m/s).
+using PointSink = std::function<void(double time, const sim::StateVector& state, const sim::PointSample& sample,
+                                     double radius, double speed)>;
 // Every crossing the run's events keep that lies between output points, in time order
-// with them: the time (s) and the state.
-using CrossingSink = std::function<void(double time, const sim::StateVector& state)>;
+// with them: the time (s), the state and the run's thrust state.
+using CrossingSink = std::function<void(double time, const sim::StateVector& state, const sim::PointSample& sample)>;
 
 struct FlyControl {
     std::uint64_t maxEvaluations = 0;         // stop after this many; 0: no limit

@@ -160,7 +160,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     std::atomic<int> stop{0};
     std::optional<std::pair<double, reference::State>> previous;
     double previousMass = 0;
-    auto sink = [&](double time, const sim::StateVector& state, double, double) {
+    auto sink = [&](double time, const sim::StateVector& state, const sim::PointSample&, double, double) {
         const reference::State p = ProgramState(state);
         out.endState = p;
         out.endCrossingTime = time;
@@ -210,7 +210,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
         if ((c.until && time >= *c.until) || (c.escape && out.programEscape)) stop = 1;
     };
     // A flight that ends on a crossing (the target orbit) ends in the state there.
-    auto crossings = [&](double time, const sim::StateVector& state) {
+    auto crossings = [&](double time, const sim::StateVector& state, const sim::PointSample&) {
         out.endState = ProgramState(state);
         out.endCrossingTime = time;
     };

@@ -79,7 +79,7 @@ void DataOut::SavePoints() {
         file.Write(row);
         points_.ForEachState([&](double time, const sim::StateVector& state) {
             row.clear();
-            sim::AppendFlightCsvRow(row, fp, time, state);
+            sim::AppendFlightCsvRow(row, fp, time, state, {});  // the window's physics: no thrust state
             file.Write(row);
         });
         // A failed write is kept by the file and reported by its commit.

@@ -268,6 +268,16 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
         {"fuel out between output points", FuelOutBetweenPoints, 3},
         {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"on the target orbit", {"--steering", "qlaw", "--target-a", "9e6", "--radius-end", "1e8"}, 8},
+        // With a target orbit the radius end applies only when given.
+        {"a target orbit beyond the window's radius end",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
+         8},
+        {"and a radius end given before it",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--radius-end", "4e7"},
+         0},
+        {"a target never reached",
+         {"--steering", "prograde", "--target-a", "2e7", "--target-e", "0.5", "--discret", "10"},
+         4},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -352,13 +362,14 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
-    for (const char* detail : {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal"}) {
+    for (const char* detail :
+         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of eleven options and the integrator's three are in the
     // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 154);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 158);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
@@ -406,7 +417,7 @@ TEST(FlightCli, ManPageIsTheHelp) {
     EXPECT_NE(page.find("surface\\-radius"), std::string::npos);
     EXPECT_NE(page.find("min_radius_m"), std::string::npos);
     // Whole: the details --help leaves to --help-all.
-    for (const char* detail : {"Edelbaum", ".journal", "SLURM_ARRAY_TASK_ID", "help\\-all"})
+    for (const char* detail : {"Edelbaum", ".journal", "SLURM_ARRAY_TASK_ID", "help\\-all", "EME2000", "Leap seconds"})
         EXPECT_NE(page.find(detail), std::string::npos) << detail;
 }
 
@@ -433,7 +444,19 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--model", "fast"}, "--model is constant or variable"},
         {{"--quiet=1"}, "--quiet takes no value"},
         {{"-h=1"}, "-h takes no value"},
-        {{"--format", "xml"}, "--format is summary, text or csv, not 'xml'"},
+        {{"--format", "xml"}, "--format is summary, text, csv or oem, not 'xml'"},
+        {{"--format", "oem"}, "--format oem needs --epoch, the flight's start in UTC (YYYY-MM-DDThh:mm:ss[.fff])"},
+        {{"--epoch", "2027-01-03T12:00:00"},
+         "--epoch goes with --format oem: the other formats give the time in seconds from the start"},
+        {{"--format", "csv", "--epoch", "2027-01-03T12:00:00"},
+         "--epoch goes with --format oem: the other formats give the time in seconds from the start"},
+        {{"--format", "oem", "--epoch", "2027-01-03 12:00:00"},
+         "--epoch is YYYY-MM-DDThh:mm:ss[.fff] in UTC, not '2027-01-03 12:00:00'"},
+        {{"--format", "oem", "--epoch", "2027-02-29T00:00:00"},
+         "--epoch has a day from 01 to 28 in that month, not '2027-02-29T00:00:00'"},
+        {{"--format", "oem", "--epoch", "2027-01-03T12:00:00", "--sweep", "tetta=1:2:2"},
+         "--sweep writes CSV rows: --format oem does not apply"},
+        {{"--merge", "a.csv", "--epoch", "2027-01-03T12:00:00"}, "--merge takes no --epoch"},
         {{"--quiet"}, "--quiet goes with --format text"},
         {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
@@ -481,11 +504,49 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
         {{"--integrator", "rk4"}, "--integrator is merson or dop853"},
         {{"--rtol", "1e-9"}, "--rtol and --atol go with --integrator dop853"},
-        {{"--sweep", "atol=0:1:2"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--sweep", "atol=0:1e-3:2"}, "--rtol and --atol go with --integrator dop853"},
         {{"--integrator", "dop853", "--rtol", "1e-20"}, "--rtol takes 0 or a number from 1e-15 to 1e-3, not '1e-20'"},
-        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a non-negative number, not '-1'"},
+        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a number from 0 to 1e-3, not '-1'"},
         {{"--sweep", "integrator=0:1:2"},
          "--sweep 'integrator=0:1:2': --integrator is not swept: give --integrator, one sweep for each"},
+        {{"--integrator", "dop853", "--atol", "1e308"}, "--atol takes a number from 0 to 1e-3, not '1e308'"},
+        {{"--integrator", "dop853", "--sweep", "atol=0:1e6:2"},
+         "--sweep 'atol=0:1e6:2': --atol takes a number from 0 to 1e-3, not '1e+06'"},
+        // An option that changes nothing, given at its default too, swept or fixed.
+        {{"--sun-angle", "0"}, "--sun-angle goes with --shadow"},
+        {{"--sun-turning"}, "--sun-turning goes with --shadow"},
+        {{"--rtol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--atol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--target-a-tol", "10000"}, "--target-a-tol goes with --target-a"},
+        {{"--steering", "prograde", "--tetta", "180"},
+         "--tetta is not used with --steering prograde, which thrusts along the velocity"},
+        {{"--steering", "retrograde", "--sweep", "tetta=170:190:3"},
+         "--tetta is not used with --steering retrograde, which thrusts against the velocity"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--tetta", "90"},
+         "--tetta is not used with --steering qlaw, which chooses the direction"},
+        {{"--circular-start", "--v", "7784.255659"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--circular-start", "--sweep", "v=7000:8000:2"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--integrator", "dop853", "--rtol", "1e-9", "--accuracy", "8"},
+         "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"},
+        {{"--sweep", "shadow=0:1:2", "--sweep", "sun-angle=0:90:2"},
+         "--sun-angle goes with --shadow at shadow=0, sun-angle=0"},
+        // Messages that say what is wrong.
+        {{"--shadow", "--sun-angle", "abc"}, "--sun-angle takes a number, not 'abc'"},
+        {{"--sweep", "tetta=1e308:-1e308:3"}, "--sweep 'tetta=1e308:-1e308:3': TO - FROM is beyond the float64 range"},
+        // A target orbit the flight cannot reach.
+        {{"--target-a", "7e6", "--target-e", "0.99"},
+         "--target-a 7000000 with --target-e 0.99: the target's periapsis a(1-e), 70000.0000000001 m, lies below the "
+         "Earth's radius 6378137 m"},
+        {{"--target-a", "5"},
+         "--target-a 5 with --target-e 0: the target's periapsis a(1-e), 5 m, lies below the Earth's radius 6378137 m"},
+        {{"--target-a", "7e6", "--surface-radius", "7.1e6"},
+         "--target-a 7000000 with --target-e 0: the target's periapsis a(1-e), 7000000 m, lies below "
+         "--surface-radius 7100000 m"},
+        {{"--sweep", "target-a=5e6:9e6:3", "--radius-end", "1e7"},
+         "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's "
+         "radius 6378137 m at target-a=5e+06"},
     };
     for (const UsageCase& c : cases) {
         const Result r = RunFlight(c.args);
@@ -493,6 +554,45 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         EXPECT_EQ(r.out, "") << c.message;
         EXPECT_EQ(r.err, std::string("veldarin-flight: ") + c.message + "\n");
     }
+}
+
+// What an option goes with makes it fly: the same options with their partners are taken, and
+// a fixed one that some flights of the grid use.
+TEST(FlightCli, AnOptionWithWhatUsesItFlies) {
+    const std::vector<std::string> shortFlight = {"--radius-end", "7e6", "--discret", "10"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--shadow", "--sun-angle", "-1"},
+             {"--shadow", "--sun-turning"},
+             {"--integrator", "dop853", "--rtol", "0", "--accuracy", "6"},
+             {"--steering", "inertial", "--tetta", "90"},
+             {"--sun-angle", "30", "--sweep", "shadow=0:1:2"},
+             {"--v", "7700", "--sweep", "circular-start=0:1:2"},
+             {"--integrator", "dop853", "--accuracy", "6", "--sweep", "rtol=0:1e-9:2"},
+             {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--max-evaluations", "1000"},
+         }) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), shortFlight.begin(), shortFlight.end());
+        const Result r = RunFlight(all);
+        EXPECT_EQ(r.err, "") << all.front() << " " << all[1];
+        EXPECT_NE(r.status, 2) << all.front() << " " << all[1];
+    }
+}
+
+// --atol reaches DOP853: its steps grow at the bound, the crossing stays within a hundredth of a second.
+TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
+    const std::vector<std::string> flight = {"--integrator", "dop853", "--rtol", "1e-12", "--radius-end", "7e6"};
+    const Result tight = RunFlight(flight);
+    std::vector<std::string> atol = flight;
+    atol.insert(atol.end(), {"--atol", "1e-3"});
+    const Result loose = RunFlight(atol);
+    ASSERT_EQ(tight.status, 0);
+    ASSERT_EQ(loose.status, 0);
+    const auto field = [](const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(" " + name + "=") + name.size() + 2;
+        return std::stod(line.substr(at, line.find(' ', at) - at));
+    };
+    EXPECT_LT(field(loose.out, "evaluations"), field(tight.out, "evaluations") * 0.6);
+    EXPECT_NEAR(field(loose.out, "target_s"), field(tight.out, "target_s"), 0.01);
 }
 
 TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
@@ -706,9 +806,10 @@ struct Fault {
 };
 
 TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
-    for (const char* format : {"csv", "text", "summary"}) {
+    for (const char* format : {"csv", "text", "summary", "oem"}) {
         Folder dir;
         const std::string file = (dir / "flight.out").string();
+        const bool oem = std::string(format) == "oem";
         const Fault faults[] = {
             {"run error", {.args = {"--radius-bgn", "0"}}, 1, "run error"},
             {"full disk", {.fileSizeLimit = 4096}, 6, "File too large"},
@@ -718,6 +819,7 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
             WriteAll(file, "older\n");
             Launch launch = f.launch;
             for (const char* a : {"--format", format, "--output", file.c_str()}) launch.args.push_back(a);
+            if (oem) launch.args.insert(launch.args.end(), {"--epoch", "2027-01-01T00:00:00"});
             const Result r = RunFlight(launch);
             const std::string what = std::string(f.what) + ", " + format;
             if (f.status == 6 && std::string(format) == "summary") {
@@ -731,6 +833,39 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
             EXPECT_NE(r.err.find(file + " left as it was"), std::string::npos) << what << ": " << r.err;
         }
     }
+}
+
+// CREATION_DATE is SOURCE_DATE_EPOCH's where it is set; a value that is not a count of
+// seconds is refused before the flight, as reproducible builds want it.
+TEST(FlightOem, SourceDateEpochSetsTheCreationDate) {
+    Folder dir;
+    const std::string file = (dir / "flight.oem").string();
+    const std::vector<std::string> args = {"--format",     "oem",   "--epoch", "2027-01-03T12:00:00",
+                                           "--radius-end", "6.7e6", "-o",      file};
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "253402300799", 1), 0);
+    EXPECT_EQ(RunFlight(args).status, 0);
+    EXPECT_NE(ReadAll(file).find("\nCREATION_DATE = 9999-12-31T23:59:59\n"), std::string::npos);
+    for (const char* bad : {"", "1.5", "-1", "253402300800", "1e9", " 1"}) {
+        WriteAll(file, "older\n");
+        ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", bad, 1), 0);
+        const Result r = RunFlight(args);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, std::string("veldarin-flight: SOURCE_DATE_EPOCH is the OEM's CREATION_DATE in whole seconds "
+                                     "since 1970-01-01 UTC, not '") +
+                             bad + "'; " + file + " left as it was\n");
+        EXPECT_EQ(ReadAll(file), "older\n") << bad;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// The OEM is written at the flight's end, as its header names the last epoch: a run error
+// shows none of it on stdout, where the CSV shows its rows so far.
+TEST(FlightOem, ARunErrorWritesNoneOfIt) {
+    const Result r =
+        RunFlight({"--format", "oem", "--epoch", "2027-01-03T12:00:00", "--accuracy", "0", "--discret", "10"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
 }
 
 TEST(FlightOutput, StdoutIsCheckedToo) {
@@ -916,7 +1051,8 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
         EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
         EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
-        const std::string untouched = (c.dataOnStdout ? picture : data + " and " + picture) + " left as it was";
+        const std::string untouched =
+            c.dataOnStdout ? picture + " left as it was" : data + " and " + picture + " left as they were";
         EXPECT_NE(r.err.find(untouched), std::string::npos) << c.what << ": " << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
     }
@@ -1450,6 +1586,27 @@ TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
     EXPECT_EQ(full.err.find("left as it was"), std::string::npos) << full.err;
 }
 
+// Every row in the journal and the output not written: the resume has nothing left to fly.
+TEST(FlightJournal, AWholeJournalWhoseOutputFailsSaysSo) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    const Result part = RunFlight(With(StudySweep, {"--shard", "0/1", "-o", (dir / "part.csv").string()}));
+    ASSERT_EQ(part.status, 0) << part.err;
+    std::string journal = ReadAll(dir / "part.csv");
+    journal.replace(0, journal.find('\n'), "# veldarin-flight sweep journal");
+    WriteAll(dir / "grid.csv.journal", journal);
+    const std::string output = (dir / "grid.csv").string();
+    const Result r = RunFlight(Launch{.args = With(StudySweep, {"-o", output, "--resume"}), .fileSizeLimit = 2048});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "veldarin-flight: cannot write " + output + ": File too large; 24 rows kept in " + output +
+                         ".journal, every flight's: the same command with --resume writes the output without a "
+                         "flight; " +
+                         output + " left as it was\n");
+    const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+}
+
 struct Refusal {
     const char* what;
     std::vector<std::string> args;                  // in place of the sweep's
@@ -1724,6 +1881,12 @@ TEST(FlightCases, BadFilesRefusedWithTheLineNumber) {
     const Result fixedToo = RunFlight({"--cases", file, "--tetta", "180"});
     EXPECT_EQ(fixedToo.status, 2);
     EXPECT_EQ(fixedToo.err, "veldarin-flight: --cases: tetta is a column of the list and also given as --tetta\n");
+    // A column that changes none of its flights, or some of them.
+    WriteAll(file, "sun_angle\n0\n90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err, "veldarin-flight: --sun-angle goes with --shadow\n");
+    WriteAll(file, "shadow,sun_angle\n1,0\n0,90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err,
+              "veldarin-flight: --sun-angle goes with --shadow at shadow=0, sun-angle=90\n");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -65,7 +65,7 @@ TEST(FlightCsvRow, ColumnsInHeaderOrderEndingInCrlf) {
     state[sim::PosX] = 3000000.25;
     state[sim::PosY] = 4000000.5;
     std::string row;
-    sim::AppendFlightCsvRow(row, fp, 64, state);
+    sim::AppendFlightCsvRow(row, fp, 64, state, {});
     ASSERT_EQ(row.substr(0, 47), "64,3000000.25,4000000.5,-1.25,7000,9999.5,50000");
     const std::vector<double> v = RowValues(row);
     ASSERT_EQ(v.size(), 12u);

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The transfer physics' keywords of veldarin.fly and veldarin.sweep against veldarin-flight's
 # options: the same flights, the same rows.
+import io
+
+import numpy as np
 import pytest
 
 import veldarin
@@ -79,12 +82,41 @@ def test_sun_angle_sweep_equals_the_command_lines():
     assert len(set(expected["flight_s"])) > 1
 
 
+def test_a_target_orbit_has_the_radius_end_only_when_given():
+    # The target's apoapsis 4.5e7 m lies beyond the window's radius end, 42221790 m.
+    target = {"steering": "qlaw", "target_a": 3e7, "target_e": 0.5}
+    assert veldarin.fly(points=False, **target).results["end"] == "orbit"
+    assert veldarin.fly(points=False, radius_end=4e7, **target).results["end"] == "radius"
+    swept = veldarin.sweep({"target_a": [3e7]}, target_e=0.5, steering="qlaw")
+    assert list(swept["end"]) == ["orbit"]
+
+
 def test_switch_sweep_as_numbers():
     base = {"radius_end": 7e6}
     status, out, _ = run_cli("--sweep", "j2=0:1:2", *physics_args(base))
     assert status == 0
     result = veldarin.sweep({"j2": [0, 1]}, **base)
     assert_same_columns(result, read_sweep_csv(out))
+
+
+@pytest.mark.parametrize("integrator", ["merson", "dop853"])
+def test_points_carry_the_runs_thrust(integrator):
+    """A Q-law flight that coasts by turns: the arrays are the CSV's, and where the velocity
+    change stands still between two points the thrust is off at both."""
+    options = {"steering": "qlaw", "target_a": 9e6, "target_e": 0.2, "qlaw_effectivity": 0.6, "discret": 5,
+               "integrator": integrator}
+    status, csv, _ = run_cli("--format", "csv", *physics_args(options), check=False)
+    assert status == 8
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",")
+    for k, name in enumerate(result):
+        assert np.array_equal(result[name], expected[:, k]), name
+    on = result["thrust_on"] > 0
+    flat = np.diff(result["dv_m_s"]) == 0
+    assert not np.any(flat & (on[:-1] | on[1:]))
+    assert np.count_nonzero(on[:-1] != on[1:]) > 100
 
 
 @pytest.mark.parametrize("options", [{"steering": "sideways"}, {"sun_angle": 30}, {"steering": "qlaw"},

@@ -50,11 +50,13 @@ Rows FlyRows(study::FlightSetup setup, double rtol, double until = Inf) {
     control.integration = setup.integration;
     f.result = study::Fly(
         setup, control,
-        [&](double time, const sim::StateVector& state, double, double) {
+        [&](double time, const sim::StateVector& state, const sim::PointSample&, double, double) {
             f.rows.push_back({time, state, false});
             if (time > until) stop.store(1);
         },
-        [&](double time, const sim::StateVector& state) { f.rows.push_back({time, state, true}); });
+        [&](double time, const sim::StateVector& state, const sim::PointSample&) {
+            f.rows.push_back({time, state, true});
+        });
     return f;
 }
 

@@ -25,6 +25,7 @@ constexpr double Pi = std::numbers::pi;
 struct Point {
     double time;
     sim::StateVector state;
+    sim::PointSample sample;
 };
 
 // A flight of setup whose output points are kept; it stops at the first point for which
@@ -39,10 +40,12 @@ Flown FlyKeeping(const study::FlightSetup& setup, Enough enough) {
     std::atomic<int> stop{0};
     study::FlyControl control;
     control.stop = &stop;
-    flown.result = study::Fly(setup, control, [&](double time, const sim::StateVector& state, double, double) {
-        flown.points.push_back({time, state});
-        if (enough(time, state)) stop.store(1);
-    });
+    flown.result =
+        study::Fly(setup, control,
+                   [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
+                       flown.points.push_back({time, state, sample});
+                       if (enough(time, state)) stop.store(1);
+                   });
     return flown;
 }
 

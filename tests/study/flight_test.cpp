@@ -15,6 +15,7 @@
 #include "flight_setup.h"
 #include "orbit.h"
 #include "reference.h"
+#include "transfer_dynamics.h"
 
 namespace {
 
@@ -24,20 +25,27 @@ struct Rows {
     study::FlightResult result;
     std::vector<double> times;
     std::vector<sim::StateVector> states;
+    std::vector<sim::PointSample> samples;
 };
 
-Rows FlyRows(const sim::FlightParams& fp, int discret, double surfaceRadius = 0) {
+Rows FlyRows(const sim::FlightParams& fp, int discret, double surfaceRadius = 0, const study::Integration& on = {}) {
     Rows rows;
     rows.times.push_back(0);
     rows.states.push_back(sim::StartState(fp));
-    auto keep = [&](double time, const sim::StateVector& state) {
+    rows.samples.push_back(sim::StartSample(fp));
+    auto keep = [&](double time, const sim::StateVector& state, const sim::PointSample& sample) {
         rows.times.push_back(time);
         rows.states.push_back(state);
+        rows.samples.push_back(sample);
     };
     study::FlyControl control;
     control.surfaceRadius = surfaceRadius;
+    control.integration = on;
     rows.result = study::Fly(
-        fp, discret, control, [&](double time, const sim::StateVector& state, double, double) { keep(time, state); },
+        fp, discret, control,
+        [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
+            keep(time, state, sample);
+        },
         keep);
     return rows;
 }
@@ -185,7 +193,7 @@ TEST(CrossingRows, ACrossingAtARowsTimeIsThatRow) {
         while (rows.times[at] != c.time) ++at;
         ASSERT_GT(rows.times.size(), at + 1) << c.what << ": the flight ended at the next output point";
         EXPECT_EQ(rows.states[at], crossing->state) << c.what;
-        EXPECT_EQ(rows.result.endRow, sim::FlightCsvRow(c.fp, c.time, rows.states[at])) << c.what;
+        EXPECT_EQ(rows.result.endRow, sim::FlightCsvRow(c.fp, c.time, rows.states[at], rows.samples[at])) << c.what;
         ExpectEndIsARow(rows, c.what);
     }
 }
@@ -219,6 +227,40 @@ TEST(CrossingRows, ACrossingIsAtOrPastItsBound) {
         ASSERT_EQ(down.result.end, sim::RunEnd::Surface) << discret;
         EXPECT_LE(RadiusOf(down.result.events.surface->state), 6378137) << discret;
         ExpectEndIsARow(down, "surface");
+    }
+}
+
+// Each row's thrust is the run's own switch: where the velocity change stands still between
+// two rows the thrust was off at both. A Q-law flight that coasts and thrusts by turns, on
+// both integrators (the study run's rows interpolated inside its steps).
+TEST(ThrustRows, EveryRowCarriesTheRunsSwitch) {
+    study::FlightSetup setup;
+    setup.physics.steering = sim::Steering::QLaw;
+    setup.physics.targetA = 9e6;
+    setup.physics.targetE = 0.2;
+    setup.physics.qlawEffectivity = 0.6;
+    setup.discret = 5;
+    sim::FlightParams fp;
+    ASSERT_TRUE(study::MakeParams(setup, fp));
+    study::Integration dop853;
+    dop853.integrator = study::Integrator::Dop853;
+    dop853.rtol = 1e-10;
+    for (const study::Integration& on : {study::Integration{}, dop853}) {
+        const char* what = on.integrator == study::Integrator::Merson ? "merson" : "dop853";
+        const Rows rows = FlyRows(fp, setup.discret, 0, on);
+        ASSERT_EQ(rows.result.end, sim::RunEnd::TargetOrbit) << what;
+        std::vector<sim::FlightCsvValues> values;
+        for (std::size_t k = 0; k < rows.times.size(); ++k)
+            values.push_back(sim::FlightCsvRow(fp, rows.times[k], rows.states[k], rows.samples[k]));
+        const std::size_t dv = study::CsvColumn("dv_m_s"), on_ = study::CsvColumn("thrust_on");
+        int wrong = 0, turns = 0;
+        for (std::size_t k = 1; k < values.size(); ++k) {
+            const bool was = values[k - 1][on_] > 0, is = values[k][on_] > 0;
+            if (values[k][dv] == values[k - 1][dv] && (was || is)) ++wrong;
+            if (was != is) ++turns;
+        }
+        EXPECT_EQ(wrong, 0) << what;
+        EXPECT_GT(turns, 100) << what;
     }
 }
 
