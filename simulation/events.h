@@ -85,12 +85,29 @@ inline EventTable BuiltInEvents(const FlightParams& fp, double fuelBound, double
 // sub-points, so that g turning and turning back inside one step is still seen. A dynamics
 // gives it by
 //   double MaxCheck(const EventRow&, double time, const StateVector&) const;
-// at the step's start; without it a step is tested at its end only.
+// a bound that holds for its own length of time from (time, state); without it a step is
+// tested at its end only.
 template <class Dynamics>
 double MaxCheckOf(const Dynamics& dynamics, const EventRow& row, double time, const StateVector& state) {
     if constexpr (requires { dynamics.MaxCheck(row, time, state); }) return dynamics.MaxCheck(row, time, state);
     return std::numeric_limits<double>::infinity();
 }
+
+// The repeating rows' least MaxCheck, taken afresh once the one taken last has run out.
+struct CheckInterval {
+    double seconds = 0;  // s; infinite: no bound
+    double at = 0;       // s, when it was taken
+
+    template <class Dynamics>
+    double Of(const Dynamics& dynamics, const EventTable& table, double time, const StateVector& state) {
+        if (seconds < std::numeric_limits<double>::infinity() && std::fabs(time - at) < seconds) return seconds;
+        seconds = std::numeric_limits<double>::infinity();
+        at = time;
+        for (const EventRow& row : table)
+            if (row.repeats) seconds = std::min(seconds, MaxCheckOf(dynamics, row, time, state));
+        return seconds;
+    }
+};
 
 // The equal parts a step of `length` s is tested in, none longer than `maxCheck` s.
 inline int CheckParts(double length, double maxCheck) {

@@ -192,6 +192,10 @@ private:
     // far past the output time is tested so up to that time, into upTo, where the other rows
     // are tested then: the run steps back there, and flies the rest again.
     std::optional<Switch> FirstSwitch(const StepStart& from, std::optional<Crossing>& upTo);
+    // Its scan in `parts` parts on a copy of the run: even ones of the offset span (the whole
+    // step, or up to the output time and then one to the end when far).
+    std::optional<Switch> ScanSwitches(const StepStart& from, int parts, bool far, double span,
+                                       std::optional<Crossing>& upTo);
     StepStart ThisStep() const;
     double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // Finds the crossing of row `i` in the noted step at once, on a copy of the run, so that
@@ -222,6 +226,7 @@ private:
     CrossingBook book_;
     std::array<bool, EventTable::Capacity> noted_{};  // found, or not to be found again
     std::array<double, EventTable::Capacity> gBgn_{};                  // repeating rows: g at the latest state
+    CheckInterval check_;
     // The rows a step tests, by kind of test: End rows, one-time rows not found yet, repeating rows.
     std::array<std::size_t, EventTable::Capacity> endRows_{}, pending_{}, repeating_{};
     std::size_t endCount_ = 0, pendingCount_ = 0, repeatingCount_ = 0;

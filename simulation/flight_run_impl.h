@@ -152,47 +152,62 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Fir
     const StepStart& from, std::optional<Crossing>& upTo) {
     // A step back to an output time goes over a part of the step before it, which was
     // tested up to its first switch: its end is enough.
-    double check = std::numeric_limits<double>::infinity();
-    if (Sgn(from.step) == Direction)
-        for (std::size_t k = 0; k < repeatingCount_; ++k)
-            check = std::min(check, MaxCheckOf(dyn_, table_.rows[repeating_[k]], from.time, from.state));
+    const double check = Sgn(from.step) == Direction ? check_.Of(dyn_, table_, from.time, from.state)
+                                                     : std::numeric_limits<double>::infinity();
     // A step far past the output time, which the run steps back from, is tested up to that
     // time only, the time itself its last sub-point, and then at its end.
     const double outOffset = (SegBgnTime + OutInterval) - from.time;
     const bool far = std::fabs(from.step) > check && Direction * (from.step - outOffset) > check;
     const double span = far ? outOffset : from.step;
     const int parts = CheckParts(span, check) + (far ? 1 : 0);
-    // The sub-points and the crossings are stepped to on a copy; what they cost is the run's.
-    std::optional<FlightRunOf> copy;
-    auto onCopy = [&]() -> FlightRunOf& {
-        if (!copy) {
-            copy.emplace(*this);
-            copy->refining_ = true;
-            copy->counts_.evaluations = 0;
+    if (parts == 1) {
+        // Nearly every step: tested at its end, and nothing turned.
+        std::array<double, EventTable::Capacity> now{};
+        bool turned = false;
+        const double r = RadiusOf(StateNow);
+        for (std::size_t k = 0; k < repeatingCount_; ++k) {
+            const std::size_t i = repeating_[k];
+            const EventRow& row = table_.rows[i];
+            now[i] = G(row, TimeNow, StateNow, r);
+            turned = turned || (row.action == EventAction::Restart && Changed(row, gBgn_[i], now[i]));
         }
-        return *copy;
-    };
+        if (!turned) {
+            for (std::size_t k = 0; k < repeatingCount_; ++k) gBgn_[repeating_[k]] = now[repeating_[k]];
+            return std::nullopt;
+        }
+    }
+    return ScanSwitches(from, parts, far, span, upTo);
+}
+
+template <class Dynamics>
+std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::ScanSwitches(
+    const StepStart& from, int parts, bool far, double span, std::optional<Crossing>& upTo) {
+    // The sub-points and the crossings are stepped to on a copy; what they cost is the run's.
+    FlightRunOf copy(*this);
+    copy.refining_ = true;
+    copy.counts_.evaluations = 0;
+    const int even = parts - (far ? 1 : 0);  // the parts of span
     std::array<double, EventTable::Capacity> before = gBgn_, now{};
     std::optional<Switch> first;
     double a = 0;
     for (int p = 1; p <= parts && !first; ++p) {
         const bool last = p == parts;
-        const double b = last ? from.step : far && p == parts - 1 ? span : span * p / (parts - (far ? 1 : 0));
-        const Crossing here = last ? Crossing{TimeNow, StateNow} : onCopy().LandAt(from, b);
-        if (far && p == parts - 1) upTo = here;
+        const double b = last ? from.step : p == even ? span : span * p / even;
+        const Crossing here = last ? Crossing{TimeNow, StateNow} : copy.LandAt(from, b);
+        if (far && p == even) upTo = here;
         const double r = RadiusOf(here.state);
         for (std::size_t k = 0; k < repeatingCount_; ++k) {
             const std::size_t i = repeating_[k];
             const EventRow& row = table_.rows[i];
             now[i] = G(row, here.time, here.state, r);
             if (row.action != EventAction::Restart || !Changed(row, before[i], now[i])) continue;
-            const Crossing at = onCopy().Search(row, from, a, before[i], b, now[i]);
+            const Crossing at = copy.Search(row, from, a, before[i], b, now[i]);
             if (!first || Direction * (at.time - first->at.time) < 0) first = Switch{i, at, before[i], now[i]};
         }
         before = now;
         a = b;
     }
-    if (copy) counts_.evaluations += copy->counts_.evaluations;
+    counts_.evaluations += copy.counts_.evaluations;
     if (!first)
         for (std::size_t k = 0; k < repeatingCount_; ++k) gBgn_[repeating_[k]] = now[repeating_[k]];
     return first;
@@ -312,6 +327,7 @@ void FlightRunOf<Dynamics>::SetUp() {
     book_.samples = HasSamples<Dynamics>();
     noted_ = {};
     gBgn_ = {};
+    check_ = {};
     fuelAfterFault_ = false;
     StateNow = StateBgn = DerivNow = DerivBgn = IncA = IncB = OutValues = StateVector{};
     TimeNow = 0;

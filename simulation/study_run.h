@@ -86,6 +86,7 @@ private:
     CrossingBook book_;
     std::array<bool, EventTable::Capacity> noted_{};
     std::array<double, EventTable::Capacity> gBgn_{};  // repeating rows: g at the step's start
+    CheckInterval check_;
     Crossing actingAt_;                                // the crossing of the row NoteStep returned
     double outInterval_ = 0;
     double nextOut_ = 0;  // s, the next output point's time

@@ -56,6 +56,7 @@ void StudyRunOf<Dynamics>::SetUp() {
     book_ = {};
     book_.samples = HasSamples<Dynamics>();
     noted_ = {};
+    check_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
     stepper_ = Stepper(System{given_, this}, Dop853Tolerances{tolerances_.rtol, tolerances_.atol});
@@ -135,10 +136,7 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
     // The repeating rows at sub-points of the interpolant no farther apart than their MaxCheck,
     // so that g turning and turning back inside a long step is seen: the first part where a
     // row that acts on the run changes holds the step's first switch.
-    double check = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < table_.count; ++i)
-        if (table_.rows[i].repeats) check = std::min(check, MaxCheckOf(Dyn(), table_.rows[i], t0, stepper_.Y0()));
-    const int parts = CheckParts(t1 - t0, check);
+    const int parts = CheckParts(t1 - t0, check_.Of(Dyn(), table_, t0, stepper_.Y0()));
     double a = t0;
     for (int p = 1; p <= parts && !acting; ++p) {
         const double b = p == parts ? t1 : t0 + (t1 - t0) * p / parts;
