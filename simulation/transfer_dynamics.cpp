@@ -240,15 +240,19 @@ double TransferDynamics::G(const EventRow& row, double time, const StateVector& 
     switch (row.tag) {
     case ShadowEntry:
     case ShadowExit: return ShadowFunction(state[PosX], state[PosY], SunAngle(physics_, time));
-    case CoastEntry:
-        return CoastOffThreshold(physics_.qlawEffectivity) -
-               QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
-    case CoastExit:
-        return CoastOnThreshold(physics_.qlawEffectivity) -
-               QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
+    case CoastEntry: return CoastOffThreshold(physics_.qlawEffectivity) - CoastEffectivity(state);
+    case CoastExit: return CoastOnThreshold(physics_.qlawEffectivity) - CoastEffectivity(state);
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     }
     return 0;
+}
+
+double TransferDynamics::CoastEffectivity(const StateVector& state) const {
+    if (state != effectivityState_) {
+        effectivityState_ = state;
+        effectivity_ = QLawSteer(state, physics_.targetA, physics_.targetE, true).effectivity;
+    }
+    return effectivity_;
 }
 
 double TransferDynamics::MaxCheck(const EventRow& row, double /*time*/, const StateVector& state) const {

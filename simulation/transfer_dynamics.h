@@ -83,6 +83,11 @@ private:
     bool coasting_ = false;
 
     bool Coasts() const;  // the Q-law with an effectivity threshold
+    // The Q-law's effectivity at a state, kept for the state last asked about: the coast's
+    // two rows test it at the same points.
+    double CoastEffectivity(const StateVector& state) const;
+    mutable StateVector effectivityState_{};
+    mutable double effectivity_ = 1;
 };
 
 // (3/2) J2 (R/r)^2: the J2 term's share of the point mass's radial pull at radius r.
