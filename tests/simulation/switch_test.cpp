@@ -185,15 +185,23 @@ TEST(Switch, ACrossingAfterASwitchInTheSameStepIsFlownSwitched) {
 
 // Two Restart rows of a dynamics of the test's own at fixed times, 0.25 s apart inside one
 // step, the later one first in the table: each run lands on both, in time order, and finds
-// the later after the switch at the earlier (its g taken afresh there).
+// the later after the switch at the earlier (its g taken afresh there). The earlier switch
+// turns the thrust up 100 000-fold, so that the step after it, of the size before, is
+// rejected: the later switch is found in the step after a rejected one.
 struct TwoSwitches {
-    sim::StudyDynamics equations;
+    sim::StudyDynamics equations, strong;
+    bool kicked = false;
     double Radius = 0;
     std::vector<double>* met = nullptr;
-    explicit TwoSwitches(const sim::FlightParams& fp) : equations(fp) {}
+    explicit TwoSwitches(const sim::FlightParams& fp) : equations(fp), strong(Strong(fp)) {}
+    static sim::FlightParams Strong(sim::FlightParams fp) {
+        fp.Thrust *= 1e5;
+        return fp;
+    }
     void Eval(double time, const sim::StateVector& state, sim::StateVector& deriv) {
-        equations.Eval(time, state, deriv);
-        Radius = equations.Radius;
+        sim::StudyDynamics& d = kicked ? strong : equations;
+        d.Eval(time, state, deriv);
+        Radius = d.Radius;
     }
     static constexpr double At[] = {0, 100.25, 100};  // s, by tag
     void AddEvents(sim::EventTable& table) const {
@@ -202,7 +210,8 @@ struct TwoSwitches {
                        false});
     }
     double G(const sim::EventRow& row, double time, const sim::StateVector&) const { return time - At[row.tag]; }
-    void OnEvent(const sim::EventRow&, double time, const sim::StateVector&) {
+    void OnEvent(const sim::EventRow& row, double time, const sim::StateVector&) {
+        if (row.tag == 2) kicked = true;
         if (met) met->push_back(time);
     }
 };
@@ -228,6 +237,7 @@ TEST(Switch, TwoSwitchesInOneStepActInTimeOrder) {
         EXPECT_NEAR(met[0], 100, 1e-9) << rtol;
         EXPECT_NEAR(met[1], 100.25, 1e-9) << rtol;
         EXPECT_EQ(f.events.restarts, 2u);
+        EXPECT_GT(f.counts.rejected, 0u) << rtol;
     }
 }
 
