@@ -127,6 +127,7 @@ struct RunCounts {
 //   void AddEvents(EventTable&) const;                       // at the run's set-up
 //   double G(const EventRow&, double time, const StateVector&) const;  // its rows' g
 //   void OnEvent(const EventRow&, double time, const StateVector&);    // a Restart row met
+//   double MaxCheck(const EventRow&, double time, const StateVector&) const;  // optional, events.h
 // The state components a dynamics integrates: 1..5, or 1..Components of its own.
 template <class Dynamics>
 constexpr int ComponentsOf() {
