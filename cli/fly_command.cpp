@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "commands.h"
+#include "flight_csv.h"
 #include "outputs.h"
 #include "plot.h"
 #include "point_writers.h"
@@ -106,12 +107,30 @@ ExitStatus FlyOne(const Options& o) {
     study::PointSink sink = write;
     ThrustTrack thrust;
     const bool showsThrust = fp.physics.ChangesDynamics();
+    // In 3-D: the inclination and the thrust out of the plane, reduced as the time charts are.
+    charts::PointReduction plane = charts::PointReduction::TimeOnly();
+    const bool showsPlane = fp.physics.Spatial();
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
                    double speed) {
             if (write) write(time, state, sample, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
-            if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
+            // In 3-D the angle in the orbit's plane from the velocity (the CSV's thrust_in_deg), which
+            // in the plane is the x-y angles' difference.
+            const sim::FlightCsvPoint p =
+                showsPlane ? sim::MakeFlightCsvPoint(fp, time, state, sample) : sim::FlightCsvPoint{};
+            if (showsThrust)
+                thrust.Add(time,
+                           showsPlane ? p.thrustIn
+                                      : AngleFromVelocity(std::atan2(sample.uy, sample.ux), state[sim::VelX],
+                                                          state[sim::VelY]),
+                           sample.throttle, sample.shadowed);
+            if (showsPlane) {
+                charts::FlightPoint angles{time, 0, 0, {}};
+                angles.value[PlaneInclination] = p.orientation.inclination;
+                angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;
+                plane.Add(angles);
+            }
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
     // stderr, and text ends with its own summary line.
@@ -170,7 +189,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust);
+        const ExitStatus drawn =
+            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

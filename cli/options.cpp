@@ -59,8 +59,8 @@ std::string SetPlot(Options& o, const std::string& value) {
     const std::size_t dot = value.rfind('.');
     std::string suffix = dot == std::string::npos ? "" : value.substr(dot + 1);
     for (char& c : suffix) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (suffix != "png" && suffix != "pdf")
-        return "--plot takes a file name ending in .png or .pdf, not " + Quoted(value);
+    if (suffix != "png" && suffix != "pdf" && suffix != "svg")
+        return "--plot takes a file name ending in .png, .pdf or .svg, not " + Quoted(value);
     o.plot = value;
     o.plotFormat = suffix;
     if (!o.output.empty() && o.output == o.plot) return "--plot and --output name the same file";
@@ -133,7 +133,7 @@ constexpr OptionRow Rows[] = {
      "- is standard output",
      SetOutput},
     {"plot", 0, "FILE", nullptr, Fly, HelpGroup::Output,
-     "draw the flight into FILE (.png or .pdf): the trajectory, and radius, speed, mass and the osculating "
+     "draw the flight into FILE (.png, .pdf or .svg): the trajectory, and radius, speed, mass and the osculating "
      "semi-major axis and eccentricity against time in days; needs no display",
      SetPlot},
     {"help", 'h', nullptr, nullptr, AnyCommand, HelpGroup::Output, "print this help and exit", Ignore},

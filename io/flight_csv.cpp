@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "transfer_dynamics.h"
+#include "transfer_terms.h"
 
 namespace sim {
 
@@ -26,8 +27,9 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
     FlightCsvPoint p;
     p.time = time;
     p.state = state;
-    p.radius = std::hypot(state[PosX], state[PosY]);
-    p.speed = std::sqrt(state[VelX] * state[VelX] + state[VelY] * state[VelY]);
+    const bool spatial = fp.physics.Spatial();
+    p.radius = spatial ? Norm(PositionOf(state)) : std::hypot(state[PosX], state[PosY]);
+    p.speed = spatial ? Norm(VelocityOf(state)) : std::sqrt(state[VelX] * state[VelX] + state[VelY] * state[VelY]);
     p.orbit = Osculating(state);
     p.deltaV = DeltaV(fp, ThrustingTime(fp, time, state), state[Mass]);
     p.propellant = PropellantUsed(fp, state[Mass]);
@@ -35,6 +37,14 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
         const double angle = std::atan2(sample.uy, sample.ux);
         p.thrustDegrees = (angle < 0 ? angle + 2 * std::numbers::pi : angle) * (180 / std::numbers::pi);
         p.thrustOn = sample.throttle;
+    }
+    if (spatial) {
+        p.orientation = Orientation(state);
+        const Vec3 v = VelocityOf(state), h = Cross(PositionOf(state), v), u{sample.ux, sample.uy, sample.uz};
+        const Vec3 along = Scaled(v, 1 / Norm(v)), normal = Scaled(h, 1 / Norm(h)), turned = Cross(normal, along);
+        const double inPlane = std::hypot(Dot(u, along), Dot(u, turned));
+        p.thrustIn = std::atan2(Dot(u, turned), Dot(u, along)) * (180 / std::numbers::pi);
+        p.thrustOut = std::atan2(Dot(u, normal), inPlane) * (180 / std::numbers::pi);
     }
     return p;
 }

@@ -32,10 +32,19 @@ struct FlightCsvPoint {
     // shadow, on a coast), between where the Q-law throttles.
     double thrustDegrees = 0;
     double thrustOn = 1;
+    // In 3-D: the osculating plane and periapsis, and the thrust's angles (degrees) in the
+    // plane from the velocity (counter-clockwise about the angular momentum, as the plot's
+    // angle from the velocity in the plane) and out of it (toward the angular momentum
+    // positive).
+    OrbitAngles orientation;
+    double thrustIn = 0, thrustOut = 0;
 };
 // sample: the run's own at the point (RunObserver::Sample), or StartSample's at the start.
 FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state,
                                   const PointSample& sample);
+
+// The 3-D columns' test: a flight of the 3-D model (--inclination, --raan, --obliquity).
+inline bool Spatial(const FlightParams& fp) { return fp.physics.Spatial(); }
 
 // The CSV's columns and the Python module's arrays, in order: one row per column. A column
 // with `shown` is written only for the flights it says so of (an option that adds it).
@@ -61,6 +70,13 @@ inline constexpr FlightCsvColumn FlightCsvColumns[] = {
      [](const FlightParams& fp) { return fp.physics.ChangesDynamics(); }},
     {"thrust_on", [](const FlightCsvPoint& p) { return p.thrustOn; },
      [](const FlightParams& fp) { return fp.physics.ChangesDynamics(); }},
+    {"z_m", [](const FlightCsvPoint& p) { return p.state[PosZ]; }, Spatial},
+    {"vz_m_s", [](const FlightCsvPoint& p) { return p.state[VelZ]; }, Spatial},
+    {"i_deg", [](const FlightCsvPoint& p) { return p.orientation.inclination; }, Spatial},
+    {"raan_deg", [](const FlightCsvPoint& p) { return p.orientation.raan; }, Spatial},
+    {"argp_deg", [](const FlightCsvPoint& p) { return p.orientation.argp; }, Spatial},
+    {"thrust_in_deg", [](const FlightCsvPoint& p) { return p.thrustIn; }, Spatial},
+    {"thrust_out_deg", [](const FlightCsvPoint& p) { return p.thrustOut; }, Spatial},
 };
 inline bool Shown(const FlightCsvColumn& column, const FlightParams& fp) {
     return !column.shown || column.shown(fp);

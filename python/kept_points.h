@@ -109,6 +109,7 @@ public:
         for (const int c : KeptComponents) *row++ = state[static_cast<std::size_t>(c)];
         *row++ = sample.ux;
         *row++ = sample.uy;
+        *row++ = sample.uz;
         *row++ = sample.throttle;
         published_.store(++count_, std::memory_order_release);
     }
@@ -125,10 +126,12 @@ public:
 
 private:
     static constexpr std::size_t ChunkPoints = 8192;
-    // The time thrusting too, which the transfer physics' velocity change is made of.
-    static constexpr int KeptComponents[] = {sim::Mass, sim::VelX, sim::VelY, sim::PosX, sim::PosY, sim::ThrustTime};
+    // The time thrusting too, which the transfer physics' velocity change is made of, and
+    // the 3-D model's z and vz.
+    static constexpr int KeptComponents[] = {sim::Mass, sim::VelX,       sim::VelY, sim::PosX,
+                                             sim::PosY, sim::ThrustTime, sim::PosZ, sim::VelZ};
     // The time, the components, then the run's thrust state: direction and throttle.
-    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 3;
+    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 4;
     using Chunk = std::unique_ptr<double[]>;
 
     void Follow(std::stop_token stop) {
@@ -154,7 +157,7 @@ private:
             for (std::size_t k = 0; k < std::size(KeptComponents); ++k)
                 state[static_cast<std::size_t>(KeptComponents[k])] = kept[1 + k];
             const double* thrust = kept + 1 + std::size(KeptComponents);
-            const sim::PointSample sample{thrust[0], thrust[1], 0, thrust[2]};
+            const sim::PointSample sample{thrust[0], thrust[1], thrust[2], thrust[3]};
             const sim::FlightCsvValues values = sim::FlightCsvRow(fp_, kept[0], state, sample);
             for (std::size_t k = 0; k < PointColumnCount; ++k) made_[k].Push(values[k]);
             if (i + 1 == ChunkPoints) {

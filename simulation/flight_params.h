@@ -54,13 +54,22 @@ struct FlightParams {
     Physics physics;           // the opt-in transfer physics; the window's flight has none
 };
 
-// Component numbering 1..5 as everywhere in the flight model; index 0 and 6..8
-// are room the working arrays are declared with and stay unused.
+// Component numbering 1..5 as everywhere in the flight model; index 0 and 6..9 are room
+// the working arrays are declared with, which the window's flight leaves unused and the
+// transfer model integrates (TransferComponent, physics.h).
 enum Component { Mass = 1, VelX = 2, VelY = 3, PosX = 4, PosY = 5 };
 constexpr int CompCount = 5;
-using StateVector = std::array<double, 9>;
+using StateVector = std::array<double, 10>;
 
-// Where the flight starts: (RadiusBgn, PosY0) moving at (VelX0, VelY0), with Mass0.
+// A state's position (m) and velocity (m/s) in 3-D, for any flight: z and vz are 0 in the
+// plane (the window's flight, the planar transfer model).
+using Vec3 = std::array<double, 3>;
+inline Vec3 PositionOf(const StateVector& s) { return {s[PosX], s[PosY], s[PosZ]}; }
+inline Vec3 VelocityOf(const StateVector& s) { return {s[VelX], s[VelY], s[VelZ]}; }
+
+// Where the flight starts: (RadiusBgn, PosY0) moving at (VelX0, VelY0), with Mass0. In 3-D
+// (Physics::Spatial) that plane tilted by the inclination about the line of nodes, which is
+// +x turned by the RAAN about z: the start is the ascending node.
 inline StateVector StartState(const FlightParams& fp) {
     StateVector s{};
     s[Mass] = fp.Mass0;
@@ -68,6 +77,14 @@ inline StateVector StartState(const FlightParams& fp) {
     s[VelY] = fp.VelY0;
     s[PosX] = fp.RadiusBgn;
     s[PosY] = fp.PosY0;
+    if (fp.physics.Spatial()) {
+        const StartPlane plane(fp.physics);
+        constexpr int pos[] = {PosX, PosY, PosZ}, vel[] = {VelX, VelY, VelZ};
+        for (int k = 0; k < 3; ++k) {
+            s[pos[k]] = plane.p[k] * fp.RadiusBgn + plane.q[k] * fp.PosY0;
+            s[vel[k]] = plane.p[k] * fp.VelX0 + plane.q[k] * fp.VelY0;
+        }
+    }
     return s;
 }
 

@@ -7,5 +7,6 @@ namespace sim {
 // Every dynamics the program flies.
 template class FlightRunOf<FixedAngleDynamics>;
 template class FlightRunOf<TransferDynamics>;
+template class FlightRunOf<SpatialDynamics>;
 
 }  // namespace sim

@@ -24,8 +24,6 @@ constexpr double FirstStep = 0.03125;  // s
 
 inline double Sgn(double value) { return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0.0); }
 
-inline double RadiusOf(const StateVector& s) { return std::sqrt(s[PosX] * s[PosX] + s[PosY] * s[PosY]); }
-
 // A crossing is found to this fraction of its step, far below the tolerance's effect.
 constexpr double CrossingResolution = 1e-10;
 constexpr int CrossingIterations = 60;
@@ -109,7 +107,7 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     const double time = at ? at->time : TimeNow;
     const StateVector& state = at ? at->state : StateNow;
     if (at) from.step = time - from.time;
-    const double r = RadiusOf(state);
+    const double r = RadiusOf<Comps>(state);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
         const std::size_t i = endRows_[k];
@@ -164,7 +162,7 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Fir
         // Nearly every step: tested at its end, and nothing turned.
         std::array<double, EventTable::Capacity> now{};
         bool turned = false;
-        const double r = RadiusOf(StateNow);
+        const double r = RadiusOf<Comps>(StateNow);
         for (std::size_t k = 0; k < repeatingCount_; ++k) {
             const std::size_t i = repeating_[k];
             const EventRow& row = table_.rows[i];
@@ -195,7 +193,7 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Sca
         const double b = last ? from.step : p == even ? span : span * p / even;
         const Crossing here = last ? Crossing{TimeNow, StateNow} : copy.LandAt(from, b);
         if (far && p == even) upTo = here;
-        const double r = RadiusOf(here.state);
+        const double r = RadiusOf<Comps>(here.state);
         for (std::size_t k = 0; k < repeatingCount_; ++k) {
             const std::size_t i = repeating_[k];
             const EventRow& row = table_.rows[i];
@@ -240,7 +238,7 @@ RunEnd FlightRunOf<Dynamics>::KeepCrossings(RunEnd end) {
 
     if (end == RunEnd::Surface && events_.surface) {
         TimeNow = events_.surface->time;
-        events_.minRadius = std::min(events_.minRadius, RadiusOf(events_.surface->state));
+        events_.minRadius = std::min(events_.minRadius, RadiusOf<Comps>(events_.surface->state));
     }
     // Out of fuel after a run error: no output point told it.
     if (fuelAfterFault_ && events_.fuel) TimeNow = events_.fuel->time;
@@ -280,7 +278,7 @@ Crossing FlightRunOf<Dynamics>::Search(const EventRow& row, const StepStart& fro
     // The mass falls linearly with time: the bound is reached at a known offset.
     if (row.kind == EventKind::Fuel && row.linearMass)
         return LandAt(from, (from.state[Mass] - FuelBound) / fp_.MassFlow * Direction);
-    return Search(row, from, 0, G(row, from.time, from.state, RadiusOf(from.state)), from.step, gEnd);
+    return Search(row, from, 0, G(row, from.time, from.state, RadiusOf<Comps>(from.state)), from.step, gEnd);
 }
 
 template <class Dynamics>
@@ -289,7 +287,7 @@ Crossing FlightRunOf<Dynamics>::Search(const EventRow& row, const StepStart& fro
     // Positive once the event has happened; a regula falsi with the Illinois halving.
     const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gB > 0);
     auto past = [&](const Crossing& c) {
-        const double g = G(row, c.time, c.state, RadiusOf(c.state));
+        const double g = G(row, c.time, c.state, RadiusOf<Comps>(c.state));
         return rising ? g : -g;
     };
     const double fa = rising ? gA : -gA, fb = rising ? gB : -gB;
@@ -343,7 +341,7 @@ void FlightRunOf<Dynamics>::SetUp() {
     FuelBound = Checked(fp_.Mass0 * 0.1);
     table_ = BuiltInEvents(fp_, FuelBound, surfaceRadius_);
     if constexpr (requires { dyn_.AddEvents(table_); }) dyn_.AddEvents(table_);
-    events_.minRadius = RadiusOf(StateNow);
+    events_.minRadius = RadiusOf<Comps>(StateNow);
     endCount_ = pendingCount_ = repeatingCount_ = 0;
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
@@ -443,7 +441,7 @@ void FlightRunOf<Dynamics>::OutputPoint() {
     book_.Tell(table_, Direction, TimeNow, false, observer_);
     ++counts_.points;
     OutValues[2] = dyn_.Radius;
-    OutValues[3] = Checked(std::sqrt(StateNow[VelX] * StateNow[VelX] + StateNow[VelY] * StateNow[VelY]));
+    OutValues[3] = Checked(SpeedOf<Comps>(StateNow));
     if constexpr (HasSamples<Dynamics>()) observer_.Sample(dyn_.Sample(TimeNow, StateNow));
     observer_.OutputPoint(TimeNow, StateNow, OutValues[2], OutValues[3]);
     book_.toldTime = TimeNow;

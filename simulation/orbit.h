@@ -14,6 +14,15 @@ struct OrbitElements {
 
 OrbitElements Osculating(const StateVector& state);
 
+// The osculating orbit's plane and periapsis in 3-D (degrees): its inclination from the x-y
+// plane (0 to 180), the ascending node's longitude from +x (0 to 360) and the periapsis from
+// the node along the motion (0 to 360). In the x-y plane there is no node: the RAAN is 0 and
+// the periapsis is counted from +x.
+struct OrbitAngles {
+    double inclination = 0, raan = 0, argp = 0;
+};
+OrbitAngles Orientation(const StateVector& state);
+
 // The velocity change the thrust has given since the start (m/s): a·t for the constant
 // model, Ve·ln(m0/m) for the mass-flow one.
 double DeltaV(const FlightParams& fp, double time, double mass);

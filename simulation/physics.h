@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <numbers>
 
 namespace sim {
@@ -26,16 +28,40 @@ struct Physics {
     double targetATol = 10000;  // m
     double targetETol = 0.01;
     double qlawEffectivity = 0;  // below it the Q-law coasts; 0: never
+    // In three dimensions: the start's plane and the Sun's. All 0: the planar flight.
+    double inclination = 0;  // degrees, the start plane's tilt about its line of nodes
+    double raan = 0;         // degrees, the line of nodes from +x about z
+    double obliquity = 0;    // degrees, the ecliptic's tilt about +x (the Sun's plane)
 
     bool HasTarget() const { return targetA > 0; }
+    // The 3-D transfer model (z, vz integrated, its terms in vector form).
+    bool Spatial() const { return inclination != 0 || raan != 0 || obliquity != 0; }
     // Whether the flight needs TransferDynamics; circularStart alone changes only the start.
-    bool ChangesDynamics() const { return steering != Steering::RadialAngle || j2 || shadow || HasTarget(); }
+    bool ChangesDynamics() const {
+        return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial();
+    }
 };
 
 // What a transfer integrates beside the window's five components: the time thrusting and
-// the time in shadow (s), whose rates are 1 or 0 over a step (the switches are events).
-enum TransferComponent { ThrustTime = 6, ShadowTime = 7 };
+// the time in shadow (s), whose rates are 1 or 0 over a step (the switches are events);
+// in 3-D then z and vz. The planar model steps 1..7, the 3-D one 1..9.
+enum TransferComponent { ThrustTime = 6, ShadowTime = 7, PosZ = 8, VelZ = 9 };
 constexpr int TransferCompCount = 7;
+constexpr int PlanarCompCount = 7;
+constexpr int SpatialCompCount = 9;
+
+// The start's plane in 3-D: p along the line of nodes (the start's radius), q the motion's
+// direction at the node (+y tilted by the inclination), n = p x q its normal.
+struct StartPlane {
+    std::array<double, 3> p{1, 0, 0}, q{0, 1, 0}, n{0, 0, 1};
+    explicit StartPlane(const Physics& ph) {
+        const double i = ph.inclination * (std::numbers::pi / 180), o = ph.raan * (std::numbers::pi / 180);
+        const double ci = std::cos(i), si = std::sin(i), co = std::cos(o), so = std::sin(o);
+        p = {co, so, 0};
+        q = {-so * ci, co * ci, si};
+        n = {so * si, -co * si, ci};
+    }
+};
 
 constexpr double EarthJ2 = 1.08263e-3;
 constexpr double EarthRadius = 6378137;                     // m, equatorial

@@ -12,5 +12,6 @@ namespace sim {
 template class StudyRunOf<StudyDynamics>;
 template class StudyRunOf<FixedAngleDynamics>;
 template class StudyRunOf<TransferDynamics>;
+template class StudyRunOf<SpatialDynamics>;
 
 }  // namespace sim

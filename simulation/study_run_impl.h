@@ -17,7 +17,10 @@ inline constexpr double TimeLimit = 3600 * 24 * 365.26;  // s, as the window's r
 inline constexpr double FirstStep = 0.03125;             // s; the controller grows it sixfold a step
 inline constexpr int LocateIterations = 100;
 
-inline double RadiusOf(const StateVector& s) { return std::sqrt(s[PosX] * s[PosX] + s[PosY] * s[PosY]); }
+template <class Dynamics>
+double RadiusOf(const StateVector& s) {
+    return sim::RadiusOf<ComponentsOf<Dynamics>()>(s);
+}
 
 inline bool Changed(const EventRow& row, double before, double after) {
     const bool rose = before <= 0 && after > 0, fell = before >= 0 && after < 0;
@@ -44,7 +47,7 @@ RunEnd StudyRunOf<Dynamics>::MainCalculation() {
 
 template <class Dynamics>
 double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state) const {
-    if (row.kind != EventKind::Other) return BuiltInG(row, state, study_run::RadiusOf(state));
+    if (row.kind != EventKind::Other) return BuiltInG(row, state, study_run::RadiusOf<Dynamics>(state));
     if constexpr (requires { Dyn().G(row, time, state); }) return Dyn().G(row, time, state);
     return 0;
 }
@@ -66,7 +69,7 @@ void StudyRunOf<Dynamics>::SetUp() {
     table_ = BuiltInEvents(fp_, fuelBound_, surfaceRadius_);
     if constexpr (requires { given_.AddEvents(table_); }) given_.AddEvents(table_);
     const StateVector start = StartState(fp_);
-    events_.minRadius = study_run::RadiusOf(start);
+    events_.minRadius = study_run::RadiusOf<Dynamics>(start);
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
         gBgn_[i] = G(row, 0, start);
@@ -91,14 +94,14 @@ RunEnd StudyRunOf<Dynamics>::Fly() {
             counts_.rejected += stepper_.Rejected() - rejected;
             const std::optional<std::size_t> acting = NoteStep();
             if (!acting) {
-                events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf(stepper_.Y1()));
+                events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf<Dynamics>(stepper_.Y1()));
                 if (const auto end = OutputPoints(stepper_.T1(), false)) return *end;
                 continue;
             }
             const EventRow& row = table_.rows[*acting];
             const Crossing at = actingAt_;
             if (const auto end = OutputPoints(at.time, true)) return *end;
-            events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf(at.state));
+            events_.minRadius = std::min(events_.minRadius, study_run::RadiusOf<Dynamics>(at.state));
             if (row.action == EventAction::End) {
                 endTime_ = at.time;
                 return row.end;
@@ -222,8 +225,8 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
         ++counts_.points;
         // Interpolated, with the switches of the step it lies in.
         if constexpr (HasSamples<Dynamics>()) observer_.Sample(Dyn().Sample(t, s));
-        const double radius = Checked(study_run::RadiusOf(s));
-        observer_.OutputPoint(t, s, radius, Checked(std::sqrt(s[VelX] * s[VelX] + s[VelY] * s[VelY])));
+        const double radius = Checked(study_run::RadiusOf<Dynamics>(s));
+        observer_.OutputPoint(t, s, radius, Checked(SpeedOf<ComponentsOf<Dynamics>()>(s)));
         book_.toldTime = endTime_ = t;
         nextOut_ = t + outInterval_;
         // The window's end tests in its order: fuel, radius, time.

@@ -5,44 +5,48 @@
 #include "flight_params.h"
 #include "physics.h"
 #include "run_observer.h"
+#include "transfer_terms.h"
 
 namespace sim {
 
-// The opt-in equations of a transfer, composed of the terms of Physics. Formulas as built
-// (r the position, v the velocity, u the unit thrust direction, T the thrust, m the mass):
+// The opt-in equations of a transfer, composed of the terms of transfer_terms.h. Formulas as
+// built (r the position, v the velocity, u the unit thrust direction, T the thrust, m the mass):
 //
-//   dv/dt = -mu/r^2 (1 + k) r/|r| + on * T/m u,   dm/dt = -on * dm/dt_engine
-//   J2 (--j2): k = (3/2) J2 (R/r)^2, the equatorial plane's radial term of the
-//     oblate field (J2 = 1.08263e-3, R = 6378137 m); else k = 0. Its circular speed
-//     (--circular-start) is v^2 = mu/r (1 + k).
+//   dv/dt = gravity + on * T/m u,   dm/dt = -on * dm/dt_engine
+//   Gravity: the point mass; J2 (--j2): in the planar model the equatorial plane's radial
+//     term -mu/r^2 (1 + k) r^, k = (3/2) J2 (R/r)^2 (J2 = 1.08263e-3, R = 6378137 m); in 3-D
+//     the whole J2 field (Gravity::Accel). Its circular speed (--circular-start) at the
+//     start, on the equator (the ascending node), is v^2 = mu/r (1 + k).
 //   Steering (--steering), with r^ = r/|r| and t^ the unit normal to r^ along the motion:
 //     radial-angle  u = sin(Tetta) r^ - cos(Tetta) t^: the window's law, Tetta 180 along
 //                   the motion of a circular start (the window's arithmetic kept);
 //     prograde      u = v/|v|, retrograde u = -v/|v| (Tetta plays no part);
-//     inertial      u = (cos Tetta, sin Tetta), Tetta from +x counter-clockwise;
+//     inertial      u = (cos Tetta, sin Tetta), Tetta from +x counter-clockwise (in 3-D in
+//                   the start's plane, from the line of nodes);
 //     qlaw          Petropoulos' Lyapunov feedback (AIAA 2004-5089) on the planar Gauss
-//                   equations, see QLawSteer.
+//                   equations, see QLawSteer; in 3-D in the osculating plane.
 //   Shadow (--shadow): on = 0 inside the cylinder of radius R behind the Earth from the
-//     Sun, s^ = (cos b, sin b), b = sun-angle + (turning ? 2 pi t / 365.25 d : 0); the
-//     entry and exit are Restart rows of the event table (ShadowFunction), so the thrust
-//     switches at a step's start only and the steps stay smooth. The Q-law's coasting
-//     below its effectivity threshold likewise (back on 0.001 above it; both thresholds
-//     stop below 1, see CoastOnThreshold).
-//   Components 6 and 7 integrate the time thrusting and the time in shadow (rates 1 or 0).
+//     Sun (SunDirection); the entry and exit are Restart rows of the event table, so the
+//     thrust switches at a step's start only and the steps stay smooth. The Q-law's coasting
+//     below its effectivity threshold likewise (back on CoastHysteresis above it; both
+//     thresholds stop below 1, see CoastOnThreshold).
+//   Components 6 and 7 integrate the time thrusting and the time in shadow (rates 1 or 0);
+//   in 3-D 8 and 9 are z and vz (Spatial: the model steps 1..9, else 1..7).
 //   The target orbit is an End row (TargetOrbitFunction); the fuel bound is found by a
 //   regula falsi once the mass may stop falling.
 //
 // A value: the run copies it with the state where it steps again.
-class TransferDynamics {
+template <bool Spatial>
+class TransferDynamicsOf {
 public:
-    static constexpr int Components = TransferCompCount;
+    static constexpr int Components = Spatial ? SpatialCompCount : PlanarCompCount;
 
-    explicit TransferDynamics(const FlightParams& fp);
+    explicit TransferDynamicsOf(const FlightParams& fp);
 
     void Eval(double time, const StateVector& state, StateVector& deriv);
     double Radius = 0;  // m, of the latest evaluation
 
-    // The event table's rows of the physics, their g and what they switch.
+    // The event table's rows of the switches and the target, their g and what they switch.
     void AddEvents(EventTable& table) const;
     double G(const EventRow& row, double time, const StateVector& state) const;
     void OnEvent(const EventRow& row, double time, const StateVector& state);
@@ -50,9 +54,9 @@ public:
     // CoastMaxCheck.
     double MaxCheck(const EventRow& row, double time, const StateVector& state) const;
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
-    // [0, 2 pi)) and whether it was on.
+    // [0, 2 pi), of its x-y part) and whether it was on.
     double ThrustAngle() const;
-    bool ThrustOn() const { return !shadowed_ && !coasting_; }
+    bool ThrustOn() const { return !shadow_.shadowed && !coast_.coasting; }
     // The share of the thrust of the last evaluation: 1 on, 0 off, between where the Q-law
     // throttles.
     double Throttle() const { return throttle_; }
@@ -61,10 +65,10 @@ public:
     PointSample Sample(double time, const StateVector& state) const;
 
     // The switches the events throw.
-    bool Shadowed() const { return shadowed_; }
-    void SetShadowed(bool shadowed) { shadowed_ = shadowed; }
-    bool Coasting() const { return coasting_; }
-    void SetCoasting(bool coasting) { coasting_ = coasting; }
+    bool Shadowed() const { return shadow_.shadowed; }
+    void SetShadowed(bool shadowed) { shadow_.shadowed = shadowed; }
+    bool Coasting() const { return coast_.coasting; }
+    void SetCoasting(bool coasting) { coast_.coasting = coasting; }
 
     const Physics& Options() const { return physics_; }
 
@@ -73,16 +77,14 @@ public:
 
 private:
     Physics physics_;
-    double thrust_ = 0;    // N
-    double massFlow_ = 0;  // kg/s
-    double sinTetta_ = 0, cosTetta_ = 0;
-    double polarAngle_ = 0;   // the window's polar angle, kept where no case applies
-    double ux_ = 0, uy_ = 0;  // the last thrust direction
+    Gravity gravity_;
+    SteeringLaw law_;
+    Propulsion engine_;
+    ShadowSwitch shadow_;
+    CoastSwitch coast_;
+    double polarAngle_ = 0;  // the window's polar angle, kept where no case applies
+    Vec3 u_{};               // the last thrust direction
     double throttle_ = 1;
-    bool shadowed_ = false;
-    bool coasting_ = false;
-
-    bool Coasts() const;  // the Q-law with an effectivity threshold
     // The Q-law's effectivity at a state, kept for the state last asked about: the coast's
     // two rows test it at the same points.
     double CoastEffectivity(const StateVector& state) const;
@@ -90,27 +92,17 @@ private:
     mutable double effectivity_ = 1;
 };
 
-// (3/2) J2 (R/r)^2: the J2 term's share of the point mass's radial pull at radius r.
-double J2Factor(double r);
+// The planar model, and the 3-D one of --inclination, --raan, --obliquity.
+using TransferDynamics = TransferDynamicsOf<false>;
+using SpatialDynamics = TransferDynamicsOf<true>;
+extern template class TransferDynamicsOf<false>;
+extern template class TransferDynamicsOf<true>;
+
 // The circular speed at r (m/s), with the J2 term or without.
 double CircularSpeed(double r, bool j2);
 
 // The thrust state at the start of the flight of fp, as its run starts it.
 PointSample StartSample(const FlightParams& fp);
-
-// The Sun's direction in the plane at `time` (rad from +x).
-double SunAngle(const Physics& physics, double time);
-// Positive inside the Earth's cylindrical shadow, negative outside: R - |p| where p is the
-// position's part across the Sun's line, or its whole length on the Sun's side. Continuous,
-// and smooth where it changes sign (on the shadow's edges, away from the Sun).
-double ShadowFunction(double x, double y, double sunAngle);
-
-// Half the shortest passage through the shadow a flight from this state can make (s): no
-// passage fits between two tests of g so far apart. See the definition for the bound.
-double ShadowMaxCheck(const StateVector& state, bool sunTurning);
-// Half the time the osculating orbit takes, at its fastest, to turn by one of the Q-law's
-// effectivity samples (s): a coast or thrust arc shorter than that the samples cannot tell.
-double CoastMaxCheck(const StateVector& state);
 
 // The Q-law's choice at a state: the unit thrust direction in the radial/along-motion frame
 // (ur along r^, ut along t^) and the effectivity |dQ/dt| of this point over the best on the
@@ -133,14 +125,14 @@ struct QLawChoice {
 };
 inline constexpr double QLawBalance = 0.05;
 QLawChoice QLawSteer(const StateVector& state, double targetA, double targetE, bool effectivity);
+// Half the time the osculating orbit of a planar state takes, at its fastest, to turn by one
+// of the Q-law's effectivity samples (s): a coast or thrust arc shorter than that the samples
+// cannot tell.
+double CoastMaxCheck(const StateVector& state);
 // The Q-law's Q of an orbit (a, e) toward (a_T, e_T); infinite for an open orbit. With
 // rateA, rateE: its rates adot_xx, edot_xx those of that orbit instead, the Q whose
 // steepest descent QLawSteer takes.
 double QLawQ(double a, double e, double targetA, double targetE);
 double QLawQ(double a, double e, double targetA, double targetE, double rateA, double rateE);
-
-// How far the osculating orbit is from the target within its tolerances: positive once
-// both |a - a_T| <= tol_a and |e - e_T| <= tol_e.
-double TargetOrbitFunction(const Physics& physics, const StateVector& state);
 
 }  // namespace sim

@@ -101,6 +101,7 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
         result.thrustSeconds = end.state[sim::ThrustTime];
         result.shadowSeconds = end.state[sim::ShadowTime];
     }
+    result.spatial = params.physics.Spatial();
     return result;
 }
 
@@ -109,23 +110,27 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
 FlightResult Fly(const sim::FlightParams& params, int discret, const FlyControl& control, const PointSink& sink,
                  const CrossingSink& crossings) {
     Watcher watcher(control, sink, crossings);
-    const bool transfer = params.physics.ChangesDynamics();
-    if (control.integration.integrator == Integrator::Dop853) {
+    auto onDop853 = [&]<class Dynamics>(const Dynamics& dynamics) {
         const sim::StudyTolerances tol{Dop853Rtol(control.integration, static_cast<int>(params.Accuracy)),
                                        control.integration.atol};
-        if (transfer) {
-            sim::StudyRunOf<sim::TransferDynamics> run(params, sim::TransferDynamics(params), discret, watcher, tol,
-                                                       control.surfaceRadius);
-            return FlyOn<sim::TransferDynamics>(run, watcher, params);
-        }
-        sim::StudyRunOf<sim::StudyDynamics> run(params, sim::StudyDynamics(params), discret, watcher, tol,
-                                                control.surfaceRadius);
-        return FlyOn<sim::StudyDynamics>(run, watcher, params);
+        sim::StudyRunOf<Dynamics> run(params, dynamics, discret, watcher, tol, control.surfaceRadius);
+        return FlyOn<Dynamics>(run, watcher, params);
+    };
+    auto onMerson = [&]<class Dynamics>(const Dynamics& dynamics) {
+        sim::FlightRunOf<Dynamics> run(params, dynamics, discret, watcher, control.surfaceRadius);
+        return FlyOn<Dynamics>(run, watcher, params);
+    };
+    const bool dop853 = control.integration.integrator == Integrator::Dop853;
+    if (params.physics.Spatial()) {
+        const sim::SpatialDynamics dynamics(params);
+        return dop853 ? onDop853(dynamics) : onMerson(dynamics);
     }
-    if (transfer) {
-        sim::FlightRunOf<sim::TransferDynamics> run(params, discret, watcher, control.surfaceRadius);
-        return FlyOn<sim::TransferDynamics>(run, watcher, params);
+    if (params.physics.ChangesDynamics()) {
+        const sim::TransferDynamics dynamics(params);
+        return dop853 ? onDop853(dynamics) : onMerson(dynamics);
     }
+    // The window's equations; on DOP853 the same model from x/r and y/r.
+    if (dop853) return onDop853(sim::StudyDynamics(params));
     sim::FlightRun run(params, discret, watcher, control.surfaceRadius);
     return FlyOn<sim::FixedAngleDynamics>(run, watcher, params);
 }
@@ -186,6 +191,10 @@ std::vector<SummaryField> SummaryFields(const FlightResult& r) {
     if (r.thrustSeconds) {
         fields.push_back({"thrust_s", r.thrustSeconds});
         fields.push_back({"shadow_s", r.shadowSeconds});
+    }
+    if (r.spatial) {
+        fields.push_back({"i_deg", r.endRow[CsvColumn("i_deg")]});
+        fields.push_back({"raan_deg", r.endRow[CsvColumn("raan_deg")]});
     }
     return fields;
 }

@@ -32,6 +32,7 @@ struct FlightResult {
     // (s, up to the end's moment); none for the window's physics.
     std::optional<double> thrustSeconds;
     std::optional<double> shadowSeconds;
+    bool spatial = false;  // a flight of the 3-D model: the summary names its plane
 };
 
 // The place of a flight CSV column in a row, by its name: a name not there does not compile.
@@ -104,7 +105,7 @@ struct SummaryField {
 };
 // In the line's order: reference_seconds reference_error, the crossings target_s fuel_s,
 // the smallest radius min_radius_m, the end's orbit a_m e, dv_m_s propellant_kg; with the
-// transfer physics then thrust_s shadow_s.
+// transfer physics then thrust_s shadow_s; in 3-D then the end's i_deg raan_deg.
 std::vector<SummaryField> SummaryFields(const FlightResult& result);
 // CountsLine, then SummaryFields as name=value (n/a where there is none).
 std::string SummaryLine(const FlightResult& result);

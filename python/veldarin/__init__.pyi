@@ -53,6 +53,9 @@ class FlightResult(_Columns):
     # the Earth's shadow, s.
     thrust_s: float
     shadow_s: float
+    # In 3-D only (--inclination, --raan, --obliquity): the end's orbit plane, degrees.
+    i_deg: float
+    raan_deg: float
 
 class SweepResult(_Columns):
     @property
@@ -74,9 +77,12 @@ class FlightOptions(TypedDict, total=False):
     qlaw_effectivity: Number
     j2: bool
     circular_start: bool
+    inclination: Number
+    raan: Number
     shadow: bool
     sun_angle: Number
     sun_turning: bool
+    obliquity: Number
     target_a: Number
     target_e: Number
     target_a_tol: Number

@@ -367,9 +367,11 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of eleven options and the integrator's three are in the
-    // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 158);
+    // The transfer physics' group of fourteen options, the integrator's three and two transfer
+    // examples with what they print (20 lines) are in the short help too.
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 186);
+    EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
+              std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
@@ -458,7 +460,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
          "--sweep writes CSV rows: --format oem does not apply"},
         {{"--merge", "a.csv", "--epoch", "2027-01-03T12:00:00"}, "--merge takes no --epoch"},
         {{"--quiet"}, "--quiet goes with --format text"},
-        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
+        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png, .pdf or .svg, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
         {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
         {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
@@ -1214,6 +1216,58 @@ TEST(FlightPlot, ThePhysicsAddsTheThrustAngleOverTheShadow) {
     const std::string plain = (dir / "plain.png").string();
     ASSERT_EQ(RunFlight({"--plot", plain, "--radius-end", "7000000"}).status, 0);
     EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), bottom, charts::ThrustColour), 0);
+}
+
+// The thrust charted against the velocity: prograde flies at 0° all along, one level
+// line (from +x it turned once an orbit and filled the chart).
+TEST(FlightPlot, ProgradeThrustIsALevelLineAgainstTheVelocity) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--steering", "prograde", "--shadow", "--radius-end", "8000000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(file));
+    const QRect bottom(930, 800, 850, 160);
+    std::map<int, int> rows;
+    int all = 0;
+    for (int y = bottom.top(); y <= bottom.bottom(); ++y) {
+        rows[y] = CountColour(image, QRect(bottom.left(), y, bottom.width(), 1), charts::ThrustColour);
+        all += rows[y];
+    }
+    ASSERT_GT(all, 500);
+    const int level =
+        std::max_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int near = 0;
+    for (int y = level - 3; y <= level + 3; ++y) near += rows[y];
+    EXPECT_GE(near, 0.98 * all);
+}
+
+// With a target orbit the trajectory shows it and is scaled to it, not to the default
+// radius end, which is not drawn.
+TEST(FlightPlot, TheTargetOrbitIsDrawnAndScalesTheTrajectory) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--steering", "qlaw", "--target-a", "7200000", "--target-e", "0.05",
+                                "--acceleration", "0.01"});
+    ASSERT_EQ(r.status, 8) << r.err;
+    const QImage image(QString::fromStdString(file));
+    EXPECT_GT(CountColour(image, Trajectory, charts::TargetOrbitColour), 300);
+    // The start circle of 6578 km spans most of the panel's height.
+    int top = image.height(), bottom = 0;
+    for (int y = Trajectory.top(); y <= Trajectory.bottom(); ++y)
+        if (CountColour(image, QRect(Trajectory.left(), y, Trajectory.width(), 1), charts::OrbitColour) > 0)
+            top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GT(bottom - top, Trajectory.height() / 2);
+}
+
+TEST(FlightPlot, SvgAsTheWindowSavesIt) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "7000000", "--shadow"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    EXPECT_EQ(svg.substr(0, 5), "<?xml");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("<title>constant acceleration"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
 // A flight of one output point: a dot in every panel.

@@ -38,6 +38,8 @@ FLIGHTS = {
     "target orbit": {"steering": "prograde", "target_a": 7e6, "target_e": 0.01, "target_a_tol": 5000,
                      "target_e_tol": 0.01, "radius_end": 1e12},
     "qlaw": {"steering": "qlaw", "target_a": 7e6, "target_e": 0, "radius_end": 1e12},
+    "3-d": {"steering": "prograde", "inclination": 28.5, "raan": 40, "j2": True, "shadow": True, "obliquity": 23.44,
+            "radius_end": 7.2e6},
 }
 
 
@@ -119,9 +121,28 @@ def test_points_carry_the_runs_thrust(integrator):
     assert np.count_nonzero(on[:-1] != on[1:]) > 100
 
 
+def test_points_in_3d_equal_the_csv():
+    """The 3-D columns come with a 3-D option only, and the arrays are the CSV's."""
+    options = dict(FLIGHTS["3-d"], model="variable", discret=4)
+    status, csv, _ = run_cli("--format", "csv", *physics_args(options))
+    assert status == 0
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",")
+    assert header.endswith(",z_m,vz_m_s,i_deg,raan_deg,argp_deg,thrust_in_deg,thrust_out_deg")
+    for k, name in enumerate(result):
+        assert np.array_equal(result[name], expected[:, k]), name
+    assert np.all(np.abs(result["i_deg"] - 28.5) < 0.5) and np.ptp(result["z_m"]) > 1e6
+    assert result.fields["i_deg"] in result["i_deg"]  # the end's row, the target crossing
+    assert "z_m" not in veldarin.fly(steering="prograde", radius_end=7e6)
+
+
 @pytest.mark.parametrize("options", [{"steering": "sideways"}, {"sun_angle": 30}, {"steering": "qlaw"},
-                                     {"target_e": 0.1}], ids=["law", "sun without shadow", "qlaw without target",
-                                                              "target e without a"])
+                                     {"target_e": 0.1}, {"obliquity": 23.44}, {"inclination": 181},
+                                     {"raan": 360}],
+                         ids=["law", "sun without shadow", "qlaw without target", "target e without a",
+                              "obliquity without shadow", "inclination past 180", "raan of a whole turn"])
 def test_refused_alike(options):
     status, _, error = run_cli(*physics_args(options), check=False)
     assert status == 2

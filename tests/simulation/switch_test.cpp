@@ -122,12 +122,12 @@ TEST(Switch, EveryShadowPassageOfALongStepIsFound) {
 TEST(Switch, ShadowCheckIntervalIsHalfTheShortestPassage) {
     for (const double r : {7e6, 42164e3, 1e9}) {
         const double v = std::sqrt(Mu / r);
-        const sim::StateVector s{0, 1000, 0, v, r, 0};
+        const sim::Vec3 at{r, 0, 0}, along{0, v, 0};
         const double fall = std::sqrt(v * v + 2 * Mu * (1 / std::max(sim::EarthRadius, r / 2) - 1 / r));
-        EXPECT_NEAR(sim::ShadowMaxCheck(s, false), sim::EarthRadius / fall, 1e-6 * sim::EarthRadius / fall);
-        EXPECT_LT(sim::ShadowMaxCheck(s, true), sim::ShadowMaxCheck(s, false));
+        EXPECT_NEAR(sim::ShadowMaxCheck(at, along, false), sim::EarthRadius / fall, 1e-6 * sim::EarthRadius / fall);
+        EXPECT_LT(sim::ShadowMaxCheck(at, along, true), sim::ShadowMaxCheck(at, along, false));
         // Below the circle's own passage, 2 R / v at least, by half and more.
-        EXPECT_LT(sim::ShadowMaxCheck(s, true), sim::EarthRadius / v);
+        EXPECT_LT(sim::ShadowMaxCheck(at, along, true), sim::EarthRadius / v);
     }
 }
 

@@ -93,6 +93,8 @@ TEST(FlightOptions, AnOptionWithoutWhatUsesItIsRefusedByItsRow) {
          [](study::FlightSetup& s) { s.physics.shadow = true; }},
         {"sun-turning", [](study::FlightSetup&) {}, "--sun-turning goes with --shadow",
          [](study::FlightSetup& s) { s.physics.shadow = true; }},
+        {"obliquity", [](study::FlightSetup&) {}, "--obliquity goes with --shadow",
+         [](study::FlightSetup& s) { s.physics.shadow = true; }},
         {"target-e", [](study::FlightSetup&) {}, "--target-e goes with --target-a",
          [](study::FlightSetup& s) { s.physics.targetA = 9e6; }},
         {"target-a-tol", [](study::FlightSetup&) {}, "--target-a-tol goes with --target-a",

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The terms the transfer model is composed of (transfer_dynamics.h), each a small value with
+// the numbers it needs: gravity, a steering law, a propulsion, the switches that turn the
+// thrust off (each with its own rows of the event table) and the target orbit (an End row).
+// As Orekit's force models and its thrust = direction x trigger x propulsion, tudat's
+// acceleration models and thrust guidance, Basilisk's eclipse feeding its power: but composed
+// at compile time, a fixed set of terms, so that no evaluation pays a virtual call.
+//
+// Where a new piece goes:
+//   a force        a term beside Gravity (its acceleration added in TransferDynamicsOf::Eval,
+//                  its switch in Physics and Physics::ChangesDynamics);
+//   a law          a word of sim::Steering and its case in SteeringLaw::Direction (3-D) and
+//                  SteeringLaw::PlanarDirection (the planar model); its throttle, if any, too;
+//   a switch       a term like ShadowSwitch: its state, G and its rows, added to the dynamics'
+//                  AddEvents, G, OnEvent and to the throttle in TransferDynamicsOf::Throttle;
+//   a propulsion   Propulsion: the thrust (N) and mass flow (kg/s) at a throttle.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "checked.h"
+#include "flight_params.h"
+#include "physics.h"
+
+namespace sim {
+
+inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+inline Vec3 Scaled(const Vec3& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
+
+// (3/2) J2 (R/r)^2: the J2 term's share of the point mass's radial pull at radius r in the
+// equatorial plane.
+double J2Factor(double r);
+
+// The Earth's pull: the point mass and, with --j2, the oblateness.
+struct Gravity {
+    bool j2 = false;
+
+    // The planar model's: the pull toward the centre (m/s^2) at the radius, in the equatorial
+    // plane, the J2 term radial there.
+    double Pull(double radius) const {
+        double g = Checked((EarthMu / radius) / radius);
+        if (j2) g = Checked(g * (1 + J2Factor(radius)));
+        return g;
+    }
+    // In 3-D: a = -mu r/r^3 + (3/2) J2 mu R^2/r^5 (x (5z^2/r^2 - 1), y (5z^2/r^2 - 1), z (5z^2/r^2 - 3)).
+    Vec3 Accel(const Vec3& r, double radius) const {
+        const double g = Checked((EarthMu / radius) / radius), per = 1 / radius;
+        if (!j2) return Scaled(r, -g * per);
+        const double k = J2Factor(radius), zz = 5 * (r[2] * per) * (r[2] * per);
+        const double side = -g * per * (1 + k * (1 - zz));
+        return {side * r[0], side * r[1], -g * per * (1 + k * (3 - zz)) * r[2]};
+    }
+};
+
+// The engine: the thrust and the mass flow at a share of its full thrust. Without a throttle
+// (1) these are the window's thrust and flow to the bit.
+struct Propulsion {
+    double thrust = 0;    // N
+    double massFlow = 0;  // kg/s
+
+    double Thrust(double throttle) const { return throttle > 0 ? thrust * throttle : 0; }
+    double Flow(double throttle) const { return throttle > 0 ? -(massFlow * throttle) : 0; }
+};
+
+// A direction of (t, state) and the share of thrust the law asks: the steering law.
+struct Steer {
+    Vec3 u{};
+    double throttle = 1;
+};
+
+class SteeringLaw {
+public:
+    explicit SteeringLaw(const FlightParams& fp);
+
+    Steering Kind() const { return kind_; }
+    double SinTetta() const { return sinTetta_; }
+    double CosTetta() const { return cosTetta_; }
+
+    // The planar model's direction for every law but the window's radial-angle (whose
+    // arithmetic the dynamics keeps together with gravity's).
+    Steer PlanarDirection(const StateVector& s, double radius) const;
+    // In 3-D: radial-angle u = sin(Tetta) r^ - cos(Tetta) t^, t^ = n x r^ normalised (n the
+    // start plane's normal); prograde/retrograde +-v/|v|; inertial cos(Tetta) p + sin(Tetta) q
+    // in the start's plane; the Q-law in (a, e) in the osculating plane, u = ur r^ + ut (h^ x r^).
+    Steer Direction(double time, const StateVector& s, const Vec3& r, const Vec3& v, double radius) const;
+
+private:
+    Steering kind_;
+    double sinTetta_, cosTetta_;
+    double targetA_, targetE_;
+    Vec3 inertial_{};  // the inertial law's direction in the start's plane
+    Vec3 normal_{};    // the start plane's normal
+};
+
+// The osculating orbit's plane as the planar model sees it: a planar state with the same
+// radius, radial speed and angular momentum (x = r, y = 0, vx = r.v/r, vy = |h|/r), for the
+// planar laws and coasts in 3-D.
+StateVector InPlane(const StateVector& s);
+
+// The Sun's direction at `time`: on the ecliptic, tilted by the obliquity about +x,
+// s^ = (cos l, sin l cos eps, sin l sin eps), l = sun-angle (+ the year's turn).
+double SunAngle(const Physics& physics, double time);
+Vec3 SunDirection(const Physics& physics, double time);
+
+// Positive inside the Earth's cylindrical shadow, negative outside: R - |p| where p is the
+// position's part across the Sun's line, or its whole length on the Sun's side. Continuous,
+// and smooth where it changes sign (on the shadow's edges, away from the Sun).
+double ShadowFunction(double x, double y, double sunAngle);
+double ShadowFunction(const Vec3& r, const Vec3& sun);
+
+// Half the shortest passage through the shadow a flight at position r, velocity v can make
+// (s): no passage fits between two tests of g so far apart. See the definition for the bound.
+double ShadowMaxCheck(const Vec3& r, const Vec3& v, bool sunTurning);
+
+// The shadow switch (--shadow): off in the cylinder behind the Earth. Its rows: the entry as
+// g rises through 0, the exit as it falls (Restart rows).
+struct ShadowSwitch {
+    bool on = false;
+    bool shadowed = false;
+    template <bool Spatial>
+    double G(const Physics& ph, double time, const StateVector& s) const {
+        if constexpr (Spatial) return ShadowFunction(PositionOf(s), SunDirection(ph, time));
+        return ShadowFunction(s[PosX], s[PosY], SunAngle(ph, time));
+    }
+};
+
+// The Q-law's coast (--qlaw-effectivity): off where the thrust does less than this share of
+// its best on the orbit (QLawSteer's effectivity); its rows, entry and exit, as the shadow's.
+struct CoastSwitch {
+    double threshold = 0;  // 0: never coasts
+    bool coasting = false;
+};
+// The thruster comes back on only this far above the threshold: the effectivity's rounding
+// (its partials are differences) would otherwise switch it to and fro at the edge.
+inline constexpr double CoastHysteresis = 1e-3;
+// The effectivity reaches 1 only at the best point itself, and where that is one of the
+// samples it only touches 1: both thresholds stay below, the switch-back at least half the
+// hysteresis above the switch-off. A threshold above 1 - CoastHysteresis acts as that.
+inline double CoastOffThreshold(double threshold) { return std::min(threshold, 1 - CoastHysteresis); }
+inline double CoastOnThreshold(double threshold) {
+    return std::min(threshold + CoastHysteresis, 1 - CoastHysteresis / 2);
+}
+
+// How far the osculating orbit is from the target within its tolerances: positive once
+// both |a - a_T| <= tol_a and |e - e_T| <= tol_e. The target orbit's End row.
+double TargetOrbitFunction(const Physics& physics, const StateVector& state);
+
+}  // namespace sim
