@@ -77,11 +77,11 @@ private:
     // changes there, unless it lies past the output time the step overshot (the step back to
     // it comes first).
     bool NoteStep();
-    // The first Restart row's crossing in the step from `from`, g tested at sub-points no
+    // The first Restart row's crossing in the step just taken, g tested at sub-points no
     // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept. A step
     // far past the output time is tested so up to that time, into upTo, where the other rows
     // are tested then: the run steps back there, and flies the rest again.
-    std::optional<Switch> FirstSwitch(const StepStart& from, std::optional<Crossing>& upTo);
+    std::optional<Switch> FirstSwitch(std::optional<Crossing>& upTo);
     // Its scan in `parts` parts on a copy of the run: even ones of the offset span (the whole
     // step, or up to the output time and then one to the end when far).
     std::optional<Switch> ScanSwitches(const StepStart& from, int parts, bool far, double span,

@@ -98,21 +98,25 @@ template <class Dynamics>
 bool FlightRunOf<Dynamics>::NoteStep() {
     // A switch inside the step comes first: the step as flown ends on it, and the other rows
     // are tested there, not over a part flown past it with the old equations.
-    StepStart from = ThisStep();
     std::optional<Crossing> upTo;
-    const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(from, upTo) : std::nullopt;
+    const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(upTo) : std::nullopt;
     const Crossing* at = first && !(upTo && Direction * (first->at.time - upTo->time) > 0) ? &first->at
                          : upTo                                                            ? &*upTo
                                                                                            : nullptr;
     const double time = at ? at->time : TimeNow;
     const StateVector& state = at ? at->state : StateNow;
-    if (at) from.step = time - from.time;
+    // The step as flown, where a row passed in it is searched.
+    auto flown = [&] {
+        StepStart from = ThisStep();
+        if (at) from.step = time - from.time;
+        return from;
+    };
     const double r = RadiusOf<Comps>(state);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
         const std::size_t i = endRows_[k];
         if (const double g = G(table_.rows[i], time, state, r); g > 0) {
-            Find(i, from, g);
+            Find(i, flown(), g);
             endedBy_ = table_.rows[i].end;
             return true;
         }
@@ -122,7 +126,7 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     for (std::size_t k = 0; k < pendingCount_;) {
         const std::size_t i = pending_[k];
         if (const double g = G(table_.rows[i], time, state, r); g > 0) {
-            Find(i, from, g);
+            Find(i, flown(), g);
             pending_[k] = pending_[--pendingCount_];
         } else {
             ++k;
@@ -147,16 +151,16 @@ bool FlightRunOf<Dynamics>::NoteStep() {
 
 template <class Dynamics>
 std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(
-    const StepStart& from, std::optional<Crossing>& upTo) {
+    std::optional<Crossing>& upTo) {
     // A step back to an output time goes over a part of the step before it, which was
     // tested up to its first switch: its end is enough.
-    const double check = Sgn(from.step) == Direction ? check_.Of(dyn_, table_, from.time, from.state)
+    const double check = Sgn(StepTaken) == Direction ? check_.Of(dyn_, table_, StepBgnTime, StateBgn)
                                                      : std::numeric_limits<double>::infinity();
     // A step far past the output time, which the run steps back from, is tested up to that
     // time only, the time itself its last sub-point, and then at its end.
-    const double outOffset = (SegBgnTime + OutInterval) - from.time;
-    const bool far = std::fabs(from.step) > check && Direction * (from.step - outOffset) > check;
-    const double span = far ? outOffset : from.step;
+    const double outOffset = (SegBgnTime + OutInterval) - StepBgnTime;
+    const bool far = std::fabs(StepTaken) > check && Direction * (StepTaken - outOffset) > check;
+    const double span = far ? outOffset : StepTaken;
     const int parts = CheckParts(span, check) + (far ? 1 : 0);
     if (parts == 1) {
         // Nearly every step: tested at its end, and nothing turned.
@@ -174,7 +178,7 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Fir
             return std::nullopt;
         }
     }
-    return ScanSwitches(from, parts, far, span, upTo);
+    return ScanSwitches(ThisStep(), parts, far, span, upTo);
 }
 
 template <class Dynamics>
