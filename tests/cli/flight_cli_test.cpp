@@ -1584,19 +1584,26 @@ Result SignalledAfterRows(const Folder& dir, const std::vector<std::string>& swe
 
 TEST(FlightJournal, KilledAtThreeMomentsThenResumedGivesTheUninterruptedBytes) {
     Folder dir;
-    const std::string whole = Uninterrupted(dir, StudySweep);
+    // One flight at a time, the last one long: killed once 23 rows are kept, the 24th is
+    // still in the air, however late the kill comes on a loaded machine.
+    std::string list = "tetta,radius-end,accuracy\n";
+    for (int k = 0; k < 23; ++k) list += std::to_string(170 + k) + ",8000000,8\n";
+    list += "180,42000000,10\n";
+    WriteAll(dir / "list.csv", list);
+    const std::vector<std::string> sweep = {"--cases", (dir / "list.csv").string(), "--jobs", "1"};
+    const std::string whole = Uninterrupted(dir, sweep);
     for (const std::size_t rows : {std::size_t{0}, std::size_t{9}, std::size_t{23}}) {
         SCOPED_TRACE(rows);
         WriteAll(dir / "grid.csv", "older\n");
-        const Result killed = SignalledAfterRows(dir, StudySweep, SIGKILL, rows);
+        const Result killed = SignalledAfterRows(dir, sweep, SIGKILL, rows);
         ASSERT_EQ(killed.status, 128 + SIGKILL);
         EXPECT_EQ(ReadAll(dir / "grid.csv"), "older\n");
         EXPECT_GE(JournalRows(dir / "grid.csv.journal"), rows);
 
-        const Result resumed = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+        const Result resumed = RunFlight(With(sweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
         EXPECT_EQ(resumed.status, 0) << resumed.err;
         EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "whole.csv"}));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "list.csv", "whole.csv"}));
     }
 }
 
@@ -1730,7 +1737,7 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"another integrator",
          sweep({"--integrator", "dop853"}),
          {},
-         "--resume: JOURNAL is of other flight options (max-evaluations=none, not integrator=dop853)"},
+         "--resume: JOURNAL is of other flight options (integrator=merson, not integrator=dop853)"},
         {"another model",
          sweep({"--model", "variable"}),
          {},
