@@ -113,6 +113,14 @@ TEST(TuneCli, TheFrontsFlightsFlownAgainAloneGiveItsRows) {
         const ChildResult again = RunFlight(alone);
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(Lines(again.out).at(1), row);
+        // And as one flight given those values: its summary names the same end and evaluations.
+        const ChildResult one = RunFlight(With(Transfer, {"--qlaw-effectivity", effectivity, "--dmdt", dmdt}));
+        EXPECT_EQ(one.status, 8) << one.err;
+        std::vector<std::string> cells;
+        for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1)
+            cells.push_back(row.substr(start, (end = row.find(',', start)) - start));
+        EXPECT_EQ(one.out.rfind("end=" + cells.at(2) + " ", 0), 0u) << one.out;
+        EXPECT_NE(one.out.find(" evaluations=" + cells.at(7) + " "), std::string::npos) << one.out << row;
     }
 }
 
