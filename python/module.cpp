@@ -491,7 +491,9 @@ double CellValue(std::string_view cell) {
 // --tune: the tuned values as float64, then the result columns as FlySweep gives them.
 py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair<double, double>>& ranges,
               const std::vector<std::string>& objectives, unsigned population, unsigned generations, std::uint32_t seed,
-              const py::dict& base, const py::object& jobs) {
+              const py::dict& base, const py::object& jobs, const py::capsule& begin, const py::capsule& evolve) {
+    const auto searchBegin = reinterpret_cast<tune::SearchFunction>(begin.get_pointer());
+    const auto searchEvolve = reinterpret_cast<tune::SearchFunction>(evolve.get_pointer());
     const Request request = ReadOptions(base, "tune");
     if (names.empty()) throw py::value_error("tune: no option to tune");
     tune::Tuning tuning;
@@ -541,8 +543,8 @@ py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair
     tune::State state;
     RunInterruptibly([&](const std::atomic<int>& stop) {
         tuning.control = WithStop(request.control, stop);
-        if (!tune::Begin(tuning, state)) return;
-        while (state.generation < generations && tune::Evolve(tuning, state)) {}
+        if (!searchBegin(tuning, state)) return;
+        while (state.generation < generations && searchEvolve(tuning, state)) {}
     });
     const std::vector<std::string> front = tune::Front(tuning, state);
 
@@ -652,6 +654,6 @@ PYBIND11_MODULE(_veldarin, m) {
     m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));
     m.def("sweep_cases", &SweepCases, py::arg("names"), py::arg("cases"), py::arg("base"), py::arg("jobs"));
     m.def("tune", &Tune, py::arg("names"), py::arg("ranges"), py::arg("objectives"), py::arg("population"),
-          py::arg("generations"), py::arg("seed"), py::arg("base"), py::arg("jobs"));
+          py::arg("generations"), py::arg("seed"), py::arg("base"), py::arg("jobs"), py::arg("begin"), py::arg("evolve"));
     m.def("sweep_values", &study::SweepValues, py::arg("start"), py::arg("stop"), py::arg("count"));
 }

@@ -273,7 +273,10 @@ def tune(ranges, *, objectives=("time", "propellant"), population=32, generation
     for name, value in (("population", population), ("generations", generations), ("seed", seed)):
         if isinstance(value, bool) or not isinstance(value, int) or value < 0 or value >= 2**32:
             raise ValueError(f"{name} takes a whole number, not {value!r}")
-    raw = _veldarin.tune(names, bounds, [str(o) for o in objectives], population, generations, seed, options, jobs)
+    from . import _search  # pagmo, loaded for a tuning only
+
+    raw = _veldarin.tune(names, bounds, [str(o) for o in objectives], population, generations, seed, options, jobs,
+                         _search.BEGIN, _search.EVOLVE)
     columns = raw["columns"]
     columns["end"] = _np.array(columns["end"], dtype=str)
     return TuneResult(dict(columns), raw["summary"])

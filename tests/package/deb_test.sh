@@ -75,6 +75,7 @@ with_python=0
 if [ -n "$(ls "$build"/python/veldarin/_veldarin.*.so 2>/dev/null)" ]; then
     with_python=1
     expected+=("$python_dir/$(basename "$build"/python/veldarin/_veldarin.*.so)")
+    expected+=("$python_dir/$(basename "$build"/python/veldarin/_search.*.so)")
     for file in __init__.py __init__.pyi dask.py dask.pyi py.typed; do expected+=("$python_dir/$file"); done
 fi
 root=$work/root

@@ -57,3 +57,14 @@ def test_a_search_that_cannot_run_raises_value_error(keywords, message):
     with pytest.raises(ValueError) as raised:
         veldarin.tune({"tetta": (170, 190)}, **arguments)
     assert message in str(raised.value)
+
+
+def test_only_a_tuning_loads_the_search():
+    import subprocess
+    import sys
+
+    code = ("import veldarin; maps = lambda: open('/proc/self/maps').read(); print('libpagmo' in maps()); "
+            "veldarin.tune({'tetta': (170, 190)}, objectives='time,dv', population=8, generations=1, "
+            "radius_end=6600000); print('libpagmo' in maps())")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert done.stdout.split() == ["False", "True"]
