@@ -63,6 +63,16 @@ RULES = {
                 "sign or a wrong thrust costs (tens of %).",
         "check": lambda p, q: p <= 1.05 * q,
     },
+    "arrives, a": {
+        "text": "**arrives, a**: Edelbaum's law ends on its own velocity change, not on the orbit, so the "
+                "orbit it arrives on is a check of the flight: its a within 0.5 % of the target's (the "
+                "law's own averaging leaves a few tens of km).",
+        "check": lambda p, q: abs(p - q) <= 0.005 * q,
+    },
+    "arrives, i": {
+        "text": "**arrives, i**: the same for the inclination, within 0.1° of the target's.",
+        "check": lambda p, q: abs(p - q) <= 0.1,
+    },
     "optimum": {
         "text": "**the optimum as a bound**: Edelbaum's Δv between the circles of the start's and the "
                 "target's semi-major axes is the least a low thrust can spend between them; the "
@@ -95,6 +105,7 @@ SOURCES = {
     "SFF": "Steffen, Falck and Faller's tuning of the Q-law for LEO → GEO (design of experiments, a genetic "
            "algorithm, IPOPT), as issue 32 quotes it: 1.445 N, Isp 1 850 s, 1 000 kg, within 54 d, weights "
            "0.0120, 0.5846, 0.1189, 0.9475, 0.3578 and η 0.247; the paper itself was not found",
+    "target": "the case's own target orbit",
     "Edelbaum": "J. N. Edelbaum, «Propulsion Requirements for Controllable Satellites», ARS Journal 31, 1079 "
                 "(1961): the Δv between circles, computed here from his formula with the program's μ",
 }
@@ -118,6 +129,8 @@ def edelbaum_case(inclination, days, dv_km_s, short=False):
         "published": [
             ("time_d", days, "poliastro", "exact"),
             ("dv_km_s", dv_km_s, "poliastro", "exact"),
+            ("end_a_km", 42166.0, "target", "arrives, a"),
+            ("end_i_deg", 0.0, "target", "arrives, i"),
         ],
     }
 
@@ -245,16 +258,16 @@ CASES = [
                   "checks the published bound on an assumed start.",
         "options": dict(thruster(1.445, 1850, 1000), **{"radius-bgn": 7000e3, "circular-start": None},
                         inclination=28.5, steering="qlaw",
-                        **{"target-a": 42164e3, "target-e": 0, "target-i": 0, "qlaw-weights": "0.0120,0.5846,0.1189",
-                           "qlaw-effectivity": 0.247}),
-        "needs": ["--qlaw-weights", "--target-i"],
+                        **{"target-a": 42164e3, "target-e": 0, "target-i": 0, "qlaw-weight-a": 0.0120,
+                           "qlaw-weight-e": 0.5846, "qlaw-weight-i": 0.1189, "qlaw-effectivity": 0.247}),
+        "needs": ["--qlaw-weight-a/e/i", "--target-i"],
         "published": [
             ("time_d", 54.0, "SFF", "duration"),
         ],
     },
 ]
 
-DIGITS = {"time_d": 3, "dv_km_s": 5, "dv_m_s": 1, "propellant_kg": 2}
+DIGITS = {"time_d": 3, "dv_km_s": 5, "dv_m_s": 1, "propellant_kg": 2, "end_a_km": 1, "end_i_deg": 4}
 # The exit statuses of a flight that did not get where it was sent.
 FAILED_ENDS = (1, 3, 4, 5, 6, 7)
 QUANTITIES = {
@@ -262,6 +275,8 @@ QUANTITIES = {
     "dv_km_s": ("Δv", "km/s"),
     "dv_m_s": ("Δv", "m/s"),
     "propellant_kg": ("propellant", "kg"),
+    "end_a_km": ("a at the end", "km"),
+    "end_i_deg": ("i at the end", "°"),
 }
 
 
@@ -272,6 +287,8 @@ def measured(summary):
         "dv_km_s": float(summary["dv_m_s"]) / 1000,
         "dv_m_s": float(summary["dv_m_s"]),
         "propellant_kg": float(summary["propellant_kg"]),
+        "end_a_km": float(summary["a_m"]) / 1000,
+        "end_i_deg": float(summary.get("i_deg", 0)),
     }
 
 
@@ -326,7 +343,7 @@ def fmt(quantity, value):
 
 def difference(quantity, program, published):
     d = program - published
-    return spaced(f"{d:+,.{DIGITS[quantity]}f}") + f" ({d / published:+.1%})"
+    return spaced(f"{d:+,.{DIGITS[quantity]}f}") + (f" ({d / published:+.1%})" if published else "")
 
 
 def write_whole(path, text):
