@@ -116,15 +116,16 @@ EDELBAUM_START = {"model": "constant", "acceleration": 3.5e-4, "radius-bgn": 700
                   "steering": "edelbaum", "target-a": 42166e3, "target-i": 0}
 
 
-def edelbaum_case(inclination, days, dv_km_s, short=False):
+def edelbaum_case(inclination, days, dv_km_s, cannot=None, options=None):
     return {
         "name": f"Edelbaum, 7 000 → 42 166 km, {inclination:g}°",
-        "short": short,
+        "short": False,
         "what": f"Edelbaum's law between circles of 7 000 and 42 166 km with a plane change of {inclination:g}°, "
                 "at a constant acceleration of 3.5e-7 km/s².",
         "models": "The whole case: Edelbaum's yaw law in 3-D from the circular start, flown for its own time.",
-        "cannot": "Nothing of the case is left out; the Earth is a point mass (no J2), as in the published figures.",
-        "options": dict(EDELBAUM_START, inclination=inclination),
+        "cannot": cannot or "Nothing of the case is left out; the Earth is a point mass (no J2), as in the "
+                            "published figures.",
+        "options": dict(EDELBAUM_START, inclination=inclination, **(options or {})),
         "needs": ["--steering edelbaum", "--target-i"],
         "published": [
             ("time_d", days, "poliastro", "exact"),
@@ -138,7 +139,13 @@ def edelbaum_case(inclination, days, dv_km_s, short=False):
 CASES = [
     edelbaum_case(28.5, 191.26295, 5.78378),
     edelbaum_case(90.0, 335.0, 10.13),
-    edelbaum_case(114.591, 351.0, 10.61),
+    edelbaum_case(114.591, 351.0, 10.61,
+                  cannot="The row is the limit of Edelbaum's theory: 114.591° is 2 rad, where cos(π/2 Δi) = −1, "
+                         "the yaw is zero and the averaged speed falls through zero, the orbit through infinity. "
+                         "poliastro checks this row in the formula only (its numerical test flies 28.5° and "
+                         "90°). Flown, the spiral escapes long before its Δv is spent and then crawls on a "
+                         "hyperbola, so the flight is stopped after 10 million evaluations (about 10 s).",
+                  options={"max-evaluations": 10_000_000}),
     {
         "name": "Petropoulos A, 7 000 → 42 000 km",
         "short": True,
