@@ -654,6 +654,7 @@ PYBIND11_MODULE(_veldarin, m) {
     m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));
     m.def("sweep_cases", &SweepCases, py::arg("names"), py::arg("cases"), py::arg("base"), py::arg("jobs"));
     m.def("tune", &Tune, py::arg("names"), py::arg("ranges"), py::arg("objectives"), py::arg("population"),
-          py::arg("generations"), py::arg("seed"), py::arg("base"), py::arg("jobs"), py::arg("begin"), py::arg("evolve"));
+          py::arg("generations"), py::arg("seed"), py::arg("base"), py::arg("jobs"), py::arg("begin"),
+          py::arg("evolve"));
     m.def("sweep_values", &study::SweepValues, py::arg("start"), py::arg("stop"), py::arg("count"));
 }
