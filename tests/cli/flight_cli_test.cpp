@@ -1270,6 +1270,23 @@ TEST(FlightPlot, SvgAsTheWindowSavesIt) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The title names the inputs the flight flies with: not those the command line refuses as
+// unused (--tetta with prograde steering, --v with --circular-start, --accuracy with --rtol).
+TEST(FlightPlot, TheTitleLeavesOutWhatTheFlightDoesNotUse) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "6700000", "--steering",
+                                "prograde", "--circular-start", "--integrator", "dop853", "--rtol", "1e-10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    const std::size_t from = svg.find("<title>"), to = svg.find("</title>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string title = svg.substr(from, to - from);
+    EXPECT_NE(title.find("radius-bgn 6578140, acceleration 0.001, radius-end 6700000, discret 6, steering prograde"),
+              std::string::npos)
+        << title;
+    for (const char* unused : {"tetta", " v ", "accuracy"}) EXPECT_EQ(title.find(unused), std::string::npos) << title;
+}
+
 // A flight of one output point: a dot in every panel.
 TEST(FlightPlot, ALonePointShowsInEveryPanel) {
     Folder dir;
