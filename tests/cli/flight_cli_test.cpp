@@ -1529,6 +1529,33 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
+// A start the transfer's equations cannot take is a run error of the flight, as the window's
+// is, on either integrator and in every format; in a sweep it is a row.
+TEST(FlightCli, ATransferStartOutOfRangeIsARunError) {
+    const std::vector<std::string> starts[] = {
+        {"--radius-bgn", "0", "--j2"},
+        {"--v", "0", "--steering", "prograde"},
+        {"--model", "variable", "--m0", "0", "--shadow"},
+        {"--radius-bgn", "1e308", "--inclination", "10"},
+    };
+    for (const std::vector<std::string>& start : starts) {
+        for (const char* integrator : {"merson", "dop853"}) {
+            for (const char* format : {"summary", "csv"}) {
+                const Result r = RunFlight(With(start, {"--integrator", integrator, "--format", format}));
+                EXPECT_EQ(r.status, 1) << start[0] << " " << start[1] << " " << integrator << " " << format;
+                EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
+            }
+        }
+    }
+    const Result sweep =
+        RunFlight({"--sweep", "v=0:7784.255659:2", "--steering", "prograde", "--radius-end", "6600000"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    const auto rows = ReadCsv(sweep.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "fault");
+    EXPECT_EQ(rows[2][1], "radius");
+}
+
 // The study integrator ends each flight as the window's Merson does, at the same output
 // point, its crossings within both's errors at accuracy 10, for a tenth of the evaluations.
 TEST(FlightCli, TheStudyIntegratorEndsEveryFlightAsMersonDoes) {

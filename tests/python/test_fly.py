@@ -189,8 +189,11 @@ def test_unknown_keyword_is_a_type_error():
         veldarin.fly(radius=1)
 
 
-@pytest.mark.parametrize("options", [{"radius_bgn": 0}, {"model": "variable", "m0": 0}, {"v": 1e300}],
-                         ids=["start radius 0", "mass 0", "speed 1e300"])
+@pytest.mark.parametrize("options", [{"radius_bgn": 0}, {"model": "variable", "m0": 0}, {"v": 1e300},
+                                     {"v": 0, "steering": "prograde"}, {"radius_bgn": 1e308, "inclination": 10},
+                                     {"model": "variable", "m0": 0, "steering": "retrograde"}],
+                         ids=["start radius 0", "mass 0", "speed 1e300", "prograde from rest", "3-D radius 1e308",
+                              "retrograde mass 0"])
 def test_run_error_raises_with_the_flight_so_far(options):
     status, line, stderr = run_cli(*cli_options(options), check=False)
     assert status == 1
