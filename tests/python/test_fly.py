@@ -175,6 +175,13 @@ def test_python_values_fly_as_the_command_line_reads_them(options, args):
         assert veldarin.fly(points=False, radius_end=7e6, **options).summary == line.rstrip("\n")
 
 
+def test_an_empty_text_switches_nothing_on():
+    # The command line's bare --j2 has no text: in Python "" is no value of a switch.
+    with pytest.raises(ValueError) as raised:
+        veldarin.fly(j2="")
+    assert str(raised.value) == "--j2 is 0 (off) or 1 (on), not ''"
+
+
 def test_one_option_under_both_spellings_is_refused():
     for options, message in [
         ({"sun_angle": 5, "sun-angle": 6, "shadow": True}, "sun_angle and sun-angle name one option: give it once"),
