@@ -299,7 +299,7 @@ Examples:
     end=orbit points=73742 steps=225922 rejected=509 backward=9384
     evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a
     reference_error=n/a target_s=n/a fuel_s=n/a min_radius_m=6578140
-    a_m=42154000 e=0.00334958542748739 dv_m_s=4719.54250185211 propellant_kg=0
+    a_m=42154000 e=0.00334958542748697 dv_m_s=4719.54250185211 propellant_kg=0
     thrust_s=4719542.50185211 shadow_s=0
 
   veldarin-flight --format csv --output flight.csv --plot flight.png

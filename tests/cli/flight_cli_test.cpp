@@ -602,9 +602,10 @@ TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
 // passages), a target crossing in the step of a shadow entry on the Merson (3.476 s of
 // thrust too many), and a coast's threshold at the top of its range (it never thrust).
 TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
-    const std::vector<std::string> geo = {"--radius-bgn", "42164e3", "--v", "3074.6645801808263", "--radius-end", "5e7",
-                                          "--acceleration", "1e-7", "--steering", "prograde", "--shadow",
-                                          "--sun-angle", "90", "--integrator", "dop853"};
+    const std::vector<std::string> geo = {
+        "--radius-bgn", "42164e3",        "--v",  "3074.6645801808263", "--radius-end",
+        "5e7",          "--acceleration", "1e-7", "--steering",         "prograde",
+        "--shadow",     "--sun-angle",    "90",   "--integrator",       "dop853"};
     auto shadowAt = [&](const char* rtol) {
         std::vector<std::string> args = geo;
         args.insert(args.end(), {"--rtol", rtol});
@@ -615,8 +616,9 @@ TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
     EXPECT_NEAR(shadowAt("1e-7"), truth, 200);
     EXPECT_NEAR(shadowAt("1e-9"), truth, 0.05);
 
-    const std::vector<std::string> entry = {"--radius-bgn", "7e6", "--v", "7546.049108166282", "--acceleration", "0.01",
-                                            "--steering", "prograde", "--shadow", "--radius-end", "7389663.22107369"};
+    const std::vector<std::string> entry = {
+        "--radius-bgn", "7e6",      "--v",      "7546.049108166282", "--acceleration",  "0.01",
+        "--steering",   "prograde", "--shadow", "--radius-end",      "7389663.22107369"};
     std::vector<std::string> dop = entry, merson = entry;
     dop.insert(dop.end(), {"--integrator", "dop853", "--rtol", "1e-13"});
     merson.insert(merson.end(), {"--accuracy", "10"});
