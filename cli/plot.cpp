@@ -34,8 +34,9 @@ std::string Inputs(const Options& o) {
     const study::FlightOption* model = study::FindFlightOption("model");
     for (const study::FlightOption& option : study::FlightOptions) {
         // The model is said before; the physics options only where set, so that a flight of
-        // the window's physics keeps its title.
-        if (!option.UsedIn(o.flight.constant) || &option == model || !study::IsSet(o.flight, option)) continue;
+        // the window's physics keeps its title; an input the flight flies without is not one.
+        if (!study::UnusedText(option, o.flight).empty() || &option == model || !study::IsSet(o.flight, option))
+            continue;
         const double value = study::OptionValue(o.flight, option);
         if (option.kind == study::OptionKind::Switch && value == 0) continue;
         if (!parts.empty()) parts += ", ";

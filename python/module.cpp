@@ -63,6 +63,14 @@ bool IsNumber(py::handle value) {
 // A value as the command line reads it: a text through the option's text conversion, a
 // number as the float64 it is (as a sweep's values fly), True or False as a switch on or
 // off, anything else by its str(), which the option refuses.
+// The command line's bare switch reaches the option as an empty text; from Python an empty
+// text is no value of a switch (a missing cell), and is refused with the values it takes.
+std::string EmptySwitchError(const study::FlightOption& option, const std::string& text) {
+    if (option.kind != study::OptionKind::Switch || !text.empty()) return {};
+    study::FlightSetup probe;
+    return study::SetFlightOption(probe, option, std::numeric_limits<double>::quiet_NaN(), Quoted(text));
+}
+
 void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py::handle value) {
     std::string error;
     if (IsBool(value) && option.kind == study::OptionKind::Switch) {
@@ -78,7 +86,8 @@ void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py:
     } else {
         PyErr_Clear();  // an int beyond the float64 range is read as its text, and refused there
         const std::string text = py::str(value);
-        error = study::SetFlightOption(setup, option, text, Quoted(text));
+        error = EmptySwitchError(option, text);
+        if (error.empty()) error = study::SetFlightOption(setup, option, text, Quoted(text));
     }
     if (!error.empty()) throw py::value_error(error);
 }
@@ -454,7 +463,8 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
             // The option's own reason for refusing the value as a text.
             auto refuse = [&] {
                 study::FlightSetup probe;
-                const std::string reason = study::SetFlightOption(probe, option, text, Quoted(text));
+                std::string reason = EmptySwitchError(option, text);
+                if (reason.empty()) reason = study::SetFlightOption(probe, option, text, Quoted(text));
                 throw py::value_error((reason.empty() ? study::SetFlightOption(probe, option, 0.0, "") : reason) +
                                       " in case " + std::to_string(i));
             };

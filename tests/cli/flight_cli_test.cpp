@@ -1274,6 +1274,23 @@ TEST(FlightPlot, SvgAsTheWindowSavesIt) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The title names the inputs the flight flies with: not those the command line refuses as
+// unused (--tetta with prograde steering, --v with --circular-start, --accuracy with --rtol).
+TEST(FlightPlot, TheTitleLeavesOutWhatTheFlightDoesNotUse) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "6700000", "--steering",
+                                "prograde", "--circular-start", "--integrator", "dop853", "--rtol", "1e-10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    const std::size_t from = svg.find("<title>"), to = svg.find("</title>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string title = svg.substr(from, to - from);
+    EXPECT_NE(title.find("radius-bgn 6578140, acceleration 0.001, radius-end 6700000, discret 6, steering prograde"),
+              std::string::npos)
+        << title;
+    for (const char* unused : {"tetta", " v ", "accuracy"}) EXPECT_EQ(title.find(unused), std::string::npos) << title;
+}
+
 // A flight of one output point: a dot in every panel.
 TEST(FlightPlot, ALonePointShowsInEveryPanel) {
     Folder dir;
@@ -1514,6 +1531,33 @@ const std::vector<std::string> StudySweep = {"--sweep", "tetta=170:190:24", "--r
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// A start the transfer's equations cannot take is a run error of the flight, as the window's
+// is, on either integrator and in every format; in a sweep it is a row.
+TEST(FlightCli, ATransferStartOutOfRangeIsARunError) {
+    const std::vector<std::string> starts[] = {
+        {"--radius-bgn", "0", "--j2"},
+        {"--v", "0", "--steering", "prograde"},
+        {"--model", "variable", "--m0", "0", "--shadow"},
+        {"--radius-bgn", "1e308", "--inclination", "10"},
+    };
+    for (const std::vector<std::string>& start : starts) {
+        for (const char* integrator : {"merson", "dop853"}) {
+            for (const char* format : {"summary", "csv"}) {
+                const Result r = RunFlight(With(start, {"--integrator", integrator, "--format", format}));
+                EXPECT_EQ(r.status, 1) << start[0] << " " << start[1] << " " << integrator << " " << format;
+                EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
+            }
+        }
+    }
+    const Result sweep =
+        RunFlight({"--sweep", "v=0:7784.255659:2", "--steering", "prograde", "--radius-end", "6600000"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    const auto rows = ReadCsv(sweep.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "fault");
+    EXPECT_EQ(rows[2][1], "radius");
 }
 
 // The study integrator ends each flight as the window's Merson does, at the same output
