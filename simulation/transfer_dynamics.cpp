@@ -220,6 +220,14 @@ double TransferDynamicsOf<Spatial>::MaxCheck(const EventRow& row, double /*time*
 }
 
 template <bool Spatial>
+double TransferDynamicsOf<Spatial>::SignKept(const EventRow& row, double time, const StateVector& state) const
+    requires Spatial
+{
+    if (row.tag != ShadowEntry && row.tag != ShadowExit) return std::numeric_limits<double>::infinity();
+    return std::fabs(G(row, time, state)) / ShadowRateBound(PositionOf(state), VelocityOf(state), physics_.sunTurning);
+}
+
+template <bool Spatial>
 void TransferDynamicsOf<Spatial>::OnEvent(const EventRow& row, double /*time*/, const StateVector& /*state*/) {
     switch (row.tag) {
     case ShadowEntry: shadow_.shadowed = true; break;

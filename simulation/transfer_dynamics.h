@@ -53,6 +53,11 @@ public:
     // The longest its rows' g may go untested from this state (s): ShadowMaxCheck,
     // CoastMaxCheck.
     double MaxCheck(const EventRow& row, double time, const StateVector& state) const;
+    // In 3-D, where an orbit may graze the shadow's cylinder between two tests that both see
+    // light: the least time the row's g keeps its sign from this state (s); infinite for
+    // a row without such a bound.
+    double SignKept(const EventRow& row, double time, const StateVector& state) const
+        requires Spatial;
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
     // [0, 2 pi), of its x-y part) and whether it was on.
     double ThrustAngle() const;

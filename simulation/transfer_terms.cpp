@@ -130,8 +130,15 @@ double ShadowFunction(const Vec3& r, const Vec3& sun) {
 // an orbit through the Earth is not guarded. Half the shortest passage leaves room for the
 // thrust's change of the energy between the tests. In 3-D the orbit's plane cuts the
 // cylinder in an ellipse no narrower than 2R, but a conic may graze it: a passage shorter
-// than this may be missed there, a short one.
+// than this is found there by ShadowRateBound, which says how long g keeps its sign.
 double ShadowMaxCheck(const Vec3& rv, const Vec3& vv, bool sunTurning) {
+    return EarthRadius / ShadowRateBound(rv, vv, sunTurning);
+}
+
+// The shadow function is R less a distance of the position from a point or from the Sun's line,
+// each no faster than the position moves (and the line turns): |dg/dt| is below the same
+// bound the passage's shortest length is taken over.
+double ShadowRateBound(const Vec3& rv, const Vec3& vv, bool sunTurning) {
     const double r = Norm(rv), v2 = Dot(vv, vv);
     const double energy = v2 / 2 - EarthMu / r;
     const Vec3 hv = Cross(rv, vv);
@@ -140,7 +147,7 @@ double ShadowMaxCheck(const Vec3& rv, const Vec3& vv, bool sunTurning) {
     const double rMin = std::max(EarthRadius, std::min(r, h2 / EarthMu / (1 + e)) / 2);
     const double fastest = std::sqrt(v2 + 2 * EarthMu * std::max(0.0, 1 / rMin - 1 / r));
     const double rMax = energy < 0 ? -EarthMu / energy : 2 * r;
-    return EarthRadius / (fastest + (sunTurning ? SunRate * rMax : 0));
+    return fastest + (sunTurning ? SunRate * rMax : 0);
 }
 
 double TargetOrbitFunction(const Physics& physics, const StateVector& state) {

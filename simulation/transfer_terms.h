@@ -117,6 +117,9 @@ double ShadowFunction(const Vec3& r, const Vec3& sun);
 // Half the shortest passage through the shadow a flight at position r, velocity v can make
 // (s): no passage fits between two tests of g so far apart. See the definition for the bound.
 double ShadowMaxCheck(const Vec3& r, const Vec3& v, bool sunTurning);
+// The fastest the shadow function can change from this state on (m/s): g keeps its sign for
+// |g| over it at least.
+double ShadowRateBound(const Vec3& r, const Vec3& v, bool sunTurning);
 
 // The shadow switch (--shadow): off in the cylinder behind the Earth. Its rows: the entry as
 // g rises through 0, the exit as it falls (Restart rows).
