@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Headless speed of the flight model: one evaluation of the equations of motion, and the
-// two example flights as a whole with their cost per evaluation and their allocations.
+// two example flights as a whole with their cost per evaluation and their allocations, and
+// the text of one output point in the CSV and in the OEM.
 //   build/bench/flight-bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "example_params.h"
+#include "flight_csv.h"
 #include "flight_run.h"
 #include "flight_run_probe.h"
+#include "oem_text.h"
 #include "recording_window.h"
 #include "transfer_dynamics.h"
 
@@ -151,5 +154,39 @@ void TransferFlight(benchmark::State& state) {
 BENCHMARK(TransferFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
+
+// One output point's text, on states around the start orbit at the example's cadence: the
+// CSV's row (with its orbit), or the OEM's line (an epoch and six values), which the OEM
+// holds until the flight ends.
+void PointText(benchmark::State& state) {
+    const bool oem = state.range(0) == 1;
+    const sim::FlightParams fp = ExampleParams(true);
+    sim::UtcEpoch start;
+    sim::ReadUtcEpoch("2027-01-03T12:00:00.25", start);
+    std::vector<sim::StateVector> states(4096, sim::StartState(fp));
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const double angle = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(states.size());
+        states[i][sim::PosX] = 6578140.123456789 * std::cos(angle);
+        states[i][sim::PosY] = 6578140.123456789 * std::sin(angle);
+        states[i][sim::VelX] = -7784.255659 * std::sin(angle);
+        states[i][sim::VelY] = 7784.255659 * std::cos(angle);
+    }
+    std::string text;
+    std::size_t i = 0, bytes = 0;
+    for (auto _ : state) {
+        text.clear();
+        const sim::StateVector& s = states[i & (states.size() - 1)];
+        const double time = 64.0 * static_cast<double>(++i);
+        if (oem)
+            sim::AppendOemLine(text, start, time, sim::OemStateOf(s));
+        else
+            sim::AppendFlightCsvRow(text, fp, time, s, {});
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetLabel(oem ? "oem" : "csv");
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(PointText)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -89,9 +89,15 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Write;
     }
     sim::SafeFile& out = outputs.Data();
+    PointWriters writers(o, fp, out);
+    if (std::string error = writers.Start(); !error.empty()) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
+        return ExitStatus::Usage;
+    }
 
     charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
-    const study::PointSink write = PointWriter(o, fp, out);
+    const study::PointSink write = writers.Points();
     study::PointSink sink = write;
     ThrustTrack thrust;
     const bool showsThrust = fp.physics.ChangesDynamics();
@@ -102,7 +108,7 @@ ExitStatus FlyOne(const Options& o) {
             points.Add(charts::MakePoint(time, state, radius, speed));
             if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
         };
-    // The summary line goes to stdout, unless the data is there: then CSV leaves it to
+    // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
     // stderr, and text ends with its own summary line.
     const bool dataOnStdout = o.output.empty();
     const bool summaryIsData = o.format == Format::Summary;
@@ -117,11 +123,11 @@ ExitStatus FlyOne(const Options& o) {
             if (inner) inner(time, state, sample, radius, speed);
         };
     }
-    const study::FlightResult result = study::Fly(o.flight, {o.maxEvaluations, &Interruption(), o.surfaceRadius, {}},
-                                                  sink, CrossingWriter(o, fp, out));
+    const study::FlightResult result =
+        study::Fly(o.flight, {o.maxEvaluations, &Interruption(), o.surfaceRadius, {}}, sink, writers.Crossings());
     progress.reset();
 
-    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format == Format::Csv ? stderr : nullptr;
+    FILE* summary = summaryIsData ? nullptr : !dataOnStdout ? stdout : o.format != Format::Text ? stderr : nullptr;
     auto showSummary = [&](std::string& error) {
         if (summary) std::fprintf(summary, "%s\n", study::SummaryLine(result).c_str());
         if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -149,6 +155,11 @@ ExitStatus FlyOne(const Options& o) {
         else out.Discard();
         outputs.Picture().Discard();
         Say(study::RunErrorText(result) + outputs.Untouched());
+        return finish(ExitStatus::RunError);
+    }
+    if (std::string error = writers.Finish(); !error.empty()) {
+        outputs.Discard();
+        Say(error + outputs.Untouched());
         return finish(ExitStatus::RunError);
     }
 

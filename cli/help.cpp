@@ -134,9 +134,9 @@ Files:
 The summary line: end=radius|fuel|time|stopped|fault|surface points=N steps=N
 rejected=N backward=N evaluations=N seconds=S reference_seconds=S
 reference_error=E target_s=S fuel_s=S min_radius_m=M a_m=M e=E dv_m_s=V
-propellant_kg=KG. It is the output of --format summary. With --format csv or
-text it goes to stdout when --output takes the data; with CSV on stdout it goes to
-stderr, and text on stdout ends with its own summary line instead. On a
+propellant_kg=KG. It is the output of --format summary. With --format csv, oem
+or text it goes to stdout when --output takes the data; with CSV or OEM on stdout
+it goes to stderr, and text on stdout ends with its own summary line instead. On a
 terminal, stderr shows the flight time and the radius as the flight flies, unless
 its points go to that terminal.
 
@@ -173,6 +173,34 @@ Reference:
   reference_error = (target_s - reference_seconds)/reference_seconds, for a
   flight that passed its target radius: about 3.8e-5 for the constant example
   flight and 1.0e-4 for the variable one.
+)";
+
+constexpr const char* OemDetails = R"(
+OEM:
+  --format oem writes a CCSDS Orbit Ephemeris Message of version 2.0 (CCSDS
+  502.0-B-2) in keyword = value notation: the header (CREATION_DATE,
+  ORIGINATOR VELDARIN), one metadata block (OBJECT_NAME and OBJECT_ID
+  VELDARIN, CENTER_NAME EARTH, REF_FRAME EME2000, TIME_SYSTEM UTC, START_TIME
+  and STOP_TIME the first and the last epoch), then a line EPOCH X Y Z X_DOT
+  Y_DOT Z_DOT for each state of the CSV, in km and km/s: the CSV's digits with
+  the point moved, none rounded anew. A planar flight has z and z_dot 0. The
+  epochs increase, as an OEM's must: a crossing at an output point's moment is
+  written once. An epoch is --epoch plus the flight time, exact to every digit
+  of the CSV's time_s.
+  The frame: the model's axes are Earth-centred and inertial, the Earth's
+  equator (J2's) the x-y plane and +x the equinox, the Sun's direction at a
+  --sun-angle of 0; EME2000, the mean equator and equinox of J2000, is defined
+  by these planes. GCRF's axes are 0.02" from its (some metres at GEO), less
+  than the precession of 50" a year that the model leaves out.
+  Leap seconds are not counted: every day of the flight is 86400 s, so an
+  epoch after a leap second inside the flight reads a second later than UTC,
+  and none starts a flight (ss is at most 59).
+  CREATION_DATE is the time of writing in UTC, or SOURCE_DATE_EPOCH (whole
+  seconds since 1970) where that is set, so that a file is the same bytes at
+  every run; a SOURCE_DATE_EPOCH that is not one is refused (status 2). The
+  lines are held in memory until the flight ends, as STOP_TIME comes before
+  them: about 100 bytes a state, the file's size. A flight that ends in a run
+  error writes no OEM, on stdout either.
 )";
 
 constexpr const char* SweepDetails = R"(  A sweep writes CSV: the swept options (radius-bgn as radius_bgn, likewise
@@ -284,6 +312,7 @@ std::string HelpText(bool all) {
     out += "\nOutput:\n";
     AddRows(out, HelpGroup::Output);
     if (all) out += FlightDetails;
+    if (all) out += OemDetails;
     out += "\nSweeps:\n";
     AddRows(out, HelpGroup::Sweeps);
     if (all) out += SweepDetails;

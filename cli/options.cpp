@@ -29,10 +29,21 @@ bool WholeNumber(std::string_view text, std::uint64_t& value) {
 }
 
 std::string SetFormat(Options& o, const std::string& value) {
-    if (value == "summary") o.format = Format::Summary;
-    else if (value == "text") o.format = Format::Text;
-    else if (value == "csv") o.format = Format::Csv;
-    else return "--format is summary, text or csv, not " + Quoted(value);
+    static constexpr std::pair<std::string_view, Format> words[] = {
+        {"summary", Format::Summary}, {"text", Format::Text}, {"csv", Format::Csv}, {"oem", Format::Oem}};
+    for (const auto& [word, format] : words)
+        if (value == word) {
+            o.format = format;
+            return {};
+        }
+    return "--format is summary, text, csv or oem, not " + Quoted(value);
+}
+
+std::string SetEpoch(Options& o, const std::string& value) {
+    sim::UtcEpoch epoch;
+    if (std::string error = sim::ReadUtcEpoch(value, epoch); !error.empty())
+        return "--epoch " + error + ", not " + Quoted(value);
+    o.epoch = epoch;
     return {};
 }
 
@@ -109,8 +120,11 @@ constexpr OptionRow Rows[] = {
      "reference;\n"
      "csv: RFC 4180, a header row, then one row per state: {columns}, each value the shortest text that reads back "
      "the same float64; the first row is the start at time 0, then every output point and, in time order among "
-     "them, a row at each crossing the summary names (target_s, fuel_s, the surface)",
+     "them, a row at each crossing the summary names (target_s, fuel_s, the surface);\n"
+     "oem: a CCSDS OEM 2.0 (KVN) of the same states from --epoch, in km and km/s",
      SetFormat},
+    {"epoch", 0, "UTC", nullptr, Fly, HelpGroup::Output,
+     "--format oem: the flight's start in UTC, YYYY-MM-DDThh:mm:ss[.fff]", SetEpoch},
     {"quiet", 0, nullptr, nullptr, Fly, HelpGroup::Output, "with --format text: the summary line only", SetQuiet},
     {"output", 'o', "FILE", nullptr, AnyCommand, HelpGroup::Output,
      "write the output to FILE, which is replaced only when the flight and the writing succeeded;\n"
@@ -422,6 +436,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     if (o.Sweeping()) {
         const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
         if (o.format == Format::Text) return usage(std::string(what) + " writes CSV rows: --format text does not apply");
+        if (o.format == Format::Oem) return usage(std::string(what) + " writes CSV rows: --format oem does not apply");
         if (!o.plot.empty()) return usage(std::string("--plot draws one flight, not a ") + what);
         for (const study::FlightOption* column : o.cases.options) {
             if (std::string unused = study::NotUsedText(*column, o.flight.constant); !unused.empty())
@@ -432,6 +447,11 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         }
         if (o.resume && o.output.empty()) return usage("--resume needs the --output whose journal it continues");
     }
+    // The other formats count the time from the start: an epoch would change nothing.
+    if (o.format == Format::Oem && !o.epoch)
+        return usage("--format oem needs --epoch, the flight's start in UTC (YYYY-MM-DDThh:mm:ss[.fff])");
+    if (o.format != Format::Oem && o.epoch)
+        return usage("--epoch goes with --format oem: the other formats give the time in seconds from the start");
     return parsed;
 }
 

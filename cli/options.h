@@ -2,23 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "flight_setup.h"
+#include "oem_text.h"
 #include "sweep.h"
 
 namespace cli {
 
-enum class Format { Summary, Text, Csv };
+enum class Format { Summary, Text, Csv, Oem };
 
 // The options of all three commands, which the options themselves choose (--sweep or
 // --cases, --merge, else one flight); each option's row says which commands take it.
 struct Options {
     study::FlightSetup flight;
     Format format = Format::Summary;
+    std::optional<sim::UtcEpoch> epoch;  // --epoch: the OEM's start
     bool quiet = false;
     std::string output;      // empty: stdout
     std::string plot;        // empty: no picture

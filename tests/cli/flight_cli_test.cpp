@@ -352,13 +352,14 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
-    for (const char* detail : {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal"}) {
+    for (const char* detail :
+         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of fourteen options and the integrator's three are in the
     // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 162);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 166);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
@@ -406,7 +407,7 @@ TEST(FlightCli, ManPageIsTheHelp) {
     EXPECT_NE(page.find("surface\\-radius"), std::string::npos);
     EXPECT_NE(page.find("min_radius_m"), std::string::npos);
     // Whole: the details --help leaves to --help-all.
-    for (const char* detail : {"Edelbaum", ".journal", "SLURM_ARRAY_TASK_ID", "help\\-all"})
+    for (const char* detail : {"Edelbaum", ".journal", "SLURM_ARRAY_TASK_ID", "help\\-all", "EME2000", "Leap seconds"})
         EXPECT_NE(page.find(detail), std::string::npos) << detail;
 }
 
@@ -433,7 +434,19 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--model", "fast"}, "--model is constant or variable"},
         {{"--quiet=1"}, "--quiet takes no value"},
         {{"-h=1"}, "-h takes no value"},
-        {{"--format", "xml"}, "--format is summary, text or csv, not 'xml'"},
+        {{"--format", "xml"}, "--format is summary, text, csv or oem, not 'xml'"},
+        {{"--format", "oem"}, "--format oem needs --epoch, the flight's start in UTC (YYYY-MM-DDThh:mm:ss[.fff])"},
+        {{"--epoch", "2027-01-03T12:00:00"},
+         "--epoch goes with --format oem: the other formats give the time in seconds from the start"},
+        {{"--format", "csv", "--epoch", "2027-01-03T12:00:00"},
+         "--epoch goes with --format oem: the other formats give the time in seconds from the start"},
+        {{"--format", "oem", "--epoch", "2027-01-03 12:00:00"},
+         "--epoch is YYYY-MM-DDThh:mm:ss[.fff] in UTC, not '2027-01-03 12:00:00'"},
+        {{"--format", "oem", "--epoch", "2027-02-29T00:00:00"},
+         "--epoch has a day from 01 to 28 in that month, not '2027-02-29T00:00:00'"},
+        {{"--format", "oem", "--epoch", "2027-01-03T12:00:00", "--sweep", "tetta=1:2:2"},
+         "--sweep writes CSV rows: --format oem does not apply"},
+        {{"--merge", "a.csv", "--epoch", "2027-01-03T12:00:00"}, "--merge takes no --epoch"},
         {{"--quiet"}, "--quiet goes with --format text"},
         {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
@@ -706,9 +719,10 @@ struct Fault {
 };
 
 TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
-    for (const char* format : {"csv", "text", "summary"}) {
+    for (const char* format : {"csv", "text", "summary", "oem"}) {
         Folder dir;
         const std::string file = (dir / "flight.out").string();
+        const bool oem = std::string(format) == "oem";
         const Fault faults[] = {
             {"run error", {.args = {"--radius-bgn", "0"}}, 1, "run error"},
             {"full disk", {.fileSizeLimit = 4096}, 6, "File too large"},
@@ -718,6 +732,7 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
             WriteAll(file, "older\n");
             Launch launch = f.launch;
             for (const char* a : {"--format", format, "--output", file.c_str()}) launch.args.push_back(a);
+            if (oem) launch.args.insert(launch.args.end(), {"--epoch", "2027-01-01T00:00:00"});
             const Result r = RunFlight(launch);
             const std::string what = std::string(f.what) + ", " + format;
             if (f.status == 6 && std::string(format) == "summary") {
@@ -731,6 +746,39 @@ TEST(FlightOutput, AnOlderFileSurvivesEveryFailureAndNoTemporaryIsLeft) {
             EXPECT_NE(r.err.find(file + " left as it was"), std::string::npos) << what << ": " << r.err;
         }
     }
+}
+
+// CREATION_DATE is SOURCE_DATE_EPOCH's where it is set; a value that is not a count of
+// seconds is refused before the flight, as reproducible builds want it.
+TEST(FlightOem, SourceDateEpochSetsTheCreationDate) {
+    Folder dir;
+    const std::string file = (dir / "flight.oem").string();
+    const std::vector<std::string> args = {"--format",     "oem",   "--epoch", "2027-01-03T12:00:00",
+                                           "--radius-end", "6.7e6", "-o",      file};
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "253402300799", 1), 0);
+    EXPECT_EQ(RunFlight(args).status, 0);
+    EXPECT_NE(ReadAll(file).find("\nCREATION_DATE = 9999-12-31T23:59:59\n"), std::string::npos);
+    for (const char* bad : {"", "1.5", "-1", "253402300800", "1e9", " 1"}) {
+        WriteAll(file, "older\n");
+        ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", bad, 1), 0);
+        const Result r = RunFlight(args);
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_EQ(r.err, std::string("veldarin-flight: SOURCE_DATE_EPOCH is the OEM's CREATION_DATE in whole seconds "
+                                     "since 1970-01-01 UTC, not '") +
+                             bad + "'; " + file + " left as it was\n");
+        EXPECT_EQ(ReadAll(file), "older\n") << bad;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// The OEM is written at the flight's end, as its header names the last epoch: a run error
+// shows none of it on stdout, where the CSV shows its rows so far.
+TEST(FlightOem, ARunErrorWritesNoneOfIt) {
+    const Result r =
+        RunFlight({"--format", "oem", "--epoch", "2027-01-03T12:00:00", "--accuracy", "0", "--discret", "10"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
 }
 
 TEST(FlightOutput, StdoutIsCheckedToo) {
