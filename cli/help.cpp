@@ -257,6 +257,7 @@ Exit status:
      whose reader has gone ends the program by SIGPIPE, as it ends filters)
   7  the radius fell below --surface-radius
   8  the target orbit of --target-a and --target-e was reached
+  9  the steering law ended the flight: Edelbaum's after its velocity change
   SIGINT, SIGTERM or SIGHUP stops the flights, leaves the files as they were
   and ends the program by that signal (status 128+N in the shell); a signal
   ignored when the program starts, as under nohup, stays ignored.

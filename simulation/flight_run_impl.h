@@ -172,7 +172,7 @@ bool FlightRunOf<Dynamics>::Restart(std::size_t i, double gEnd) {
 template <class Dynamics>
 RunEnd FlightRunOf<Dynamics>::KeepCrossings(RunEnd end) {
     book_.Keep(table_, end, TimeNow, Direction, events_);
-    if (end == RunEnd::TargetOrbit && events_.orbit) TimeNow = events_.orbit->time;
+    if ((end == RunEnd::TargetOrbit || end == RunEnd::LawEnd) && events_.orbit) TimeNow = events_.orbit->time;
 
     if (end == RunEnd::Surface && events_.surface) {
         TimeNow = events_.surface->time;

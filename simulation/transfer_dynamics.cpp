@@ -57,6 +57,11 @@ double QLawQ(double a, double e, double targetA, double targetE, double rateA, d
 }
 
 QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool effectivity) {
+    return QLawSteer(s, QLawTarget{targetA, targetE}, effectivity);
+}
+
+QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effectivity, const QLawPlane* plane) {
+    const double targetA = target.a, targetE = target.e;
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
     const double r = std::hypot(x, y);
     const double hz = x * vy - y * vx;
@@ -82,14 +87,25 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     const double scaled = (a - targetA) / (3 * targetA);
     const double sa = std::sqrt(1 + (scaled * scaled) * (scaled * scaled));
     const double da = (a - targetA) / aRate;
-    const double qa = sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da;
-    const double qe = 2 * (e - targetE) / (eRate * eRate);
+    const double qa =
+        target.wa * (sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da);
+    const double qe = target.we * (2 * (e - targetE) / (eRate * eRate));
 
     const double sinNu = e > 0 ? eSin / e : 0, cosNu = e > 0 ? eCos / e : 1;
+    // Out of the plane: w = u - nu, and i's partial with its rate held.
+    double qi = 0, cosW = 1, sinW = 0;
+    if (plane && target.i >= 0) {
+        cosW = plane->cosU * cosNu + plane->sinU * sinNu;
+        sinW = plane->sinU * cosNu - plane->cosU * sinNu;
+        const double iRate = p / (h * (std::sqrt(1 - e * e * sinW * sinW) - e * std::fabs(cosW)));
+        qi = target.wi * (2 * (plane->i - target.i) / (iRate * iRate));
+    }
     double dr = 0, dt = 0;
     const GaussRates rates = Gauss(a, e, p, h, r, sinNu, cosNu);
     Descent(rates, qa, qe, dr, dt);
-    const double size = std::hypot(dr, dt);
+    const double hRate = plane ? r * plane->cosU / h : 0;  // di/df_h
+    const double dh = qi * hRate;
+    const double size = dh == 0 ? std::hypot(dr, dt) : std::hypot(dr, dt, dh);
     if (!(size > 0)) {
         choice.valid = false;
         choice.effectivity = 0;
@@ -98,8 +114,9 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     }
     choice.ur = -dr / size;
     choice.ut = -dt / size;
-    const double parts =
-        std::fabs(qa) * std::hypot(rates.ar, rates.at) + std::fabs(qe) * std::hypot(rates.er, rates.et);
+    choice.uh = -dh / size;
+    const double parts = std::fabs(qa) * std::hypot(rates.ar, rates.at) +
+                         std::fabs(qe) * std::hypot(rates.er, rates.et) + std::fabs(qi * hRate);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
@@ -115,7 +132,12 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
             const double rk = p / (1 + e * cn);
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
-            best = std::max(best, std::hypot(kr, kt));
+            if (qi == 0) {
+                best = std::max(best, std::hypot(kr, kt));
+                continue;
+            }
+            const double kh = qi * rk * (cosW * cn - sinW * sn) / h;  // r cos(w + nu) / h
+            best = std::max(best, std::hypot(kr, kt, kh));
         }
         choice.effectivity = size / best;
     }
@@ -159,21 +181,24 @@ void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
         add(CoastEntry, EventAction::Restart, 1, RunEnd::Fault);
         add(CoastExit, EventAction::Restart, -1, RunEnd::Fault);
     }
-    if (physics_.HasTarget()) add(OrbitReached, EventAction::End, 1, RunEnd::TargetOrbit);
+    if (physics_.TargetOrbitEnds()) add(OrbitReached, EventAction::End, 1, RunEnd::TargetOrbit);
+    if (law_.Kind() == Steering::Edelbaum) add(LawDone, EventAction::End, 1, RunEnd::LawEnd);
 }
 
 template <bool Spatial>
 double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const StateVector& state) const {
-    auto effectivity = [&] {
-        const StateVector planar = Spatial ? InPlane(state) : state;
-        return QLawSteer(planar, physics_.targetA, physics_.targetE, true).effectivity;
-    };
+    auto effectivity = [&] { return law_.QLaw(state, true, Spatial).effectivity; };
     switch (row.tag) {
     case ShadowEntry:
     case ShadowExit: return shadow_.template G<Spatial>(physics_, time, state);
     case CoastEntry: return coast_.threshold - effectivity();
     case CoastExit: return coast_.threshold + CoastHysteresis - effectivity();
     case OrbitReached: return TargetOrbitFunction(physics_, state);
+    case LawDone: {
+        // Nothing to fly is done at the start.
+        const double dv = law_.EdelbaumPlan().dv;
+        return dv > 0 ? law_.Spent(state) - dv : 1;
+    }
     }
     return 0;
 }

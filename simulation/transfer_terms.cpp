@@ -15,15 +15,63 @@ double J2Factor(double r) {
     return 1.5 * EarthJ2 * (q * q);
 }
 
+namespace {
+
+constexpr double Radian = std::numbers::pi / 180;
+
+}  // namespace
+
+double EdelbaumTransfer::Yaw(double spent) const {
+    return std::atan2(v0 * std::sin(beta0), v0 * std::cos(beta0) - spent);
+}
+
+EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
+    const double c = std::cos(std::numbers::pi / 2 * di), s = std::sin(std::numbers::pi / 2 * di);
+    return {v0, std::sqrt(v0 * v0 - 2 * v0 * v1 * c + v1 * v1), std::atan2(s, v0 / v1 - c)};
+}
+
+QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
+    const Vec3 h = Cross(r, v);
+    const double across = std::hypot(h[0], h[1]), hLength = Norm(h), radius = Norm(r);
+    const Vec3 n = across > 0 ? Vec3{-h[1] / across, h[0] / across, 0} : node;  // z x h
+    const Vec3 side = Cross(Scaled(h, 1 / hLength), n);                       // n turned 90 degrees along the motion
+    return {std::atan2(across, h[2]), Dot(n, r) / radius, Dot(side, r) / radius};
+}
+
 SteeringLaw::SteeringLaw(const FlightParams& fp)
     : kind_(fp.physics.steering),
       sinTetta_(Checked(std::sin(fp.Tetta))),
       cosTetta_(Checked(std::cos(fp.Tetta))),
-      targetA_(fp.physics.targetA),
-      targetE_(fp.physics.targetE) {
-    const StartPlane plane(fp.physics);
+      constant_(fp.ConstAccelMode != BoolFalse),
+      acceleration_(fp.Acceleration),
+      exhaustVel_(fp.ExhaustVel),
+      mass0_(fp.Mass0) {
+    const Physics& ph = fp.physics;
+    const StartPlane plane(ph);
     for (int k = 0; k < 3; ++k) inertial_[k] = cosTetta_ * plane.p[k] + sinTetta_ * plane.q[k];
     normal_ = plane.n;
+    node_ = plane.p;
+    qlaw_ = {ph.targetA, ph.targetE, ph.HasTargetI() ? ph.targetI * Radian : -1,
+             ph.qlawWeightA, ph.qlawWeightE, ph.qlawWeightI};
+    if (kind_ == Steering::Edelbaum && ph.HasTarget()) {
+        // From the start's circle: its speed on the osculating a (the start's own speed on an open orbit).
+        const StateVector start = StartState(fp);
+        const double a0 = Osculating(start).semiMajorAxis;
+        const double v0 = a0 > 0 ? std::sqrt(EarthMu / a0) : Norm(VelocityOf(start));
+        const double targetI = ph.HasTargetI() ? ph.targetI : ph.inclination;
+        edelbaum_ = Edelbaum(v0, std::sqrt(EarthMu / ph.targetA), std::fabs(ph.inclination - targetI) * Radian);
+        planeSign_ = ph.inclination > targetI ? 1 : ph.inclination < targetI ? -1 : 0;
+    }
+}
+
+double SteeringLaw::Spent(const StateVector& s) const {
+    return constant_ ? acceleration_ * s[ThrustTime] : exhaustVel_ * std::log(mass0_ / s[Mass]);
+}
+
+QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatial) const {
+    if (!spatial) return QLawSteer(s, qlaw_, effectivity);
+    const QLawPlane plane = PlaneAt(s);
+    return QLawSteer(InPlane(s), qlaw_, effectivity, &plane);
 }
 
 Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
@@ -38,7 +86,7 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
     }
     case Steering::Inertial: steer.u = {cosTetta_, sinTetta_, 0}; break;
     case Steering::QLaw: {
-        const QLawChoice q = QLawSteer(s, targetA_, targetE_, false);
+        const QLawChoice q = QLaw(s, false, false);
         const double x = s[PosX], y = s[PosY];
         const double rx = x / radius, ry = y / radius;
         const double turn = x * s[VelY] - y * s[VelX] < 0 ? -1 : 1;  // t^ along the motion
@@ -47,6 +95,7 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
         break;
     }
     case Steering::RadialAngle: break;  // the dynamics' own arithmetic
+    case Steering::Edelbaum: break;     // flown in 3-D only (Physics::Spatial)
     }
     return steer;
 }
@@ -69,11 +118,29 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
     }
     case Steering::Inertial: steer.u = inertial_; break;
     case Steering::QLaw: {
-        const QLawChoice q = QLawSteer(InPlane(s), targetA_, targetE_, false);
+        const QLawChoice q = QLaw(s, false, true);
         const Vec3 h = Cross(r, v);
-        const Vec3 tHat = Cross(Scaled(h, 1 / Checked(Norm(h))), rHat);
-        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k];
+        const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
+        const Vec3 tHat = Cross(hHat, rHat);
+        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k] + q.uh * hHat[k];
         steer.throttle = q.throttle;
+        break;
+    }
+    case Steering::Edelbaum: {
+        const Vec3 h = Cross(r, v);
+        const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
+        const Vec3 tHat = Cross(hHat, rHat);
+        const double beta = edelbaum_.Yaw(Spent(s));
+        // di/dt = r cos u / h f_h: against cos u to lower i, with it to raise it. Raising i
+        // from the equator, the start's line of nodes is the node.
+        const double tz = tHat[2], sinI = std::hypot(hHat[0], hHat[1]);
+        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth
+                                ? std::clamp(tz / EdelbaumSignWidth, -1.0, 1.0)
+                                : (PlaneAt(s).cosU >= 0 ? 1 : -1);
+        const double out = -planeSign_ * Checked(std::sin(beta)) * side;
+        const double along = Checked(std::cos(beta));
+        const double unit = std::fabs(side) == 1 ? 1 : 1 / std::hypot(along, out);
+        for (int k = 0; k < 3; ++k) steer.u[k] = (along * tHat[k] + out * hHat[k]) * unit;
         break;
     }
     }
@@ -117,8 +184,10 @@ double ShadowFunction(const Vec3& r, const Vec3& sun) {
 
 double TargetOrbitFunction(const Physics& physics, const StateVector& state) {
     const OrbitElements o = Osculating(state);
-    const double off = std::max(std::fabs(o.semiMajorAxis - physics.targetA) / physics.targetATol,
-                                std::fabs(o.eccentricity - physics.targetE) / physics.targetETol);
+    double off = std::max(std::fabs(o.semiMajorAxis - physics.targetA) / physics.targetATol,
+                          std::fabs(o.eccentricity - physics.targetE) / physics.targetETol);
+    if (physics.HasTargetI())
+        off = std::max(off, std::fabs(Orientation(state).inclination - physics.targetI) / physics.targetITol);
     // Far off (an open orbit) is only far off: a finite value keeps the search's arithmetic.
     return std::isfinite(off) ? 1 - std::min(off, 1e12) : -1e12;
 }

@@ -153,6 +153,7 @@ const char* EndName(sim::RunEnd end) {
     case sim::RunEnd::Stopped: return "stopped";
     case sim::RunEnd::Surface: return "surface";
     case sim::RunEnd::TargetOrbit: return "orbit";
+    case sim::RunEnd::LawEnd: return "law";
     }
     return "?";
 }

@@ -170,12 +170,20 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
         return IsSet(setup, *option);
     };
     if (!set("target-a"))
-        for (const char* name : {"target-e", "target-a-tol", "target-e-tol"})
+        for (const char* name : {"target-e", "target-i", "target-a-tol", "target-e-tol", "target-i-tol"})
             if (set(name)) return std::string("--") + name + " goes with --target-a";
+    if (set("target-i-tol") && !set("target-i")) return "--target-i-tol goes with --target-i";
     if (setup.physics.steering == sim::Steering::QLaw && !set("target-a"))
         return "--steering qlaw steers toward --target-a and --target-e: give --target-a";
-    if (set("qlaw-effectivity") && setup.physics.steering != sim::Steering::QLaw)
-        return "--qlaw-effectivity goes with --steering qlaw";
+    for (const char* name : {"qlaw-effectivity", "qlaw-weight-a", "qlaw-weight-e", "qlaw-weight-i"})
+        if (set(name) && setup.physics.steering != sim::Steering::QLaw)
+            return std::string("--") + name + " goes with --steering qlaw";
+    if (setup.physics.steering == sim::Steering::Edelbaum) {
+        if (!set("target-a")) return "--steering edelbaum steers toward the circle of --target-a: give --target-a";
+        // Its target is a circle, and it ends on its own velocity change, not within tolerances.
+        for (const char* name : {"target-e", "target-a-tol", "target-e-tol", "target-i-tol"})
+            if (set(name)) return std::string("--") + name + " does not go with --steering edelbaum";
+    }
     if (!set("shadow"))
         for (const char* name : {"sun-angle", "sun-turning", "obliquity"})
             if (set(name)) return std::string("--") + name + " goes with --shadow";

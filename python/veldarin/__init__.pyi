@@ -11,7 +11,7 @@ RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
 
-End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit"]
+End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit", "law"]
 Number = Union[float, int, str, np.floating, np.integer]
 # The columns of FlightResult, also its attributes (through __getattr__).
 PointColumn = Literal[
