@@ -115,8 +115,10 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
     choice.ur = -dr / size;
     choice.ut = -dt / size;
     choice.uh = -dh / size;
+    // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
+    // out-of-plane thrust turns over, the law throttles down through them.
     const double parts = std::fabs(qa) * std::hypot(rates.ar, rates.at) +
-                         std::fabs(qe) * std::hypot(rates.er, rates.et) + std::fabs(qi * hRate);
+                         std::fabs(qe) * std::hypot(rates.er, rates.et) + std::fabs(qi) * (r / h);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
