@@ -115,7 +115,8 @@ inline constexpr FlightOption FlightOptions[] = {
      [](FlightSetup& s, double v) { s.physics.qlawEffectivity = v; }, nullptr,
      [](double v) { return v >= 0 && v <= 1; }, "a number from 0 to 1"},
     // --qlaw-weights WA,WE,WI on the command line sets all three.
-    {"qlaw-weight-a", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of a in Q",
+    {"qlaw-weight-a", OptionKind::Number, UsedBy::Both, "W",
+     "qlaw: the weight of a in Q (--qlaw-weights WA,WE,WI gives the three at once)",
      [](const FlightSetup& s) { return s.physics.qlawWeightA; },
      [](FlightSetup& s, double v) { s.physics.qlawWeightA = v; }},
     {"qlaw-weight-e", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of e in Q",

@@ -268,6 +268,14 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
         {"fuel out between output points", FuelOutBetweenPoints, 3},
         {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"on the target orbit", {"--steering", "qlaw", "--target-a", "9e6", "--radius-end", "1e8"}, 8},
+        {"on the 3-D target orbit",
+         {"--steering", "qlaw", "--target-a", "9e6", "--inclination", "10", "--target-i", "8", "--qlaw-weights",
+          "1,1,2", "--acceleration", "0.05", "--radius-end", "1e8"},
+         8},
+        {"on Edelbaum's velocity change",
+         {"--steering", "edelbaum", "--target-a", "9e6", "--inclination", "10", "--target-i", "8", "--acceleration",
+          "0.05", "--radius-end", "1e8"},
+         9},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -357,9 +365,9 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of fourteen options and the integrator's three are in the
+    // The transfer physics' group of nineteen options and the integrator's three are in the
     // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 166);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 180);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
@@ -452,7 +460,21 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
         {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
         {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
-        {{"--steering", "along"}, "--steering is radial-angle, prograde, retrograde, inertial or qlaw"},
+        {{"--steering", "along"}, "--steering is radial-angle, prograde, retrograde, inertial, qlaw or edelbaum"},
+        {{"--steering", "edelbaum"},
+         "--steering edelbaum steers toward the circle of --target-a: give --target-a"},
+        {{"--steering", "edelbaum", "--target-a", "9e6", "--target-e", "0.1"},
+         "--target-e does not go with --steering edelbaum"},
+        {{"--steering", "edelbaum", "--target-a", "9e6", "--target-i", "1", "--target-i-tol", "0.1"},
+         "--target-i-tol does not go with --steering edelbaum"},
+        {{"--target-i", "10"}, "--target-i goes with --target-a"},
+        {{"--target-a", "9e6", "--target-i-tol", "0.1"}, "--target-i-tol goes with --target-i"},
+        {{"--target-a", "9e6", "--target-i", "181"}, "--target-i takes a number from 0 to 180, not '181'"},
+        {{"--qlaw-weights", "1,2"}, "--qlaw-weights takes WA,WE,WI, three weights, not '1,2'"},
+        {{"--qlaw-weights"}, "--qlaw-weights needs a value"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "1,-2,1"},
+         "--qlaw-weight-e takes a non-negative number, not '-2'"},
+        {{"--qlaw-weights", "1,2,1"}, "--qlaw-weight-e goes with --steering qlaw"},
         {{"--steering", "qlaw"}, "--steering qlaw steers toward --target-a and --target-e: give --target-a"},
         {{"--qlaw-effectivity", "0.5"}, "--qlaw-effectivity goes with --steering qlaw"},
         {{"--target-e", "0.1"}, "--target-e goes with --target-a"},
