@@ -73,8 +73,11 @@ class FlightOptions(TypedDict, total=False):
     radius_end: Number
     accuracy: Union[int, str]
     discret: Union[int, str]
-    steering: Literal["radial-angle", "prograde", "retrograde", "inertial", "qlaw"]
+    steering: Literal["radial-angle", "prograde", "retrograde", "inertial", "qlaw", "edelbaum"]
     qlaw_effectivity: Number
+    qlaw_weight_a: Number
+    qlaw_weight_e: Number
+    qlaw_weight_i: Number
     j2: bool
     circular_start: bool
     inclination: Number
@@ -85,8 +88,10 @@ class FlightOptions(TypedDict, total=False):
     obliquity: Number
     target_a: Number
     target_e: Number
+    target_i: Number
     target_a_tol: Number
     target_e_tol: Number
+    target_i_tol: Number
     integrator: Literal["merson", "dop853"]
     rtol: Number
     atol: Number

@@ -80,7 +80,9 @@ TEST(EdelbaumLaw, LeoToGeoEndsAtHisTimeOnTheTargetCircle) {
         EXPECT_NEAR(dv, 5783.7, 0.1) << c.what;
         // f t is the velocity change given, for either model: at its end the time is his.
         EXPECT_NEAR(r.events.orbit->time / *r.reference, 1, 1e-12) << c.what;
-        if (c.constant) EXPECT_NEAR(r.events.orbit->time / 86400, 191.26, 0.005) << c.what;
+        if (c.constant) {
+            EXPECT_NEAR(r.events.orbit->time / 86400, 191.26, 0.005) << c.what;
+        }
         const double a = r.endRow[study::CsvColumn("a_m")], e = r.endRow[study::CsvColumn("e")];
         const double i = r.endRow[study::CsvColumn("i_deg")];
         RecordProperty(std::string(c.what) + " a e i", std::to_string(a) + " " + std::to_string(e) + " " +
@@ -116,8 +118,11 @@ TEST(EdelbaumLaw, OutOfPlaneThrustTurnsIToTheTarget) {
             ++checked;
         }
         EXPECT_GT(checked, 50);
-        if (target < 28.5) EXPECT_LT(is.back(), 28.5 - 0.01);
-        else EXPECT_GT(is.back(), 28.5 + 0.01);
+        if (target < 28.5) {
+            EXPECT_LT(is.back(), 28.5 - 0.01);
+        } else {
+            EXPECT_GT(is.back(), 28.5 + 0.01);
+        }
     }
 }
 
@@ -179,7 +184,7 @@ TEST(QLaw3d, SteersDownQFastestOutOfThePlaneToo) {
     const double a = 8e6, e = 0.05, i = 20 * Deg, raan = 0.4, argp = 0.9, nu = 0.5;
     const sim::QLawTarget target{9e6, 0, 5 * Deg, 1, 1, 2};
     // The state from the elements: perifocal, then turned by argp, i and the RAAN.
-    auto stateOf = [](double a, double e, double i, double raan, double argp, double nu) {
+    auto stateOf = [&] {
         const double p = a * (1 - e * e), r = p / (1 + e * std::cos(nu)), h = std::sqrt(Mu * p);
         const double u = argp + nu, vr = Mu / h * e * std::sin(nu), vt = h / r;
         const sim::Vec3 node{std::cos(raan), std::sin(raan), 0};
@@ -195,7 +200,7 @@ TEST(QLaw3d, SteersDownQFastestOutOfThePlaneToo) {
         }
         return s;
     };
-    const sim::StateVector s = stateOf(a, e, i, raan, argp, nu);
+    const sim::StateVector s = stateOf();
     const sim::Vec3 r = sim::PositionOf(s), v = sim::VelocityOf(s);
     const sim::QLawPlane plane = sim::PlaneOf(r, v, {1, 0, 0});
     EXPECT_NEAR(plane.i, i, 1e-12);
