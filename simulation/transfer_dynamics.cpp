@@ -60,23 +60,45 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     return QLawSteer(s, QLawTarget{targetA, targetE}, effectivity);
 }
 
+namespace {
+
+// The law of an orbit by r, r.v and |h|; the speed, wanted only on an open orbit, from `speed`.
+template <class Speed>
+QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& target, bool effectivity,
+                  const QLawPlane* plane);
+
+}  // namespace
+
 QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effectivity, const QLawPlane* plane) {
-    const double targetA = target.a, targetE = target.e;
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
-    const double r = std::hypot(x, y);
     const double hz = x * vy - y * vx;
-    const double h = std::fabs(hz);
+    return QLawOf(
+        std::hypot(x, y), x * vx + y * vy, std::fabs(hz), [&] { return std::hypot(vx, vy); }, target, effectivity,
+        plane);
+}
+
+QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+                     const QLawPlane* plane) {
+    return QLawOf(r, rv, h, [&] { return std::sqrt(speedSquared); }, target, effectivity, plane);
+}
+
+namespace {
+
+template <class Speed>
+QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& target, bool effectivity,
+                  const QLawPlane* plane) {
+    const double targetA = target.a, targetE = target.e;
     const double p = h * h / EarthMu;
     // e cos nu and e sin nu from the state, so that a near-circle keeps its digits.
     const double eCos = p / r - 1;
-    const double eSin = h * ((x * vx + y * vy) / r) / EarthMu;
+    const double eSin = h * (rv / r) / EarthMu;
     const double e = std::hypot(eCos, eSin);
     const double a = p / (1 - e * e);
     QLawChoice choice;
     if (!(e < 1) || !(a > 0)) {
         // Open: brake, which is the way back to any closed target.
-        const double v = std::hypot(vx, vy);
-        choice.ur = -((x * vx + y * vy) / r) / v;
+        const double v = speed();
+        choice.ur = -(rv / r) / v;
         choice.ut = -(h / r) / v;
         return choice;
     }
@@ -105,7 +127,7 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
     Descent(rates, qa, qe, dr, dt);
     const double hRate = plane ? r * plane->cosU / h : 0;  // di/df_h
     const double dh = qi * hRate;
-    const double size = dh == 0 ? std::hypot(dr, dt) : std::hypot(dr, dt, dh);
+    const double size = dh == 0 ? std::hypot(dr, dt) : std::sqrt(dr * dr + dt * dt + dh * dh);
     if (!(size > 0)) {
         choice.valid = false;
         choice.effectivity = 0;
@@ -139,12 +161,14 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
                 continue;
             }
             const double kh = qi * rk * (cosW * cn - sinW * sn) / h;  // r cos(w + nu) / h
-            best = std::max(best, std::hypot(kr, kt, kh));
+            best = std::max(best, std::sqrt(kr * kr + kt * kt + kh * kh));
         }
         choice.effectivity = size / best;
     }
     return choice;
 }
+
+}  // namespace
 
 template <bool Spatial>
 TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)

@@ -134,6 +134,9 @@ QLawChoice QLawSteer(const StateVector& state, double targetA, double targetE, b
 // planar law's arithmetic.
 QLawChoice QLawSteer(const StateVector& state, const QLawTarget& target, bool effectivity,
                      const QLawPlane* plane = nullptr);
+// The same of the orbit by its radius r, r.v, |h| and v.v (for an open orbit).
+QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+                     const QLawPlane* plane);
 // The Q-law's Q of an orbit (a, e) toward (a_T, e_T); infinite for an open orbit. With
 // rateA, rateE: its rates adot_xx, edot_xx those of that orbit instead, the Q whose
 // steepest descent QLawSteer takes.

@@ -32,10 +32,14 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
 
 QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
     const Vec3 h = Cross(r, v);
-    const double across = std::hypot(h[0], h[1]), hLength = Norm(h), radius = Norm(r);
-    const Vec3 n = across > 0 ? Vec3{-h[1] / across, h[0] / across, 0} : node;  // z x h
-    const Vec3 side = Cross(Scaled(h, 1 / hLength), n);                       // n turned 90 degrees along the motion
-    return {std::atan2(across, h[2]), Dot(n, r) / radius, Dot(side, r) / radius};
+    return PlaneOf(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
+}
+
+QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
+    const double across = std::sqrt(hHat[0] * hHat[0] + hHat[1] * hHat[1]);
+    const Vec3 n = across > 0 ? Vec3{-hHat[1] / across, hHat[0] / across, 0} : node;  // z x h
+    const Vec3 side = Cross(hHat, n);  // n turned 90 degrees along the motion
+    return {std::atan2(across, hHat[2]), Dot(n, r) / radius, Dot(side, r) / radius};
 }
 
 SteeringLaw::SteeringLaw(const FlightParams& fp)
@@ -70,8 +74,17 @@ double SteeringLaw::Spent(const StateVector& s) const {
 
 QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatial) const {
     if (!spatial) return QLawSteer(s, qlaw_, effectivity);
-    const QLawPlane plane = PlaneAt(s);
-    return QLawSteer(InPlane(s), qlaw_, effectivity, &plane);
+    const Vec3 r = PositionOf(s), v = VelocityOf(s), h = Cross(r, v);
+    const double hLength = Norm(h);
+    return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
+}
+
+QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v, double hLength,
+                                 const Vec3& hHat, bool effectivity) const {
+    const double rv = Dot(r, v), speed = Dot(v, v);
+    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
+    const QLawPlane plane = PlaneOf(r, radius, hHat, node_);
+    return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, &plane);
 }
 
 Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
@@ -118,9 +131,10 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
     }
     case Steering::Inertial: steer.u = inertial_; break;
     case Steering::QLaw: {
-        const QLawChoice q = QLaw(s, false, true);
         const Vec3 h = Cross(r, v);
-        const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
+        const double hLength = Checked(Norm(h));
+        const Vec3 hHat = Scaled(h, 1 / hLength);
+        const QLawChoice q = QLawIn3d(s, r, radius, v, hLength, hHat, false);
         const Vec3 tHat = Cross(hHat, rHat);
         for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k] + q.uh * hHat[k];
         steer.throttle = q.throttle;
