@@ -178,6 +178,11 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
     for (const char* name : {"qlaw-effectivity", "qlaw-weight-a", "qlaw-weight-e", "qlaw-weight-i"})
         if (set(name) && setup.physics.steering != sim::Steering::QLaw)
             return std::string("--") + name + " goes with --steering qlaw";
+    const sim::Physics& ph = setup.physics;
+    const bool weighed = set("qlaw-weight-a") || set("qlaw-weight-e") || set("qlaw-weight-i");
+    if (ph.steering == sim::Steering::QLaw && weighed && ph.qlawWeightA == 0 && ph.qlawWeightE == 0 &&
+        (ph.qlawWeightI == 0 || !set("target-i")))
+        return "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i";
     if (setup.physics.steering == sim::Steering::Edelbaum) {
         if (!set("target-a")) return "--steering edelbaum steers toward the circle of --target-a: give --target-a";
         // Its target is a circle, and it ends on its own velocity change, not within tolerances.

@@ -475,6 +475,8 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "1,-2,1"},
          "--qlaw-weight-e takes a non-negative number, not '-2'"},
         {{"--qlaw-weights", "1,2,1"}, "--qlaw-weight-e goes with --steering qlaw"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "0,0,1"},
+         "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i"},
         {{"--steering", "qlaw"}, "--steering qlaw steers toward --target-a and --target-e: give --target-a"},
         {{"--qlaw-effectivity", "0.5"}, "--qlaw-effectivity goes with --steering qlaw"},
         {{"--target-e", "0.1"}, "--target-e goes with --target-a"},
