@@ -195,6 +195,35 @@ BENCHMARK(TransferFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTim
 
 }  // namespace
 
+// A flight along the velocity (the constant example with prograde steering) in the planar
+// model and in the 3-D one at 28.5 degrees: the cost per evaluation, run and events together.
+void SpatialFlight(benchmark::State& state) {
+    const bool spatial = state.range(0) == 1;
+    sim::FlightParams fp = ExampleParams(true);
+    fp.physics.steering = sim::Steering::Prograde;
+    if (spatial) fp.physics.inclination = 28.5;
+    std::uint64_t evaluations = 0;
+    for (auto _ : state) {
+        SilentObserver window;
+        auto fly = [&](auto& run) {
+            run.MainCalculation();
+            evaluations = run.Counts().evaluations + run.Events().evaluations;
+        };
+        if (spatial) {
+            sim::FlightRunOf<sim::SpatialDynamics> run(fp, sim::example::DiscretSlider, window);
+            fly(run);
+        } else {
+            sim::FlightRunOf<sim::TransferDynamics> run(fp, sim::example::DiscretSlider, window);
+            fly(run);
+        }
+    }
+    state.SetLabel(spatial ? "3-D, i 28.5" : "planar");
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+    state.counters["per_eval"] = benchmark::Counter(
+        static_cast<double>(evaluations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SpatialFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // One output point's text, on states around the start orbit at the example's cadence: the
 // CSV's row (with its orbit), or the OEM's line (an epoch and six values), which the OEM
 // holds until the flight ends.

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
+#include <qcustomplot.h>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <qcustomplot.h>
+#include <QSvgGenerator>
 
 namespace charts {
 
@@ -38,6 +41,26 @@ QCPAxisRect* NewAxisRect(QCustomPlot& plot, const QString& xLabel, const QString
 
 QCPScatterStyle DotWhenAlone(qsizetype count) {
     return count == 1 ? QCPScatterStyle(QCPScatterStyle::ssDisc, LoneDotPx) : QCPScatterStyle(QCPScatterStyle::ssNone);
+}
+
+// A stretch in the shadow on the thrust chart, its alpha from its share: however small the
+// share, a stretch with some shadow shows.
+void AddBand(QCustomPlot& plot, QCPAxisRect& chart, double fromDays, double toDays, double share) {
+    auto* band = new QCPItemRect(&plot);
+    band->setLayer(QStringLiteral("grid"));
+    band->setClipAxisRect(&chart);
+    band->setPen(Qt::NoPen);
+    QColor fill = ShadowColour;
+    fill.setAlphaF(static_cast<float>(share > 0 ? 0.12 + 0.38 * share : 0));
+    band->setBrush(fill);
+    for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
+        corner->setAxisRect(&chart);
+        corner->setAxes(chart.axis(QCPAxis::atBottom), chart.axis(QCPAxis::atLeft));
+        corner->setTypeX(QCPItemPosition::ptPlotCoords);
+        corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    band->topLeft->setCoords(fromDays, 0);
+    band->bottomRight->setCoords(toDays, 1);
 }
 
 }  // namespace
@@ -184,51 +207,116 @@ QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::v
     QCPAxis* days = rect->axis(QCPAxis::atBottom);
     QCPAxis* degrees = rect->axis(QCPAxis::atLeft);
     days->setRange(lastTime->range());
-    degrees->setRange(-10, 370);
+    degrees->setRange(-190, 190);
     auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
     ticker->setTickStep(90);
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
     degrees->setTicker(ticker);
 
-    for (const ShadowShare& stretch : picture.shadow) {
-        auto* band = new QCPItemRect(&plot);
-        band->setLayer(QStringLiteral("grid"));
-        band->setClipAxisRect(rect);
-        band->setPen(Qt::NoPen);
-        QColor fill = ShadowColour;
-        fill.setAlphaF(static_cast<float>(0.5 * stretch.share));
-        band->setBrush(fill);
-        for (QCPItemPosition* corner : {band->topLeft, band->bottomRight}) {
-            corner->setAxisRect(rect);
-            corner->setAxes(days, degrees);
-            corner->setTypeX(QCPItemPosition::ptPlotCoords);
-            corner->setTypeY(QCPItemPosition::ptAxisRectRatio);
-        }
-        band->topLeft->setCoords(stretch.from / DaySeconds, 0);
-        band->bottomRight->setCoords(stretch.to / DaySeconds, 1);
-    }
+    for (const ShadowShare& stretch : picture.shadow)
+        AddBand(plot, *rect, stretch.from / DaySeconds, stretch.to / DaySeconds, stretch.share);
 
-    const auto n = static_cast<qsizetype>(picture.thrustAngle.size());
-    QVector<double> t(n), angle(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        t[i] = picture.thrustAngle[static_cast<std::size_t>(i)].first / DaySeconds;
-        angle[i] = picture.thrustAngle[static_cast<std::size_t>(i)].second;
+    auto addCurve = [&](const std::vector<std::pair<double, double>>& samples, QCPAxis* values, const QPen& pen) {
+        const auto n = static_cast<qsizetype>(samples.size());
+        QVector<double> t(n), v(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            t[i] = samples[static_cast<std::size_t>(i)].first / DaySeconds;
+            v[i] = samples[static_cast<std::size_t>(i)].second;
+        }
+        auto* graph = plot.addGraph(days, values);
+        graph->setPen(pen);
+        graph->setData(t, v, true);
+        graph->setScatterStyle(DotWhenAlone(n));
+    };
+    if (!picture.throttle.empty()) {
+        QCPAxis* share = rect->axis(QCPAxis::atRight);
+        share->setVisible(true);
+        share->setLabel(Text(picture.throttleTitle));
+        share->setRange(-0.05, 1.05);
+        share->grid()->setVisible(false);
+        addCurve(picture.throttle, share, QPen(ThrottleColour, 1));
     }
-    auto* graph = plot.addGraph(days, degrees);
-    graph->setPen(QPen(ThrustColour, 1.2));
-    graph->setData(t, angle, true);
-    graph->setScatterStyle(DotWhenAlone(n));
+    addCurve(picture.thrustAngle, degrees, QPen(ThrustColour, 1.2));
     return rect;
 }
 
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
+    QCPAxis* lastTime = above->axis(QCPAxis::atBottom);
+    auto* rect = NewAxisRect(plot, lastTime->label(), Text(picture.planeTitle));
+    lastTime->setLabel(QString());
+    grid.addElement(grid.rowCount(), 0, rect);
+    if (QCPMarginGroup* margins = above->marginGroup(QCP::msLeft))
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    QCPAxis* days = rect->axis(QCPAxis::atBottom);
+    QCPAxis* degrees = rect->axis(QCPAxis::atLeft);
+    days->setRange(lastTime->range());
+    double low = 0, high = 0;
+    auto add = [&](const std::vector<std::pair<double, double>>& series, const QColor& colour,
+                   const std::string& name) {
+        const auto n = static_cast<qsizetype>(series.size());
+        QVector<double> t(n), value(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            t[i] = series[static_cast<std::size_t>(i)].first / DaySeconds;
+            value[i] = series[static_cast<std::size_t>(i)].second;
+            if (std::isfinite(value[i])) low = std::min(low, value[i]), high = std::max(high, value[i]);
+        }
+        auto* graph = plot.addGraph(days, degrees);
+        graph->setPen(QPen(colour, 1.2));
+        graph->setData(t, value, true);
+        graph->setScatterStyle(DotWhenAlone(n));
+        graph->setName(Text(name));
+    };
+    add(picture.inclination, InclinationColour, picture.inclinationName);
+    add(picture.thrustOut, ThrustColour, picture.thrustOutName);
+    degrees->setRange(low - 5, high + 5);
+    auto* legend = new QCPLegend;
+    rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    legend->setLayer(QStringLiteral("legend"));
+    for (int g = plot.graphCount() - 2; g < plot.graphCount(); ++g)
+        legend->addItem(new QCPPlottableLegendItem(legend, plot.graph(g)));
+    return rect;
+}
+
+void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow) {
+    QCPAxis* days = thrustChart.axis(QCPAxis::atBottom);
+    const int columns = std::max(1, thrustChart.width());
+    const double from = days->range().lower, perColumn = days->range().size() / columns;
+    if (shadow.empty() || !(perColumn > 0)) return;
+    // Per pixel column its share of time in the shadow; a stretch narrower than its column
+    // still marks it.
+    std::vector<double> dark(static_cast<std::size_t>(columns), 0);
+    for (const ShadowShare& stretch : shadow) {
+        const double a = (stretch.from / DaySeconds - from) / perColumn,
+                     b = (stretch.to / DaySeconds - from) / perColumn;
+        for (int c = std::max(0, static_cast<int>(a)); c < columns && c <= static_cast<int>(b); ++c) {
+            const double overlap = std::min<double>(b, c + 1) - std::max<double>(a, c);
+            dark[static_cast<std::size_t>(c)] += std::max(overlap, 1e-3) * stretch.share;
+        }
+    }
+    for (int i = plot.itemCount() - 1; i >= 0; --i)
+        if (auto* band = qobject_cast<QCPItemRect*>(plot.item(i)); band && band->clipAxisRect() == &thrustChart)
+            plot.removeItem(band);
+    // Runs of columns of one share, in sixteenths rounded up.
+    auto shareOf = [&](int c) { return std::ceil(16 * std::min(1.0, dark[static_cast<std::size_t>(c)])) / 16; };
+    for (int c = 0; c < columns;) {
+        const double share = shareOf(c);
+        int end = c + 1;
+        while (end < columns && shareOf(end) == share) ++end;
+        if (share > 0) AddBand(plot, thrustChart, from + c * perColumn, from + end * perColumn, share);
+        c = end;
+    }
+}
+
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
-                           const PointReduction& points, double radiusBgn, double radiusEnd) {
+                           const PointReduction& points, double radiusBgn, double radiusEnd,
+                           const std::optional<TargetOrbit>& target) {
     auto* rect = NewAxisRect(plot, Text(titles.x), Text(titles.y));
     grid.addElement(0, 0, rect);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
 
     auto circle = [&](double radiusM) {
+        if (!(radiusM > 0)) return;
         auto* item = new QCPItemEllipse(&plot);
         item->setLayer(QStringLiteral("axes"));  // over the path, which fills the inner turns
         item->setClipAxisRect(rect);
@@ -240,6 +328,24 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTi
     };
     circle(radiusEnd);
     circle(radiusBgn);
+    double extent = std::max(radiusBgn, radiusEnd) / 1000;
+    if (target && target->a > 0 && target->e >= 0 && target->e < 1) {
+        constexpr int Steps = 720;
+        QVector<double> order(Steps + 1), xKm(Steps + 1), yKm(Steps + 1);
+        const double p = target->a * (1 - target->e * target->e) / 1000;
+        for (int k = 0; k <= Steps; ++k) {
+            const double nu = 2 * std::numbers::pi * k / Steps;
+            const double r = p / (1 + target->e * std::cos(nu));
+            order[k] = k;
+            xKm[k] = r * std::cos(target->periapsis + nu);
+            yKm[k] = r * std::sin(target->periapsis + nu);
+            extent = std::max({extent, std::abs(xKm[k]), std::abs(yKm[k])});
+        }
+        auto* orbit = new QCPCurve(x, y);
+        orbit->setLayer(QStringLiteral("axes"));
+        orbit->setPen(QPen(TargetOrbitColour, 1.5, Qt::DashLine));
+        orbit->setData(order, xKm, yKm, true);
+    }
 
     auto axisLine = [&](double dx, double dy) {
         auto* line = new QCPItemStraightLine(&plot);
@@ -255,7 +361,6 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTi
     const std::vector<std::pair<double, double>> path = points.Path();
     const auto n = static_cast<qsizetype>(path.size());
     QVector<double> order(n), xKm(n), yKm(n);
-    double extent = std::max(radiusBgn, radiusEnd) / 1000;
     for (qsizetype i = 0; i < n; ++i) {
         order[i] = static_cast<double>(i);
         xKm[i] = path[static_cast<std::size_t>(i)].first / 1000;
@@ -294,6 +399,59 @@ void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
     }
 }
 
+TitleLine::TitleLine(QCustomPlot* plot, const QString& text, const QFont& font) : QCPTextElement(plot, text) {
+    setFont(font);
+    setTextFlags(Qt::AlignCenter | Qt::TextWordWrap);
+}
+
+QSize TitleLine::minimumOuterSizeHint() const {
+    const QMargins m = margins();
+    const int width = std::max(1, mParentPlot->viewport().width() - m.left() - m.right());
+    const QRect text = QFontMetrics(mFont).boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), mTextFlags, mText);
+    return {m.left() + m.right(), text.height() + m.top() + m.bottom()};
+}
+
+QSize TitleLine::maximumOuterSizeHint() const { return {QWIDGETSIZE_MAX, minimumOuterSizeHint().height()}; }
+
+QByteArray RenderVector(QCustomPlot& plot, const QString& format, int width, int height, const QString& svgTitle,
+                        const QString& pdfCreator) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::unique_ptr<QPaintDevice> device;
+    const bool svg = format == QLatin1String("svg");
+    if (svg) {
+        auto generator = std::make_unique<QSvgGenerator>();
+        generator->setOutputDevice(&buffer);
+        generator->setSize(QSize(width, height));
+        generator->setViewBox(QRect(0, 0, width, height));
+        generator->setTitle(svgTitle);
+        device = std::move(generator);
+    } else if (format == QLatin1String("pdf")) {
+        auto pdf = std::make_unique<QPdfWriter>(&buffer);
+        pdf->setCreator(pdfCreator);
+        pdf->setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf->setResolution(72);
+        device = std::move(pdf);
+    } else {
+        return {};
+    }
+    std::vector<std::pair<QCPGraph*, QSharedPointer<QCPGraphDataContainer>>> whole;
+    if (svg)
+        for (int i = 0; i < plot.graphCount(); ++i) {
+            QCPGraph* curve = plot.graph(i);
+            whole.emplace_back(curve, curve->data());
+            curve->setData(ClippedToAxes(*curve));
+        }
+    QCPPainter painter(device.get());
+    const bool active = painter.isActive();
+    if (active) plot.toPainter(&painter, width, height);
+    painter.end();
+    for (auto& [curve, kept] : whole) curve->setData(kept);
+    return active ? bytes : QByteArray();
+}
+
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format) {
     QCustomPlot plot;
     plot.setAttribute(Qt::WA_DontShowOnScreen);
@@ -307,7 +465,7 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
 
     QCPLayoutGrid* layout = plot.plotLayout();
     layout->clear();
-    auto* title = new QCPTextElement(&plot, QString::fromStdString(picture.title), QFont(QStringLiteral("DejaVu Sans"), 11));
+    auto* title = new TitleLine(&plot, QString::fromStdString(picture.title), QFont(QStringLiteral("DejaVu Sans"), 11));
     layout->addElement(0, 0, title);
     auto* body = new QCPLayoutGrid;
     layout->addElement(1, 0, body);
@@ -317,36 +475,29 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     body->addElement(0, 1, right);
     body->setColumnStretchFactors({1.0, 1.15});
 
-    QCPAxisRect* trajectory =
-        AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn, picture.radiusEnd);
+    QCPAxisRect* trajectory = AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn,
+                                            picture.radiusEnd, picture.target);
     const std::vector<QCPAxisRect*> timeCharts = AddTimeCharts(plot, *right, picture.titles, picture.points);
-    if (!picture.thrustAngle.empty() || !picture.shadow.empty()) AddThrustChart(plot, *right, timeCharts, picture);
+    QCPAxisRect* thrust = nullptr;
+    if (!picture.thrustAngle.empty() || !picture.shadow.empty())
+        thrust = AddThrustChart(plot, *right, timeCharts, picture);
+    if (!picture.inclination.empty()) AddPlaneChart(plot, *right, thrust ? thrust : timeCharts.back(), picture);
     EqualScales(plot, *trajectory);
+    if (thrust) WidenShadow(plot, *thrust, picture.shadow);
 
+    if (format != QLatin1String("png"))
+        return RenderVector(plot, format, PictureWidth, PictureHeight, QString::fromStdString(picture.title),
+                            QStringLiteral("veldarin-flight"));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (format == QLatin1String("png")) {
-        // A replot into the widget's own buffers, not toPixmap: that one turns the fast
-        // polylines off.
-        plot.replot(QCustomPlot::rpImmediateRefresh);
-        QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        plot.render(&image);
-        if (!image.save(&buffer, "PNG")) return {};
-    } else if (format == QLatin1String("pdf")) {
-        QPdfWriter writer(&buffer);
-        writer.setCreator(QStringLiteral("veldarin-flight"));
-        writer.setPageSize(QPageSize(QSizeF(PictureWidth, PictureHeight), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(72);
-        QCPPainter painter(&writer);
-        if (!painter.isActive()) return {};
-        plot.toPainter(&painter, PictureWidth, PictureHeight);
-        painter.end();
-    } else {
-        return {};
-    }
+    // A replot into the widget's own buffers, not toPixmap: that one turns the fast
+    // polylines off.
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plot.render(&image);
+    if (!image.save(&buffer, "PNG")) return {};
     return bytes;
 }
 

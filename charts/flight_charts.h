@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -49,24 +50,52 @@ QSharedPointer<QCPGraphDataContainer> ClippedToAxes(const QCPGraph& curve);
 void FitValues(const std::vector<QCPAxisRect*>& charts, const QCPRange& days);
 
 inline const QColor ThrustColour{220, 20, 160};
-inline const QColor ShadowColour{40, 40, 90};  // its alpha the share of the stretch in the shadow
+inline const QColor ThrottleColour{90, 90, 90};
+inline const QColor InclinationColour{90, 90, 90};
+inline const QColor ShadowColour{40, 40, 90};  // its alpha from the share of the stretch in the shadow
+inline const QColor TargetOrbitColour{0, 150, 0};
 
 // Below the time charts (their time title moves under it): the thrust's direction against
-// time, 0 to 360°, over the stretches in the shadow shaded by their share.
+// the velocity's against time, -180 to 180°, over the stretches in the shadow shaded by
+// their share, and the throttle from 0 to 1 on the right where the picture has one.
 QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::vector<QCPAxisRect*>& timeCharts,
                             const FlightPicture& picture);
+// In 3-D, below the chart `above` (its time title moves under it): the inclination and the
+// thrust's angle out of the orbit's plane, in degrees, with a legend.
+QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
+// Once the plot is laid out: the shading redrawn per pixel column, by the column's share of
+// time in the shadow, so that a short passage shows on a long flight.
+void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow);
 
-// The trajectory as the window draws it, in km: the target and start circles, the axes
-// through the Earth's centre, the flight's path. Equal scales need the final size:
-// call EqualScales once the plot has been laid out.
+// The trajectory as the window draws it, in km: the target and start circles (a radius
+// of 0 draws none), the target orbit where there is one, the axes through the Earth's
+// centre, the flight's path; in view all of them. Equal scales need the final size: call
+// EqualScales once the plot has been laid out.
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
-                           const PointReduction& points, double radiusBgn, double radiusEnd);
+                           const PointReduction& points, double radiusBgn, double radiusEnd,
+                           const std::optional<TargetOrbit>& target = std::nullopt);
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory);
+
+// A title as wide as the plot, broken into lines to fit it.
+class TitleLine : public QCPTextElement {
+public:
+    TitleLine(QCustomPlot* plot, const QString& text, const QFont& font);
+
+protected:
+    QSize minimumOuterSizeHint() const override;
+    QSize maximumOuterSizeHint() const override;
+};
+
+// The plot drawn as "svg" or "pdf", width × height points: an empty array when it cannot
+// be. Qt's SVG writer keeps no clip: the plot's graphs are cut to their charts for it, and
+// given back once drawn.
+QByteArray RenderVector(QCustomPlot& plot, const QString& format, int width, int height, const QString& svgTitle,
+                        const QString& pdfCreator);
 
 // The whole picture: a title line over the trajectory (left) and the time charts (right).
 constexpr int PictureWidth = 1800, PictureHeight = 1000;  // px
 
-// "png" or "pdf"; an empty array when the picture cannot be drawn.
+// "png", "pdf" or "svg"; an empty array when the picture cannot be drawn.
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format);
 
 }  // namespace charts

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,21 +90,36 @@ struct ShadowShare {
     double share = 0;         // 0..1
 };
 
+// The orbit a flight steers to, drawn on the trajectory: a circle of radius a for e = 0, else
+// the ellipse with a focus at the Earth's centre and its periapsis toward `periapsis`.
+struct TargetOrbit {
+    double a = 0, e = 0;   // m, -
+    double periapsis = 0;  // rad from +x
+};
+
 struct FlightPicture {
     std::string title;                    // UTF-8
-    double radiusBgn = 0, radiusEnd = 0;  // m
+    double radiusBgn = 0, radiusEnd = 0;  // m; a radius of 0 draws no circle
+    std::optional<TargetOrbit> target;
     ChartTitles titles;
     PointReduction points;
     // With the transfer physics only, else empty: one more chart of the thrust's direction
-    // (s, degrees from +x counter-clockwise; NaN breaks the line where the thrust is off or
-    // the angle wraps), titled thrustTitle, and the shadow as shaded stretches on it.
+    // against the velocity's (s, degrees in (-180, 180], counter-clockwise; NaN breaks the
+    // line where the thrust is off or the angle wraps), titled thrustTitle, the shadow as
+    // shaded stretches on it, and the throttle (s, 0..1) on its right axis, titled
+    // throttleTitle, where the flight throttles.
     std::vector<std::pair<double, double>> thrustAngle;
     std::vector<ShadowShare> shadow;
-    std::string thrustTitle;
+    std::vector<std::pair<double, double>> throttle;
+    std::string thrustTitle, throttleTitle;
+    // In 3-D only, else empty: one more chart, in degrees against time, of the osculating
+    // inclination and the thrust's angle out of the orbit's plane (NaN where it is off).
+    std::vector<std::pair<double, double>> inclination, thrustOut;
+    std::string planeTitle, inclinationName, thrustOutName;
 };
 
 // The entry of veldarin-flight's plotting module, looked up by this name: the picture's
-// bytes in format "png" or "pdf", false when it cannot be drawn.
+// bytes in format "png", "pdf" or "svg", false when it cannot be drawn.
 using DrawPictureFunction = bool (*)(const FlightPicture& picture, const std::string& format, std::string& bytes);
 inline constexpr char DrawPictureSymbol[] = "veldarin_draw_picture";
 

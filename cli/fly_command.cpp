@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "commands.h"
+#include "flight_csv.h"
 #include "outputs.h"
 #include "plot.h"
 #include "point_writers.h"
@@ -51,9 +52,14 @@ public:
 private:
     void Show() const {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ",
-                     time_.load(std::memory_order_relaxed) / 86400, radius_.load(std::memory_order_relaxed) / 1000,
-                     radiusEnd_ / 1000, elapsed);
+        const double day = time_.load(std::memory_order_relaxed) / 86400;
+        const double km = radius_.load(std::memory_order_relaxed) / 1000;
+        // A flight to a target orbit has no radius end unless given.
+        if (std::isfinite(radiusEnd_))
+            std::fprintf(stderr, "\rday %.2f, radius %.0f of %.0f km, %.1f s elapsed  ", day, km, radiusEnd_ / 1000,
+                         elapsed);
+        else
+            std::fprintf(stderr, "\rday %.2f, radius %.0f km, %.1f s elapsed  ", day, km, elapsed);
         std::fflush(stderr);
     }
 
@@ -96,17 +102,35 @@ ExitStatus FlyOne(const Options& o) {
         return ExitStatus::Usage;
     }
 
-    charts::PointReduction points(std::max(fp.RadiusBgn, fp.RadiusEnd));
+    charts::PointReduction points(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
     const study::PointSink write = writers.Points();
     study::PointSink sink = write;
     ThrustTrack thrust;
     const bool showsThrust = fp.physics.ChangesDynamics();
+    // In 3-D: the inclination and the thrust out of the plane, reduced as the time charts are.
+    charts::PointReduction plane = charts::PointReduction::TimeOnly();
+    const bool showsPlane = fp.physics.Spatial();
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
                    double speed) {
             if (write) write(time, state, sample, radius, speed);
             points.Add(charts::MakePoint(time, state, radius, speed));
-            if (showsThrust) thrust.Add(time, std::atan2(sample.uy, sample.ux), sample.throttle > 0, sample.shadowed);
+            // In 3-D the angle in the orbit's plane from the velocity (the CSV's thrust_in_deg), which
+            // in the plane is the x-y angles' difference.
+            const sim::FlightCsvPoint p =
+                showsPlane ? sim::MakeFlightCsvPoint(fp, time, state, sample) : sim::FlightCsvPoint{};
+            if (showsThrust)
+                thrust.Add(time,
+                           showsPlane ? p.thrustIn
+                                      : AngleFromVelocity(std::atan2(sample.uy, sample.ux), state[sim::VelX],
+                                                          state[sim::VelY]),
+                           sample.throttle, sample.shadowed);
+            if (showsPlane) {
+                charts::FlightPoint angles{time, 0, 0, {}};
+                angles.value[PlaneInclination] = p.orientation.inclination;
+                angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;
+                plane.Add(angles);
+            }
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
     // stderr, and text ends with its own summary line.
@@ -165,7 +189,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust);
+        const ExitStatus drawn =
+            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

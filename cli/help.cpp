@@ -86,8 +86,8 @@ a grid of flights in parallel and print one CSV row per flight.
 Every flight option defaults to the window's example flight (a circular orbit of
 6578140 m out to 42221790 m, thrust along the motion) and its sliders 8 and 6.
 Values are read as the window reads them, with '.' as decimal separator, and are
-not negative. Options take their value as --opt VALUE or --opt=VALUE. An option
-of one thrust model is refused with the other.
+not negative but for --sun-angle. Options take their value as --opt VALUE or
+--opt=VALUE. An option of one thrust model is refused with the other.
 )";
 
 constexpr const char* TransferDetails = R"(
@@ -111,7 +111,22 @@ constexpr const char* TransferDetails = R"(
   sqrt(mu/r (1 + 1.5 J2 (R/r)^2)) with --j2. The shadow is the cylinder of
   radius R behind the Earth from the Sun; its entry and exit, and the Q-law's
   coasts, are found inside the step and the step restarted there. The target
-  orbit's tolerances default to 10000 m and 0.01.
+  orbit's tolerances default to 10000 m and 0.01; its periapsis a(1-e) must lie
+  above the Earth's radius (or --surface-radius). With a target orbit the radius
+  end applies only when --radius-end is given (or swept): else the flight ends on
+  the orbit, the fuel bound, the surface or the year.
+  An option that changes nothing is refused, given, swept or a column of
+  --cases, as another model's is: --tetta with prograde, retrograde or qlaw
+  steering, --v with --circular-start, --sun-angle, --sun-turning or
+  --obliquity without --shadow, the target's tolerances and --target-e without
+  --target-a.
+  With --inclination, --raan or --obliquity the flight is 3-D: the start's
+  plane tilted by the inclination about the line of nodes (+x turned by the
+  RAAN), the start its ascending node; radial-angle and inertial steer in the
+  start's plane, the Q-law in the osculating one; J2 is the whole field; the
+  Sun is at (cos l, sin l cos eps, sin l sin eps). The CSV adds z_m, vz_m_s,
+  i_deg, raan_deg, argp_deg, thrust_in_deg and thrust_out_deg, the summary
+  i_deg= and raan_deg= of the end.
   With one of these on (but --circular-start alone), the flight flies the
   transfer equations: the summary adds thrust_s= (the time thrusting) and
   shadow_s= (the time in shadow), the CSV adds thrust_deg (the thrust's
@@ -126,9 +141,12 @@ constexpr const char* IntegratorDetails = R"(
   its steps are its own (backward=0), the output points and the crossings come
   from its interpolant, and a shadow's or a coast's switch restarts the step
   there. Without --rtol its relative tolerance is 10^-(N+2) for --accuracy N,
-  at most 1e-6. It takes the directions from x/r and y/r and the exact pi, so
-  its numbers agree with merson's within both integrators' errors, never to
-  the bit.
+  at most 1e-6; with it --accuracy is refused. A step's error in a component is
+  held to --atol + --rtol times the component's size, in its own unit (kg, m/s,
+  m, and s for thrust_s and shadow_s): up to its bound 1e-3, --atol is never
+  looser than the largest --rtol on a component of 1. It takes the directions
+  from x/r and y/r and the exact pi, so its numbers agree with merson's within
+  both integrators' errors, never to the bit.
 )";
 
 constexpr const char* FlightDetails = R"(
@@ -274,6 +292,26 @@ Exit status:
 
 Examples:
   veldarin-flight --model variable
+
+  From the low orbit to the geostationary radius along the velocity, with J2 and
+  the shadow, in about 0.1 s (--plot leo-geo.png draws it), and what it prints:
+
+  veldarin-flight --steering prograde --j2 --circular-start --shadow
+    end=radius points=87675 steps=377999 rejected=4053 backward=34436
+    evaluations=1962543 seconds=5611200 reference_seconds=n/a
+    reference_error=n/a target_s=5611194.13115598 fuel_s=n/a
+    min_radius_m=6578140 a_m=36813101.325988 e=0.158603386131784
+    dv_m_s=4433.32602495164 propellant_kg=0 thrust_s=4433326.02495164
+    shadow_s=1177868.10620435
+
+  The Q-law to the geostationary circle (a within 10 km, e within 0.01), status 8:
+
+  veldarin-flight --steering qlaw --target-a 42164000 --target-e 0
+    end=orbit points=73742 steps=225922 rejected=509 backward=9384
+    evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a
+    reference_error=n/a target_s=n/a fuel_s=n/a min_radius_m=6578140
+    a_m=42154000 e=0.00334958542748739 dv_m_s=4719.54250185211 propellant_kg=0
+    thrust_s=4719542.50185211 shadow_s=0
 
   veldarin-flight --format csv --output flight.csv --plot flight.png
 

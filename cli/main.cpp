@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         status = o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o);
     } catch (const std::bad_alloc&) {
         // The outputs' temporaries went with the unwinding; older files are as they were.
+        cli::Say("out of memory");
+    } catch (const std::system_error& e) {
+        // A flight's thread without room for its stack.
+        if (e.code() != std::errc::resource_unavailable_try_again) throw;
         cli::Say("out of memory");
     }
     cli::EndIfInterrupted();

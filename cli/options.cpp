@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -57,8 +59,8 @@ std::string SetPlot(Options& o, const std::string& value) {
     const std::size_t dot = value.rfind('.');
     std::string suffix = dot == std::string::npos ? "" : value.substr(dot + 1);
     for (char& c : suffix) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (suffix != "png" && suffix != "pdf")
-        return "--plot takes a file name ending in .png or .pdf, not " + Quoted(value);
+    if (suffix != "png" && suffix != "pdf" && suffix != "svg")
+        return "--plot takes a file name ending in .png, .pdf or .svg, not " + Quoted(value);
     o.plot = value;
     o.plotFormat = suffix;
     if (!o.output.empty() && o.output == o.plot) return "--plot and --output name the same file";
@@ -131,7 +133,7 @@ constexpr OptionRow Rows[] = {
      "- is standard output",
      SetOutput},
     {"plot", 0, "FILE", nullptr, Fly, HelpGroup::Output,
-     "draw the flight into FILE (.png or .pdf): the trajectory, and radius, speed, mass and the osculating "
+     "draw the flight into FILE (.png, .pdf or .svg): the trajectory, and radius, speed, mass and the osculating "
      "semi-major axis and eccentricity against time in days; needs no display",
      SetPlot},
     {"help", 'h', nullptr, nullptr, AnyCommand, HelpGroup::Output, "print this help and exit", Ignore},
@@ -308,6 +310,8 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     if (!WholeNumber(range[2], count) || count == 0 || count > MaxGridFlights)
         return what + ": COUNT is a whole number from 1 to " + std::to_string(MaxGridFlights);
     if (count == 1 && *from != *to) return what + ": COUNT 1 flies FROM alone, so TO is FROM";
+    // The values are FROM plus shares of the span, which must itself be a float64.
+    if (!std::isfinite(*to - *from)) return what + ": TO - FROM is beyond the float64 range";
     sweep.values = study::SweepValues(*from, *to, count);
     study::FlightSetup probe;
     for (double value : sweep.values)
@@ -454,7 +458,6 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     std::vector<const study::FlightOption*> varying = o.cases.options;
     for (const study::Sweep& s : o.sweeps) varying.push_back(s.option);
     if (std::string error = study::PhysicsError(o.flight, varying); !error.empty()) return usage(error);
-    if (std::string error = study::IntegrationError(o.flight, varying); !error.empty()) return usage(error);
     if (o.Sweeping()) {
         const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
         if (o.format == Format::Text) return usage(std::string(what) + " writes CSV rows: --format text does not apply");
@@ -469,6 +472,29 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         }
         if (o.resume && o.output.empty()) return usage("--resume needs the --output whose journal it continues");
     }
+    // An option that changes nothing is refused as another model's is: given, swept or a column.
+    std::vector<const study::FlightOption*> fixed;
+    for (const study::FlightOption& option : study::FlightOptions)
+        if (IsGiven(given, {.flight = &option})) fixed.push_back(&option);
+    std::vector<const study::FlightOption*> chosen = fixed;
+    chosen.insert(chosen.end(), varying.begin(), varying.end());
+    study::EndOnTheTargetOrbit(o.flight, chosen);
+    const study::Grid grid{o.flight, o.sweeps, o.cases};
+    auto place = [&](std::size_t at) {
+        return grid.size() > 1
+                   ? " at " + grid.Place(at, [](const study::FlightOption& f) { return std::string(f.name); })
+                   : "";
+    };
+    std::size_t at = 0;
+    if (std::string error = grid.UnusedError(fixed, at); !error.empty())
+        return usage(error + (at < grid.size() ? place(at) : ""));
+    if (std::find(chosen.begin(), chosen.end(), study::FindFlightOption("target-a")) != chosen.end())
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            study::FlightSetup setup;
+            grid.Flight(i, setup);
+            if (std::string error = study::TargetError(setup, o.surfaceRadius); !error.empty())
+                return usage(error + place(i));
+        }
     // The other formats count the time from the start: an epoch would change nothing.
     if (o.format == Format::Oem && !o.epoch)
         return usage("--format oem needs --epoch, the flight's start in UTC (YYYY-MM-DDThh:mm:ss[.fff])");

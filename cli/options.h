@@ -25,7 +25,7 @@ struct Options {
     bool quiet = false;
     std::string output;      // empty: stdout
     std::string plot;        // empty: no picture
-    std::string plotFormat;  // "png" or "pdf"
+    std::string plotFormat;  // "png", "pdf" or "svg"
     std::uint64_t maxEvaluations = 0;  // 0: no limit
     double surfaceRadius = 0;          // m; 0: no surface
     std::vector<study::Sweep> sweeps;

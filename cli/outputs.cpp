@@ -51,8 +51,9 @@ std::string Untouched(const Options& o) {
         return !path.empty() && !(::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode));
     };
     std::string names = kept(o.output) ? o.output : "";
+    const bool both = !names.empty() && kept(o.plot);
     if (kept(o.plot)) names += (names.empty() ? "" : " and ") + o.plot;
-    return names.empty() ? "" : "; " + names + " left as it was";
+    return names.empty() ? "" : "; " + names + (both ? " left as they were" : " left as it was");
 }
 
 bool SameOutputs(const Options& o) { return !o.output.empty() && !o.plot.empty() && sim::SameFile(o.output, o.plot); }

@@ -33,7 +33,7 @@ private:
     std::string error_;
 };
 
-// "; FILE and PICTURE left as it was", or nothing when both go to stdout or nowhere. A
+// "; FILE and PICTURE left as they were", or nothing when both go to stdout or nowhere. A
 // device, a pipe or a descriptor is written in place and not named: nothing of it is kept.
 std::string Untouched(const Options& o);
 

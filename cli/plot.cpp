@@ -2,6 +2,7 @@
 #include "plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -38,7 +39,8 @@ std::string Inputs(const Options& o) {
         if (option.kind == study::OptionKind::Switch && value == 0) continue;
         if (!parts.empty()) parts += ", ";
         parts += option.name;
-        if (option.kind == study::OptionKind::Number) parts += ' ' + sim::NumberToText(value, '.');
+        if (option.kind == study::OptionKind::Number)
+            parts += ' ' + (std::isfinite(value) ? sim::NumberToText(value, '.') : std::string("none"));
         if (option.kind == study::OptionKind::Slider) parts += ' ' + std::to_string(static_cast<int>(value));
         if (option.kind == study::OptionKind::Choice)
             parts += ' ' + study::ChoiceWord(option, static_cast<std::size_t>(value));
@@ -61,6 +63,20 @@ std::string Ending(const study::FlightResult& r) {
     case sim::RunEnd::Fault: break;
     }
     return std::string("run error after ") + days;
+}
+
+// The target orbit of the flight, its periapsis toward the flight's end's osculating one
+// (the target names no orientation).
+std::optional<charts::TargetOrbit> TargetOf(const Options& o, const study::FlightResult& r) {
+    const sim::Physics& physics = o.flight.physics;
+    if (!(physics.targetA > 0)) return std::nullopt;
+    const auto& row = r.endRow;
+    const double x = row[study::CsvColumn("x_m")], y = row[study::CsvColumn("y_m")];
+    const double vx = row[study::CsvColumn("vx_m_s")], vy = row[study::CsvColumn("vy_m_s")];
+    const double radius = std::hypot(x, y), rv = x * vx + y * vy;
+    const double k = vx * vx + vy * vy - sim::EarthMu / radius;
+    const double ex = k * x - rv * vx, ey = k * y - rv * vy;
+    return charts::TargetOrbit{physics.targetA, physics.targetE, ex == 0 && ey == 0 ? 0 : std::atan2(ey, ex)};
 }
 
 // Beside the program in the build tree, under lib/ once installed.
@@ -96,9 +112,36 @@ enum ChildEnd : int { Drawn = 0, NotDrawn = 1, NoMemory = 2, PipeBroken = 3 };
 
 }  // namespace
 
-void ThrustTrack::Add(double time, double radians, bool on, bool dark) {
-    double degrees = std::fmod(radians * (180 / std::numbers::pi), 360.0);
-    if (degrees < 0) degrees += 360;
+double AngleFromVelocity(double thrustRadians, double vx, double vy) {
+    if (vx == 0 && vy == 0) return 0;
+    double degrees = (thrustRadians - std::atan2(vy, vx)) * (180 / std::numbers::pi);
+    degrees = std::remainder(degrees, 360.0);
+    return degrees == -180 ? 180 : degrees;
+}
+
+void ThrustTrack::Envelope::Take(const Sample& s) {
+    if (!has) {
+        has = true;
+        first = low = high = last = s;
+        return;
+    }
+    last = s;
+    if (s.value < low.value) low = s;
+    if (s.value > high.value) high = s;
+}
+
+void ThrustTrack::Envelope::Join(const Envelope& later) {
+    if (!later.has) return;
+    if (!has) {
+        *this = later;
+        return;
+    }
+    last = later.last;
+    if (later.low.value < low.value) low = later.low;
+    if (later.high.value > high.value) high = later.high;
+}
+
+void ThrustTrack::Add(double time, double degrees, double throttle, bool dark) {
     const long long index = static_cast<long long>(std::floor(time / width_));
     if (buckets_.empty() || buckets_.back().index != index) {
         buckets_.push_back({});
@@ -109,21 +152,16 @@ void ThrustTrack::Add(double time, double radians, bool on, bool dark) {
     Bucket& b = buckets_.back();
     b.lastTime = time;
     ++(dark ? b.dark : b.lit);
-    if (!on) {
+    b.throttle.Take({time, throttle, false});
+    throttled_ = throttled_ || (throttle > 0 && throttle < 1);
+    if (!(throttle > 0)) {
         offSinceSample_ = true;
         return;
     }
     const Sample sample{time, degrees, offSinceSample_};
     offSinceSample_ = false;
-    if (!b.hasSample) {
-        b.hasSample = true;
-        b.first = b.low = b.high = b.last = sample;
-        return;
-    }
-    b.broken = b.broken || sample.breakBefore;
-    b.last = sample;
-    if (sample.degrees < b.low.degrees) b.low = sample;
-    if (sample.degrees > b.high.degrees) b.high = sample;
+    b.broken = b.broken || (b.angle.has && sample.breakBefore);
+    b.angle.Take(sample);
 }
 
 void ThrustTrack::Merge() {
@@ -140,53 +178,54 @@ void ThrustTrack::Merge() {
         m.lastTime = b.lastTime;
         m.lit += b.lit;
         m.dark += b.dark;
-        if (!b.hasSample) continue;
-        if (!m.hasSample) {
-            const long long keep = m.index;
-            const std::size_t lit = m.lit, dark = m.dark;
-            const double from = m.firstTime;
-            m = b;
-            m.index = keep;
-            m.lit = lit;
-            m.dark = dark;
-            m.firstTime = from;
-            continue;
-        }
-        m.broken = m.broken || b.first.breakBefore || b.broken;
-        m.last = b.last;
-        if (b.low.degrees < m.low.degrees) m.low = b.low;
-        if (b.high.degrees > m.high.degrees) m.high = b.high;
+        m.broken = m.broken || b.broken || (m.angle.has && b.angle.has && b.angle.first.breakBefore);
+        m.angle.Join(b.angle);
+        m.throttle.Join(b.throttle);
     }
     buckets_ = std::move(merged);
 }
 
 void ThrustTrack::Into(charts::FlightPicture& picture) const {
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
+    // The first, least, largest and last sample of each bucket in time order.
+    auto inOrder = [](const Envelope& e) {
+        std::array<Sample, 4> kept = {e.first, e.low, e.high, e.last};
+        std::sort(kept.begin() + 1, kept.begin() + 3, [](const Sample& x, const Sample& y) { return x.time < y.time; });
+        return kept;
+    };
     std::optional<double> previous;
     for (const Bucket& b : buckets_) {
-        if (!b.hasSample) continue;
-        Sample kept[] = {b.first, b.low, b.high, b.last};
-        std::sort(std::begin(kept) + 1, std::begin(kept) + 3,
-                  [](const Sample& x, const Sample& y) { return x.time < y.time; });
+        if (!b.angle.has) continue;
+        std::array<Sample, 4> kept = inOrder(b.angle);
         // A break inside a bucket whose place is lost goes before its last sample.
         kept[3].breakBefore = kept[3].breakBefore || b.broken;
         double shownTime = -1;
         for (const Sample& s : kept) {
             if (s.time == shownTime) continue;
             shownTime = s.time;
-            // A line across a wrap from 360 to 0 or across a stretch without thrust would
+            // A line across the wrap at ±180° or across a stretch without thrust would
             // draw a direction the thrust never had.
-            if (previous && (s.breakBefore || std::abs(s.degrees - *previous) > 180))
+            if (previous && (s.breakBefore || std::abs(s.value - *previous) > 180))
                 picture.thrustAngle.emplace_back(s.time, Gap);
-            picture.thrustAngle.emplace_back(s.time, s.degrees);
-            previous = s.degrees;
+            picture.thrustAngle.emplace_back(s.time, s.value);
+            previous = s.value;
         }
     }
-    // Each bucket's share in the shadow, in sixteenths, as one stretch with its neighbours
-    // of the same share; a bucket reaches to the next one's start.
+    if (throttled_)
+        for (const Bucket& b : buckets_) {
+            double shownTime = -1;
+            for (const Sample& s : inOrder(b.throttle)) {
+                if (s.time == shownTime) continue;
+                shownTime = s.time;
+                picture.throttle.emplace_back(s.time, s.value);
+            }
+        }
+    // Each bucket's share in the shadow, in sixteenths rounded up, so that a bucket with any
+    // shadow shows, as one stretch with its neighbours of the same share; a bucket reaches
+    // to the next one's start.
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
         const Bucket& b = buckets_[i];
-        const double share = std::round(16.0 * static_cast<double>(b.dark) / static_cast<double>(b.lit + b.dark)) / 16;
+        const double share = std::ceil(16.0 * static_cast<double>(b.dark) / static_cast<double>(b.lit + b.dark)) / 16;
         const double to = i + 1 < buckets_.size() ? buckets_[i + 1].firstTime : b.lastTime;
         if (share == 0) continue;
         if (!picture.shadow.empty() && picture.shadow.back().share == share && picture.shadow.back().to == b.firstTime)
@@ -212,20 +251,35 @@ bool LoadPlotModule(std::string& error) {
     return true;
 }
 
+double PictureRadiusEnd(const sim::FlightParams& fp) {
+    return std::isfinite(fp.RadiusEnd) ? fp.RadiusEnd : fp.physics.targetA * (1 + fp.physics.targetE);
+}
+
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
-                      charts::PointReduction points, std::string& bytes, std::string& error,
-                      const ThrustTrack* thrust) {
+                      charts::PointReduction points, std::string& bytes, std::string& error, const ThrustTrack* thrust,
+                      const charts::PointReduction* plane) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
     picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — " + Inputs(o) +
                     " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
-    picture.radiusEnd = fp.RadiusEnd;
+    // Without a radius end (a target orbit's flight) no circle for it: the target orbit is
+    // drawn instead, and scales the trajectory.
+    picture.radiusEnd = std::isfinite(fp.RadiusEnd) ? fp.RadiusEnd : 0;
+    picture.target = TargetOf(o, result);
     picture.titles = {"time, days", "x, km", "y, km", {"radius, km", "speed, km/s", "mass, kg", "semi-major axis, km", "eccentricity"}};
     picture.points = std::move(points);
     if (thrust && !thrust->empty()) {
         thrust->Into(picture);
-        picture.thrustTitle = "thrust angle from +x, °";
+        picture.thrustTitle = "thrust from velocity, °";
+        picture.throttleTitle = "throttle";
+    }
+    if (plane && !plane->empty()) {
+        picture.inclination = plane->Series(PlaneInclination);
+        picture.thrustOut = plane->Series(PlaneThrustOut);
+        picture.planeTitle = "orbit plane, °";
+        picture.inclinationName = "inclination";
+        picture.thrustOutName = "thrust out of the plane";
     }
 
     // Drawn by a process of its own, which a signal ends at once and whose memory, however

@@ -199,7 +199,8 @@ ExitStatus RunSweep(const Options& o) {
         if (!journal.StillThere()) return "; " + journalPath + " was deleted during the sweep, and its rows with it";
         const std::size_t n = journal.RowsKept();
         return "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " kept in " + journalPath +
-               ": the same command with --resume flies the other " + std::to_string(share - n);
+               (n == share ? ", every flight's: the same command with --resume writes the output without a flight"
+                           : ": the same command with --resume flies the other " + std::to_string(share - n));
     };
     if (journalFailed) {
         out.Discard();

@@ -33,11 +33,18 @@ set(CPACK_PACKAGE_CONTACT "${VELDARIN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "planar low-thrust spacecraft flight simulator")
 set(CPACK_PACKAGE_DESCRIPTION
 "Simulates the planar flight of a spacecraft around the Earth under continuous
-low thrust, from a start radius out to a target radius, in one window with
-Russian captions. The thrust is a constant acceleration, or exhaust velocity
-times mass flow on a mass that falls at that flow. The equations of motion are
-integrated with an adaptive Runge-Kutta-Merson scheme; the window shows the
-flight time, the radius and the speed and draws the trajectory.")
+low thrust, from a start radius out to a target radius. The thrust is a
+constant acceleration, or exhaust velocity times mass flow on a mass that falls
+at that flow; the equations of motion are integrated with an adaptive
+Runge-Kutta-Merson scheme.
+
+The package holds three ways to fly it: veldarin, one window with Russian
+captions that shows the flight time, the radius and the speed and draws the
+trajectory; veldarin-flight, the same flight on the command line, with CSV
+points, pictures (PNG, PDF, SVG), parallel sweeps and lists of flights, cluster
+shards, and opt-in transfer physics (steering laws, J2, the Earth's shadow, a
+Q-law to a target orbit); and the Python module veldarin, the same flights and
+sweeps as numpy arrays.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -41,9 +41,9 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
     if (spatial) {
         p.orientation = Orientation(state);
         const Vec3 v = VelocityOf(state), h = Cross(PositionOf(state), v), u{sample.ux, sample.uy, sample.uz};
-        const Vec3 along = Scaled(v, 1 / Norm(v)), normal = Scaled(h, 1 / Norm(h)), outward = Cross(along, normal);
-        const double inPlane = std::hypot(Dot(u, along), Dot(u, outward));
-        p.thrustIn = std::atan2(Dot(u, outward), Dot(u, along)) * (180 / std::numbers::pi);
+        const Vec3 along = Scaled(v, 1 / Norm(v)), normal = Scaled(h, 1 / Norm(h)), turned = Cross(normal, along);
+        const double inPlane = std::hypot(Dot(u, along), Dot(u, turned));
+        p.thrustIn = std::atan2(Dot(u, turned), Dot(u, along)) * (180 / std::numbers::pi);
         p.thrustOut = std::atan2(Dot(u, normal), inPlane) * (180 / std::numbers::pi);
     }
     return p;

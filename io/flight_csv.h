@@ -33,8 +33,9 @@ struct FlightCsvPoint {
     double thrustDegrees = 0;
     double thrustOn = 1;
     // In 3-D: the osculating plane and periapsis, and the thrust's angles (degrees) in the
-    // plane from the velocity (toward the outside, away from the Earth, positive) and out of
-    // it (toward the angular momentum positive).
+    // plane from the velocity (counter-clockwise about the angular momentum, as the plot's
+    // angle from the velocity in the plane) and out of it (toward the angular momentum
+    // positive).
     OrbitAngles orientation;
     double thrustIn = 0, thrustOut = 0;
 };

@@ -39,14 +39,11 @@ struct OemState {
     double x = 0, y = 0, z = 0;     // m
     double vx = 0, vy = 0, vz = 0;  // m/s
 };
-// What the ephemeris reads of a flight's state: the plane is the frame's x-y plane.
+// What the ephemeris reads of a flight's state, in 3-D; a planar flight's plane is the
+// frame's x-y plane (z and vz 0).
 inline OemState OemStateOf(const StateVector& state) {
-    OemState s;
-    s.x = state[PosX];
-    s.y = state[PosY];
-    s.vx = state[VelX];
-    s.vy = state[VelY];
-    return s;
+    const Vec3 r = PositionOf(state), v = VelocityOf(state);
+    return {r[0], r[1], r[2], v[0], v[1], v[2]};
 }
 
 // What the OEM's header and metadata name, besides the fixed keywords.

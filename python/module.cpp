@@ -185,8 +185,40 @@ py::dict ResultValues(const study::FlightResult& result) {
     return values;
 }
 
+// Where in the grid: " at tetta=170, accuracy=6" (" in case 3" for a list of cases).
+std::string Where(const study::Grid& grid, std::size_t index) {
+    if (!grid.cases.options.empty()) return " in case " + std::to_string(index);
+    const std::string place = grid.Place(index, study::ColumnName);
+    return place.empty() ? place : " at " + place;
+}
+
+// The options given and those the grid varies.
+std::vector<const study::FlightOption*> Chosen(const study::Grid& grid, const Request& request) {
+    std::vector<const study::FlightOption*> chosen = request.given, varying = grid.Columns();
+    chosen.insert(chosen.end(), varying.begin(), varying.end());
+    return chosen;
+}
+
+// As the command line refuses them: an option given or varied that changes nothing, a target
+// orbit that cannot be reached.
+void CheckChosen(const study::Grid& grid, const Request& request) {
+    std::size_t at = 0;
+    if (std::string error = grid.UnusedError(request.given, at); !error.empty())
+        throw py::value_error(error + (at < grid.size() ? Where(grid, at) : ""));
+    const std::vector<const study::FlightOption*> chosen = Chosen(grid, request);
+    if (std::find(chosen.begin(), chosen.end(), study::FindFlightOption("target-a")) == chosen.end()) return;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        study::FlightSetup setup;
+        grid.Flight(i, setup);
+        if (std::string error = study::TargetError(setup, request.control.surfaceRadius); !error.empty())
+            throw py::value_error(error + Where(grid, i));
+    }
+}
+
 py::dict Fly(const py::dict& options, bool keepPoints) {
-    const Request request = ReadOptions(options, "fly");
+    Request request = ReadOptions(options, "fly");
+    study::EndOnTheTargetOrbit(request.setup, request.given);
+    CheckChosen(study::Grid{request.setup, {}}, request);
     if (std::string error = study::PhysicsError(request.setup); !error.empty()) throw py::value_error(error);
     if (std::string error = study::IntegrationError(request.setup); !error.empty()) throw py::value_error(error);
     const sim::FlightParams fp = CheckedParams(request.setup, "");
@@ -234,13 +266,6 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     return out;
 }
 
-// Where in the grid: " at tetta=170, accuracy=6" (" in case 3" for a list of cases).
-std::string Where(const study::Grid& grid, std::size_t index) {
-    if (!grid.cases.options.empty()) return " in case " + std::to_string(index);
-    const std::string place = grid.Place(index, study::ColumnName);
-    return place.empty() ? place : " at " + place;
-}
-
 unsigned Jobs(const py::object& jobs) {
     if (jobs.is_none()) return 0;
     const auto n = py::isinstance<py::int_>(jobs) && !py::isinstance<py::bool_>(jobs) ? jobs.cast<long long>() : 0;
@@ -258,9 +283,10 @@ py::array_t<double> Doubles(std::size_t size, const std::function<double(std::si
 // Flies the grid (or its cases) and returns the sweep's columns in order as numpy arrays:
 // the values of the options that vary as float64, then the result columns: the end's
 // words as a list, numbers as float64 (NaN where a row is empty), counts as uint64.
-py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const study::FlyControl& control) {
+py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const Request& request) {
     const unsigned threads = Jobs(jobs);
     const std::size_t total = grid.size();
+    const study::FlyControl& control = request.control;
     if (std::string error = study::IntegrationError(grid.base, grid.Columns()); !error.empty())
         throw py::value_error(error);
     if (std::string error = study::PhysicsError(grid.base, grid.Columns()); !error.empty())
@@ -271,6 +297,7 @@ py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const study::
             throw py::value_error(error + Where(grid, i));
         CheckedParams(setup, Where(grid, i));
     }
+    CheckChosen(grid, request);
     std::vector<study::FlightResult> results;
     RunInterruptibly([&](const std::atomic<int>& stop) {
         std::atomic<std::size_t> done{0};
@@ -332,7 +359,8 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
                 !error.empty())
                 throw py::value_error(error);
     }
-    return FlySweep(grid, jobs, request.control);
+    study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
+    return FlySweep(grid, jobs, request);
 }
 
 // One flight per case, each a row of values in the order of names, over the base flight:
@@ -365,7 +393,8 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
             }
         }
     }
-    return FlySweep(grid, jobs, request.control);
+    study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
+    return FlySweep(grid, jobs, request);
 }
 
 }  // namespace

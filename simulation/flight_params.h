@@ -61,6 +61,12 @@ enum Component { Mass = 1, VelX = 2, VelY = 3, PosX = 4, PosY = 5 };
 constexpr int CompCount = 5;
 using StateVector = std::array<double, 10>;
 
+// A state's position (m) and velocity (m/s) in 3-D, for any flight: z and vz are 0 in the
+// plane (the window's flight, the planar transfer model).
+using Vec3 = std::array<double, 3>;
+inline Vec3 PositionOf(const StateVector& s) { return {s[PosX], s[PosY], s[PosZ]}; }
+inline Vec3 VelocityOf(const StateVector& s) { return {s[VelX], s[VelY], s[VelZ]}; }
+
 // Where the flight starts: (RadiusBgn, PosY0) moving at (VelX0, VelY0), with Mass0. In 3-D
 // (Physics::Spatial) that plane tilted by the inclination about the line of nodes, which is
 // +x turned by the RAAN about z: the start is the ascending node.

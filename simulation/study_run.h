@@ -9,8 +9,8 @@
 #include "dop853.h"
 #include "events.h"
 #include "flight_params.h"
-#include "flight_run.h"
 #include "run_observer.h"
+#include "run_record.h"
 
 namespace sim {
 

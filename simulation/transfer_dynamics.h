@@ -102,10 +102,6 @@ double CircularSpeed(double r, bool j2);
 // The thrust state at the start of the flight of fp, as its run starts it.
 PointSample StartSample(const FlightParams& fp);
 
-// ShadowFunction (transfer_terms.h): R - |p| where p is the position's part across the
-// Sun's line, or its whole length on the Sun's side. Continuous, and smooth where it changes
-// sign (on the shadow's edges, away from the Sun).
-
 // The Q-law's choice at a state: the unit thrust direction in the radial/along-motion frame
 // (ur along r^, ut along t^) and the effectivity |dQ/dt| of this point over the best on the
 // osculating orbit (in [0, 1]; 1 unless asked for). Q = S_a ((a - a_T) / adot_xx)^2 +

@@ -116,6 +116,8 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
 Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& r, const Vec3& v, double radius) const {
     Steer steer;
     const Vec3 rHat = Scaled(r, 1 / radius);
+    // A law is one case here (its unit u and, if it throttles, its share), one in
+    // PlanarDirection if the planar model flies it too, and its word in sim::Steering.
     switch (kind_) {
     case Steering::RadialAngle: {
         const Vec3 t = Cross(normal_, rHat);

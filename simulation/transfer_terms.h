@@ -25,15 +25,12 @@
 
 namespace sim {
 
-using Vec3 = std::array<double, 3>;
 inline double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 inline double Norm(const Vec3& a) { return std::sqrt(Dot(a, a)); }
 inline Vec3 Scaled(const Vec3& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
-inline Vec3 PositionOf(const StateVector& s) { return {s[PosX], s[PosY], s[PosZ]}; }
-inline Vec3 VelocityOf(const StateVector& s) { return {s[VelX], s[VelY], s[VelZ]}; }
 
 // (3/2) J2 (R/r)^2: the J2 term's share of the point mass's radial pull at radius r in the
 // equatorial plane.
@@ -167,7 +164,9 @@ StateVector InPlane(const StateVector& s);
 double SunAngle(const Physics& physics, double time);
 Vec3 SunDirection(const Physics& physics, double time);
 
-// Positive inside the Earth's cylindrical shadow, negative outside (see ShadowFunction).
+// Positive inside the Earth's cylindrical shadow, negative outside: R - |p| where p is the
+// position's part across the Sun's line, or its whole length on the Sun's side. Continuous,
+// and smooth where it changes sign (on the shadow's edges, away from the Sun).
 double ShadowFunction(double x, double y, double sunAngle);
 double ShadowFunction(const Vec3& r, const Vec3& sun);
 

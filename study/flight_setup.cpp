@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "number_text.h"
@@ -37,8 +38,10 @@ std::string ChoiceText(const FlightOption& option) {
 
 std::string SliderText(const FlightOption& option) { return Name(option) + " takes a whole number from 0 to 10"; }
 
+// A number's own range where it has one: --sun-angle takes negative angles too.
 std::string NumberText(const FlightOption& option, std::string_view shown) {
-    return Name(option) + " takes a non-negative number, not " + std::string(shown);
+    return Name(option) + " takes " + (option.range ? option.range : "a non-negative number") + ", not " +
+           std::string(shown);
 }
 
 // A text that is a number but beyond the float64 range, as from_chars tells it.
@@ -126,12 +129,8 @@ std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, doub
         option.set(setup, value);
         return {};
     case OptionKind::Number:
-        if (option.accepts) {
-            if (!std::isfinite(value) || !option.accepts(value))
-                return Name(option) + " takes " + option.range + ", not " + std::string(shown);
-        } else if (!(value >= 0) || !std::isfinite(value)) {
+        if (option.accepts ? !std::isfinite(value) || !option.accepts(value) : !(value >= 0) || !std::isfinite(value))
             return NumberText(option, shown);
-        }
         option.set(setup, value);
         return {};
     }
@@ -157,6 +156,11 @@ std::string NotUsedText(const FlightOption& option, bool constant) {
     return std::string(option.name) + " is not an option of the " + (constant ? "constant" : "variable") + " model";
 }
 
+std::string UnusedText(const FlightOption& option, const FlightSetup& setup) {
+    if (std::string model = NotUsedText(option, setup.constant); !model.empty()) return "--" + model;
+    return option.unused ? option.unused(setup) : "";
+}
+
 bool IsSet(const FlightSetup& setup, const FlightOption& option) {
     const auto first = &option - FlightOptions, physics = FindFlightOption("steering") - FlightOptions;
     return first < physics || option.get(setup) != option.get(FlightSetup{});
@@ -169,29 +173,15 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
             if (v == option) return true;
         return IsSet(setup, *option);
     };
-    if (!set("target-a"))
-        for (const char* name : {"target-e", "target-i", "target-a-tol", "target-e-tol", "target-i-tol"})
-            if (set(name)) return std::string("--") + name + " goes with --target-a";
-    if (set("target-i-tol") && !set("target-i")) return "--target-i-tol goes with --target-i";
     if (setup.physics.steering == sim::Steering::QLaw && !set("target-a"))
         return "--steering qlaw steers toward --target-a and --target-e: give --target-a";
-    for (const char* name : {"qlaw-effectivity", "qlaw-weight-a", "qlaw-weight-e", "qlaw-weight-i"})
-        if (set(name) && setup.physics.steering != sim::Steering::QLaw)
-            return std::string("--") + name + " goes with --steering qlaw";
+    if (setup.physics.steering == sim::Steering::Edelbaum && !set("target-a"))
+        return "--steering edelbaum steers toward the circle of --target-a: give --target-a";
     const sim::Physics& ph = setup.physics;
     const bool weighed = set("qlaw-weight-a") || set("qlaw-weight-e") || set("qlaw-weight-i");
     if (ph.steering == sim::Steering::QLaw && weighed && ph.qlawWeightA == 0 && ph.qlawWeightE == 0 &&
         (ph.qlawWeightI == 0 || !set("target-i")))
         return "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i";
-    if (setup.physics.steering == sim::Steering::Edelbaum) {
-        if (!set("target-a")) return "--steering edelbaum steers toward the circle of --target-a: give --target-a";
-        // Its target is a circle, and it ends on its own velocity change, not within tolerances.
-        for (const char* name : {"target-e", "target-a-tol", "target-e-tol", "target-i-tol"})
-            if (set(name)) return std::string("--") + name + " does not go with --steering edelbaum";
-    }
-    if (!set("shadow"))
-        for (const char* name : {"sun-angle", "sun-turning", "obliquity"})
-            if (set(name)) return std::string("--") + name + " goes with --shadow";
     return {};
 }
 
@@ -200,11 +190,33 @@ double Dop853Rtol(const Integration& integration, int accuracy) {
 }
 
 std::string IntegrationError(const FlightSetup& setup, const std::vector<const FlightOption*>& varying) {
-    if (setup.integration.integrator == Integrator::Dop853) return {};
-    bool tolerance = setup.integration.rtol != 0 || setup.integration.atol != 0;
-    for (const FlightOption* option : varying)
-        tolerance = tolerance || option == FindFlightOption("rtol") || option == FindFlightOption("atol");
-    return tolerance ? "--rtol and --atol go with --integrator dop853" : "";
+    // The integrator is no sweep's: the setup's decides for every flight.
+    for (const char* name : {"rtol", "atol"}) {
+        const FlightOption* option = FindFlightOption(name);
+        if (IsSet(setup, *option) || std::find(varying.begin(), varying.end(), option) != varying.end())
+            if (std::string unused = UnusedText(*option, setup); !unused.empty()) return unused;
+    }
+    return {};
+}
+
+std::string TargetError(const FlightSetup& setup, double surfaceRadius) {
+    const sim::Physics& ph = setup.physics;
+    if (!ph.HasTarget()) return {};
+    auto text = [](double value) { return sim::NumberToText(value, '.'); };
+    const double periapsis = ph.targetA * (1 - ph.targetE);
+    const double surface = surfaceRadius > 0 ? surfaceRadius : sim::EarthRadius;
+    if (periapsis < surface)
+        return "--target-a " + text(ph.targetA) + " with --target-e " + text(ph.targetE) +
+               ": the target's periapsis a(1-e), " + text(periapsis) + " m, lies below " +
+               (surfaceRadius > 0 ? "--surface-radius " : "the Earth's radius ") + text(surface) + " m";
+    return {};
+}
+
+void EndOnTheTargetOrbit(FlightSetup& setup, const std::vector<const FlightOption*>& chosen) {
+    auto has = [&](const char* name) {
+        return std::find(chosen.begin(), chosen.end(), FindFlightOption(name)) != chosen.end();
+    };
+    if (has("target-a") && !has("radius-end")) setup.inputs.RadiusEnd = std::numeric_limits<double>::infinity();
 }
 
 bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp) {

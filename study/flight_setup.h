@@ -67,9 +67,17 @@ struct FlightOption {
     // words for it ("a number from 0 to 1").
     bool (*accepts)(double) = nullptr;
     const char* range = nullptr;
+    // Why a flight of its model flies without the option, whose partner is not set ("--sun-angle
+    // goes with --shadow"), or empty; none: every flight of its model uses it.
+    std::string (*unused)(const FlightSetup&) = nullptr;
 
     bool UsedIn(bool constant) const { return usedBy == UsedBy::Both || (usedBy == UsedBy::Constant) == constant; }
 };
+
+// The tolerances' rule: the Merson has its own.
+inline std::string WithDop853(const FlightSetup& s) {
+    return s.integration.integrator == Integrator::Dop853 ? "" : "--rtol and --atol go with --integrator dop853";
+}
 
 // In the order --help lists them.
 inline constexpr FlightOption FlightOptions[] = {
@@ -80,7 +88,12 @@ inline constexpr FlightOption FlightOptions[] = {
     {"radius-bgn", OptionKind::Number, UsedBy::Both, "M", "start radius, m",
      [](const FlightSetup& s) { return s.inputs.RadiusBgn; }, [](FlightSetup& s, double v) { s.inputs.RadiusBgn = v; }},
     {"v", OptionKind::Number, UsedBy::Both, "M/S", "start speed along +y, m/s",
-     [](const FlightSetup& s) { return s.inputs.V; }, [](FlightSetup& s, double v) { s.inputs.V = v; }},
+     [](const FlightSetup& s) { return s.inputs.V; }, [](FlightSetup& s, double v) { s.inputs.V = v; }, nullptr,
+     nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.circularStart ? "--v is not used with --circular-start, which starts on the circular speed"
+                                        : "";
+     }},
     {"acceleration", OptionKind::Number, UsedBy::Constant, "M/S2", "constant model: acceleration, m/s^2",
      [](const FlightSetup& s) { return s.inputs.Acceleration; },
      [](FlightSetup& s, double v) { s.inputs.Acceleration = v; }},
@@ -92,12 +105,29 @@ inline constexpr FlightOption FlightOptions[] = {
     {"m0", OptionKind::Number, UsedBy::Variable, "KG", "variable model: start mass, kg",
      [](const FlightSetup& s) { return s.inputs.Mass0; }, [](FlightSetup& s, double v) { s.inputs.Mass0 = v; }},
     {"tetta", OptionKind::Number, UsedBy::Both, "DEG", "thrust angle, degrees; 180 is along the motion",
-     [](const FlightSetup& s) { return s.inputs.Tetta; }, [](FlightSetup& s, double v) { s.inputs.Tetta = v; }},
+     [](const FlightSetup& s) { return s.inputs.Tetta; }, [](FlightSetup& s, double v) { s.inputs.Tetta = v; }, nullptr,
+     nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         switch (s.physics.steering) {
+         case sim::Steering::Prograde:
+             return "--tetta is not used with --steering prograde, which thrusts along the velocity";
+         case sim::Steering::Retrograde:
+             return "--tetta is not used with --steering retrograde, which thrusts against the velocity";
+         case sim::Steering::QLaw: return "--tetta is not used with --steering qlaw, which chooses the direction";
+         default: return "";
+         }
+     }},
     {"radius-end", OptionKind::Number, UsedBy::Both, "M", "target radius, m",
-     [](const FlightSetup& s) { return s.inputs.RadiusEnd; }, [](FlightSetup& s, double v) { s.inputs.RadiusEnd = v; }},
+     [](const FlightSetup& s) { return s.inputs.RadiusEnd; }, [](FlightSetup& s, double v) { s.inputs.RadiusEnd = v; },
+     "42221790; --target-a: none"},
     {"accuracy", OptionKind::Slider, UsedBy::Both, "0-10", "accuracy slider: step tolerance 10^-N",
      [](const FlightSetup& s) { return double(s.inputs.Accuracy); },
-     [](FlightSetup& s, double v) { s.inputs.Accuracy = static_cast<int>(v); }},
+     [](FlightSetup& s, double v) { s.inputs.Accuracy = static_cast<int>(v); }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.integration.integrator == Integrator::Dop853 && s.integration.rtol > 0
+                    ? "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"
+                    : "";
+     }},
     {"discret", OptionKind::Slider, UsedBy::Both, "0-10", "output slider: a point every 2^N s",
      [](const FlightSetup& s) { return double(s.discret); },
      [](FlightSetup& s, double v) { s.discret = static_cast<int>(v); }},
@@ -113,18 +143,31 @@ inline constexpr FlightOption FlightOptions[] = {
      "qlaw: coast where the thrust does less than this share of its best on the orbit",
      [](const FlightSetup& s) { return s.physics.qlawEffectivity; },
      [](FlightSetup& s, double v) { s.physics.qlawEffectivity = v; }, nullptr,
-     [](double v) { return v >= 0 && v <= 1; }, "a number from 0 to 1"},
+     [](double v) { return v >= 0 && v <= 1; }, "a number from 0 to 1",
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-effectivity goes with --steering qlaw";
+     }},
     // --qlaw-weights WA,WE,WI on the command line sets all three.
     {"qlaw-weight-a", OptionKind::Number, UsedBy::Both, "W",
      "qlaw: the weight of a in Q (--qlaw-weights WA,WE,WI gives the three at once)",
      [](const FlightSetup& s) { return s.physics.qlawWeightA; },
-     [](FlightSetup& s, double v) { s.physics.qlawWeightA = v; }},
+     [](FlightSetup& s, double v) { s.physics.qlawWeightA = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-weight-a goes with --steering qlaw";
+     }},
     {"qlaw-weight-e", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of e in Q",
      [](const FlightSetup& s) { return s.physics.qlawWeightE; },
-     [](FlightSetup& s, double v) { s.physics.qlawWeightE = v; }},
+     [](FlightSetup& s, double v) { s.physics.qlawWeightE = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-weight-e goes with --steering qlaw";
+     }},
     {"qlaw-weight-i", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of i in Q, toward --target-i",
      [](const FlightSetup& s) { return s.physics.qlawWeightI; },
-     [](FlightSetup& s, double v) { s.physics.qlawWeightI = v; }},
+     [](FlightSetup& s, double v) { s.physics.qlawWeightI = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         if (s.physics.steering != sim::Steering::QLaw) return "--qlaw-weight-i goes with --steering qlaw";
+         return s.physics.HasTargetI() ? "" : "--qlaw-weight-i goes with --target-i";
+     }},
     {"j2", OptionKind::Switch, UsedBy::Both, nullptr, "the Earth's equatorial J2: gravity mu/r^2 (1 + 1.5 J2 (R/r)^2)",
      [](const FlightSetup& s) { return s.physics.j2 ? 1.0 : 0.0; },
      [](FlightSetup& s, double v) { s.physics.j2 = v != 0; }},
@@ -148,39 +191,62 @@ inline constexpr FlightOption FlightOptions[] = {
     {"sun-angle", OptionKind::Number, UsedBy::Both, "DEG",
      "--shadow: the Sun's direction at the start, degrees from +x",
      [](const FlightSetup& s) { return s.physics.sunAngle; }, [](FlightSetup& s, double v) { s.physics.sunAngle = v; },
-     nullptr, [](double v) { return std::isfinite(v); }, "a number"},
+     nullptr, [](double v) { return std::isfinite(v); }, "a number",
+     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--sun-angle goes with --shadow"; }},
     {"sun-turning", OptionKind::Switch, UsedBy::Both, nullptr, "--shadow: the Sun turns once a year; else fixed",
      [](const FlightSetup& s) { return s.physics.sunTurning ? 1.0 : 0.0; },
-     [](FlightSetup& s, double v) { s.physics.sunTurning = v != 0; }},
+     [](FlightSetup& s, double v) { s.physics.sunTurning = v != 0; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--sun-turning goes with --shadow"; }},
     {"obliquity", OptionKind::Number, UsedBy::Both, "DEG",
      "--shadow: the Sun's plane (the ecliptic) tilted by DEG about +x, the Sun at (cos l, sin l cos DEG, "
      "sin l sin DEG) for its angle l (3-D)",
      [](const FlightSetup& s) { return s.physics.obliquity; },
      [](FlightSetup& s, double v) { s.physics.obliquity = v; }, nullptr, [](double v) { return v >= 0 && v <= 90; },
-     "a number from 0 to 90"},
+     "a number from 0 to 90",
+     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--obliquity goes with --shadow"; }},
     {"target-a", OptionKind::Number, UsedBy::Both, "M",
      "end (end=orbit, status 8) once the osculating a and e are within tolerance of these",
      [](const FlightSetup& s) { return s.physics.targetA; }, [](FlightSetup& s, double v) { s.physics.targetA = v; },
      "none", [](double v) { return v > 0; }, "a number above 0"},
     {"target-e", OptionKind::Number, UsedBy::Both, "E", "--target-a: the target's eccentricity",
      [](const FlightSetup& s) { return s.physics.targetE; }, [](FlightSetup& s, double v) { s.physics.targetE = v; },
-     nullptr, [](double v) { return v >= 0 && v < 1; }, "a number from 0 up to 1 (a closed orbit)"},
+     nullptr, [](double v) { return v >= 0 && v < 1; }, "a number from 0 up to 1 (a closed orbit)",
+     [](const FlightSetup& s) -> std::string {
+         if (!s.physics.HasTarget()) return "--target-e goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e does not go with --steering edelbaum" : "";
+     }},
     {"target-i", OptionKind::Number, UsedBy::Both, "DEG",
      "--target-a: the target's inclination, degrees (3-D); the flight ends only within its tolerance too",
      [](const FlightSetup& s) { return s.physics.targetI; }, [](FlightSetup& s, double v) { s.physics.targetI = v; },
-     "none", [](double v) { return v >= 0 && v <= 180; }, "a number from 0 to 180"},
+     "none", [](double v) { return v >= 0 && v <= 180; }, "a number from 0 to 180",
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.HasTarget() ? "" : "--target-i goes with --target-a";
+     }},
     {"target-a-tol", OptionKind::Number, UsedBy::Both, "M", "--target-a: a's tolerance, m",
      [](const FlightSetup& s) { return s.physics.targetATol; },
      [](FlightSetup& s, double v) { s.physics.targetATol = v; }, nullptr, [](double v) { return v > 0; },
-     "a number above 0"},
+     "a number above 0",
+     [](const FlightSetup& s) -> std::string {
+         if (!s.physics.HasTarget()) return "--target-a-tol goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-a-tol does not go with --steering edelbaum" : "";
+     }},
     {"target-e-tol", OptionKind::Number, UsedBy::Both, "E", "--target-a: e's tolerance",
      [](const FlightSetup& s) { return s.physics.targetETol; },
      [](FlightSetup& s, double v) { s.physics.targetETol = v; }, nullptr, [](double v) { return v > 0; },
-     "a number above 0"},
+     "a number above 0",
+     [](const FlightSetup& s) -> std::string {
+         if (!s.physics.HasTarget()) return "--target-e-tol goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e-tol does not go with --steering edelbaum" : "";
+     }},
     {"target-i-tol", OptionKind::Number, UsedBy::Both, "DEG", "--target-i: i's tolerance, degrees",
      [](const FlightSetup& s) { return s.physics.targetITol; },
      [](FlightSetup& s, double v) { s.physics.targetITol = v; }, nullptr, [](double v) { return v > 0; },
-     "a number above 0"},
+     "a number above 0",
+     [](const FlightSetup& s) -> std::string {
+         if (!s.physics.HasTargetI()) return "--target-i-tol goes with --target-i";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-i-tol does not go with --steering edelbaum"
+                                                               : "";
+     }},
     // The study integrator (study_run.h); the window flies the Merson.
     {"integrator", OptionKind::Choice, UsedBy::Both, "merson|dop853", "the window's, or an 8th-order pair for studies",
      [](const FlightSetup& s) { return s.integration.integrator == Integrator::Dop853 ? 1.0 : 0.0; },
@@ -191,9 +257,12 @@ inline constexpr FlightOption FlightOptions[] = {
     {"rtol", OptionKind::Number, UsedBy::Both, "R", "dop853's relative tolerance",
      [](const FlightSetup& s) { return s.integration.rtol; }, [](FlightSetup& s, double v) { s.integration.rtol = v; },
      "0: by --accuracy", [](double v) { return v == 0 || (v >= 1e-15 && v <= 1e-3); },
-     "0 or a number from 1e-15 to 1e-3"},
-    {"atol", OptionKind::Number, UsedBy::Both, "A", "dop853's absolute tolerance",
-     [](const FlightSetup& s) { return s.integration.atol; }, [](FlightSetup& s, double v) { s.integration.atol = v; }},
+     "0 or a number from 1e-15 to 1e-3", WithDop853},
+    // A step's error in each component is held to atol + rtol |y|: up to 1e-3 no looser than the
+    // largest rtol on a component of size 1 (1 kg, 1 m/s, 1 m).
+    {"atol", OptionKind::Number, UsedBy::Both, "A", "dop853's absolute tolerance per component",
+     [](const FlightSetup& s) { return s.integration.atol; }, [](FlightSetup& s, double v) { s.integration.atol = v; },
+     nullptr, [](double v) { return v >= 0 && v <= 1e-3; }, "a number from 0 to 1e-3", WithDop853},
 };
 
 // By its command-line name.
@@ -218,18 +287,30 @@ inline double OptionValue(const FlightSetup& setup, const FlightOption& option) 
 std::string DefaultText(const FlightOption& option);
 // "dmdt is not an option of the constant model", or empty where the setup's model uses it.
 std::string NotUsedText(const FlightOption& option, bool constant);
+// Why the flight of setup flies without the option: another model's ("--dmdt is not an option
+// of the constant model"), or its partner not set (the row's `unused`); empty where it is used.
+std::string UnusedText(const FlightOption& option, const FlightSetup& setup);
 
 // Whether an option of the transfer physics differs from its default (the window's
 // options always count as set). Journals and parts name only the set ones, so that older
 // heads stay valid.
 bool IsSet(const FlightSetup& setup, const FlightOption& option);
-// What the physics options ask that does not fit together (a Q-law without a target, a
-// Sun without a shadow), or empty. The `varying` options (of a sweep or cases) count as set.
+// What the physics options ask that does not fit together (a Q-law without a target), or
+// empty. The `varying` options (of a sweep or cases) count as set. An option without its
+// partner is the row's `unused` (UnusedText).
 std::string PhysicsError(const FlightSetup& setup, const std::vector<const FlightOption*>& varying = {});
 
 // Why the integration options do not fit together (a tolerance without DOP853), or empty;
 // `varying` are the options a sweep or a list of cases sets.
 std::string IntegrationError(const FlightSetup& setup, const std::vector<const FlightOption*>& varying = {});
+
+// Why the setup's target orbit cannot be flown to, or empty: its periapsis a(1-e) below the
+// surface (surfaceRadius, else the Earth's radius).
+std::string TargetError(const FlightSetup& setup, double surfaceRadius);
+// With a target orbit the radius end applies only when it is chosen too (given, swept or a
+// column of the cases): else the setup's is none (infinite), and the flight ends on the orbit,
+// the fuel, the year or the surface.
+void EndOnTheTargetOrbit(FlightSetup& setup, const std::vector<const FlightOption*>& chosen);
 
 // The flight's numbers; false when its thrust or angle leaves the float64 range. With
 // --circular-start the start speed is the field's circular one.

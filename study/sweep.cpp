@@ -73,6 +73,63 @@ std::string Grid::Flight(std::size_t index, FlightSetup& setup) const {
     return {};
 }
 
+std::string Grid::UnusedError(const std::vector<const FlightOption*>& given, std::size_t& at) const {
+    at = size();
+    const std::vector<const FlightOption*> columns = Columns();
+    // A model is no column: its options are used in every flight or in none.
+    for (const FlightOption* option : given)
+        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+    for (const FlightOption* option : columns)
+        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+    struct Chosen {
+        const FlightOption* option;
+        bool varies, used = false;
+        std::string reason;
+        std::size_t unusedAt = SIZE_MAX;
+    };
+    std::vector<Chosen> open;
+    for (const FlightOption* option : given)
+        if (option->unused) open.push_back({option, false, false, {}, SIZE_MAX});
+    for (const FlightOption* option : columns)
+        if (option->unused) open.push_back({option, true, false, {}, SIZE_MAX});
+    for (std::size_t i = 0; i < size() && !open.empty(); ++i) {
+        // Every value was accepted: set as they are, without a message's text for each.
+        FlightSetup setup = base;
+        const std::vector<double> values = Values(i);
+        for (std::size_t k = 0; k < columns.size(); ++k) columns[k]->set(setup, values[k]);
+        for (Chosen& c : open) {
+            if (c.used && (!c.varies || c.unusedAt != SIZE_MAX)) continue;
+            if (std::string reason = c.option->unused(setup); reason.empty()) {
+                c.used = true;
+            } else if (c.reason.empty()) {
+                c.reason = reason;
+                c.unusedAt = i;
+            }
+        }
+    }
+    // A fixed option that a column can make used (--sun-angle with the shadow swept) counts as
+    // used whatever share of the grid a part flies (a Dask chunk of no shadow): the columns are
+    // tried at their default and, a switch, on.
+    auto madeUsedByAColumn = [&](const FlightOption& option) {
+        for (const FlightOption* column : columns)
+            for (const double value : {column->get(FlightSetup{}), 1.0}) {
+                if (value == 1 && column->kind != OptionKind::Switch) continue;
+                FlightSetup setup = base;
+                column->set(setup, value);
+                if (option.unused(setup).empty()) return true;
+            }
+        return false;
+    };
+    for (const Chosen& c : open) {
+        if (!c.used && (c.varies || !madeUsedByAColumn(*c.option))) return c.reason;
+        if (c.varies && c.unusedAt != SIZE_MAX) {
+            at = c.unusedAt;
+            return c.reason;
+        }
+    }
+    return {};
+}
+
 unsigned CoreCount() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));

@@ -45,6 +45,10 @@ struct Grid {
     std::string Place(std::size_t index, std::string (*name)(const FlightOption&)) const;
     // The flight at index; the reason when one of its values is not accepted.
     std::string Flight(std::size_t index, FlightSetup& setup) const;
+    // Why an option chosen changes nothing (UnusedText), or empty: one `given` (fixed for
+    // every flight) that no flight uses and no column could, a varying one that a flight does
+    // not use, whose rows would repeat. `at` is that flight where others use it, else size().
+    std::string UnusedError(const std::vector<const FlightOption*>& given, std::size_t& at) const;
 };
 
 // Flies every flight of the grid, `jobs` at a time (0: one per core), and returns the

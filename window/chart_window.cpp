@@ -5,10 +5,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QHBoxLayout>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgGenerator>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,28 +43,14 @@ const char* EndWords(sim::RunEnd end) {
     return "расчет прерван через";
 }
 
-// A title as wide as the plot, broken into lines to fit it.
-class TitleLine : public QCPTextElement {
-public:
-    TitleLine(QCustomPlot* plot, const QString& text) : QCPTextElement(plot, text) {
-        // In pixels, as the axes' labels are, and not narrowed, which Qt's SVG writer
-        // would not say: an SVG or a PDF breaks its lines where the screen does.
-        QFont font = QApplication::font();
-        font.setPixelSize(font.pixelSize() + 1);
-        font.setStretch(QFont::Unstretched);
-        setFont(font);
-        setTextFlags(Qt::AlignCenter | Qt::TextWordWrap);
-    }
-
-protected:
-    QSize minimumOuterSizeHint() const override {
-        const QMargins m = margins();
-        const int width = std::max(1, mParentPlot->viewport().width() - m.left() - m.right());
-        const QRect text = QFontMetrics(mFont).boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), mTextFlags, mText);
-        return {m.left() + m.right(), text.height() + m.top() + m.bottom()};
-    }
-    QSize maximumOuterSizeHint() const override { return {QWIDGETSIZE_MAX, minimumOuterSizeHint().height()}; }
-};
+// In pixels, as the axes' labels are, and not narrowed, which Qt's SVG writer would not
+// say: an SVG or a PDF breaks its lines where the screen does.
+QFont TitleFont() {
+    QFont font = QApplication::font();
+    font.setPixelSize(font.pixelSize() + 1);
+    font.setStretch(QFont::Unstretched);
+    return font;
+}
 
 }  // namespace
 
@@ -94,6 +79,8 @@ ChartWindow::ChartWindow(QWidget* parent, ui::SaveDialog& dialog) : QWidget(pare
     buttons->addWidget(saveButton_);
     layout_->addLayout(buttons);
     connect(saveButton_, &QPushButton::clicked, this, &ChartWindow::Save);
+    // A window of its own, closed by Escape as a dialog is.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     smooth_.setSingleShot(true);
     smooth_.setInterval(SmoothAfterMs);
     connect(&smooth_, &QTimer::timeout, this, [this] {
@@ -141,7 +128,7 @@ void ChartWindow::SetPoints(const RunPoints& points) {
     // The title over the charts, on the screen as in the saved pictures.
     QCPLayoutGrid* layout = plot_->plotLayout();
     layout->clear();
-    title_ = new TitleLine(plot_, QString::fromStdString(points.Title()));
+    title_ = new charts::TitleLine(plot_, QString::fromStdString(points.Title()), TitleFont());
     layout->addElement(0, 0, title_);
     auto* grid = new QCPLayoutGrid;
     layout->addElement(1, 0, grid);
@@ -191,45 +178,14 @@ void ChartWindow::TimeChanged(const QCPRange& asked) {
 QByteArray ChartWindow::Render(const QString& suffix) {
     QByteArray bytes;
     if (!plot_) return bytes;
+    if (suffix != QLatin1String("png"))
+        return charts::RenderVector(*plot_, suffix, plot_->width(), plot_->height(), windowTitle(),
+                                    QStringLiteral("Вельдарин"));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const int width = plot_->width(), height = plot_->height();
-    if (suffix == QLatin1String("png")) {
-        // The widget's own buffers at the screen's resolution, fast polylines and all.
-        if (!plot_->grab().toImage().save(&buffer, "PNG")) return {};
-        return bytes;
-    }
-    std::unique_ptr<QPaintDevice> device;
-    if (suffix == QLatin1String("svg")) {
-        auto svg = std::make_unique<QSvgGenerator>();
-        svg->setOutputDevice(&buffer);
-        svg->setSize(QSize(width, height));
-        svg->setViewBox(QRect(0, 0, width, height));
-        svg->setTitle(windowTitle());
-        device = std::move(svg);
-    } else {
-        auto pdf = std::make_unique<QPdfWriter>(&buffer);
-        pdf->setCreator(QStringLiteral("Вельдарин"));
-        pdf->setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
-        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf->setResolution(72);
-        device = std::move(pdf);
-    }
-    // Qt's SVG writer drops the clip of each chart: its curves are cut to their charts
-    // beforehand, and given back once drawn.
-    std::vector<std::pair<QCPGraph*, QSharedPointer<QCPGraphDataContainer>>> whole;
-    if (suffix == QLatin1String("svg"))
-        for (QCPAxisRect* chart : charts_) {
-            QCPGraph* curve = chart->graphs().front();
-            whole.emplace_back(curve, curve->data());
-            curve->setData(charts::ClippedToAxes(*curve));
-        }
-    QCPPainter painter(device.get());
-    const bool active = painter.isActive();
-    if (active) plot_->toPainter(&painter, width, height);
-    painter.end();
-    for (auto& [curve, kept] : whole) curve->setData(kept);
-    return active ? bytes : QByteArray();
+    // The widget's own buffers at the screen's resolution, fast polylines and all.
+    if (!plot_->grab().toImage().save(&buffer, "PNG")) return {};
+    return bytes;
 }
 
 void ChartWindow::Save() {

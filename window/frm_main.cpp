@@ -68,6 +68,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent) {
     CreateControls();
     dataOut_ = std::make_unique<DataOut>(this, *Picture1, points_);
     Form_Load();
+    // The window opens ready to fly the example: Return flies it.
+    btnStart->setFocus();
 }
 
 frmMain::~frmMain() = default;
@@ -90,6 +92,12 @@ void frmMain::moveEvent(QMoveEvent* event) {
         framed_ = true;
         PlaceOnScreen();
     }
+}
+
+void frmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The focus mark shows from the start, not only once Tab has been pressed.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void frmMain::CreateControls() {

@@ -19,6 +19,7 @@ class DataOut;
 class QCloseEvent;
 class QContextMenuEvent;
 class QMoveEvent;
+class QShowEvent;
 
 // The program's one window. A run executes inside the Start click and reaches the
 // window only as its observer: points and crossings in, a stop out at every evaluation.
@@ -47,6 +48,7 @@ protected:
     // Picture1 is disabled and ignores the mouse: a right click on it arrives here.
     void contextMenuEvent(QContextMenuEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend struct WindowProbe;  // tests reach the form's controls and variables

@@ -2,6 +2,7 @@
 #include "ui_controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
@@ -105,6 +106,34 @@ Label::Label(QWidget* parent, const QString& name, QRect twips, const QString& c
 CommandButton::CommandButton(QWidget* parent, const QString& name, QRect twips, const QString& caption)
     : QPushButton(caption, parent) {
     Place(this, name, twips);
+}
+
+namespace {
+
+bool IsReturn(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && others == Qt::NoModifier;
+}
+
+// The same key as Space, for QAbstractButton's own handling of it.
+QKeyEvent AsSpace(const QKeyEvent* event) {
+    return QKeyEvent(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), event->isAutoRepeat());
+}
+
+}  // namespace
+
+void CommandButton::keyPressEvent(QKeyEvent* event) {
+    if (!IsReturn(event)) return QPushButton::keyPressEvent(event);
+    QKeyEvent space = AsSpace(event);
+    QPushButton::keyPressEvent(&space);
+    event->setAccepted(space.isAccepted());
+}
+
+void CommandButton::keyReleaseEvent(QKeyEvent* event) {
+    if (!IsReturn(event)) return QPushButton::keyReleaseEvent(event);
+    QKeyEvent space = AsSpace(event);
+    QPushButton::keyReleaseEvent(&space);
+    event->setAccepted(space.isAccepted());
 }
 
 OptionButton::OptionButton(QWidget* parent, const QString& name, QRect twips, const QString& caption)

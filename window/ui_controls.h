@@ -77,6 +77,12 @@ public:
     CommandButton(QWidget* parent, const QString& name, QRect twips, const QString& caption);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
+
+protected:
+    // Return and Enter work the button with the focus as Space does, on its release, so a
+    // held key does not press it again.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 // Not grouped with anything: the window selects and clears its options itself.

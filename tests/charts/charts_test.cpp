@@ -3,6 +3,8 @@
 #include <qcustomplot.h>
 #include <QApplication>
 
+#include <numbers>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -249,17 +251,20 @@ TEST_F(ChartsTest, ALonePointIsADot) {
     }
 }
 
-// With the transfer physics one more chart under the others: the thrust's angle on 0..360°
-// with its breaks, a shaded stretch per shadow stretch, and the time title under it.
+// With the transfer physics one more chart under the others: the thrust's angle against
+// the velocity on -180..180° with its breaks, a shaded stretch per shadow stretch, the
+// throttle on the right where there is one, and the time title under it.
 TEST_F(ChartsTest, TheThrustChartGoesUnderTheOthersWithItsShadow) {
     std::vector<FlightPoint> points;
     for (int i = 1; i <= 200; ++i) points.push_back(Wavy(64.0 * i));
     const std::vector<QCPAxisRect*> shown = TimeCharts(points);
     charts::FlightPicture picture;
     picture.thrustTitle = "angle";
+    picture.throttleTitle = "throttle";
     const double gap = std::nan("");
-    picture.thrustAngle = {{64, 10}, {128, 350}, {192, gap}, {192, 5}, {256, 20}};
+    picture.thrustAngle = {{64, 10}, {128, 170}, {192, gap}, {192, -175}, {256, 20}};
     picture.shadow = {{300, 600, 1}, {700, 800, 0.25}};
+    picture.throttle = {{64, 1}, {128, 0.5}, {192, 0}};
     QCPAxisRect* thrust = charts::AddThrustChart(plot, *plot.plotLayout(), shown, picture);
     EXPECT_EQ(plot.plotLayout()->element(charts::QuantityCount, 0), thrust);
     EXPECT_EQ(thrust->axis(QCPAxis::atBottom)->label(), QString("t"));
@@ -267,10 +272,15 @@ TEST_F(ChartsTest, TheThrustChartGoesUnderTheOthersWithItsShadow) {
     EXPECT_EQ(thrust->axis(QCPAxis::atLeft)->label(), QString("angle"));
     EXPECT_EQ(thrust->axis(QCPAxis::atBottom)->range(), shown.front()->axis(QCPAxis::atBottom)->range());
     const QCPRange degrees = thrust->axis(QCPAxis::atLeft)->range();
-    EXPECT_LT(degrees.lower, 0);
-    EXPECT_GT(degrees.upper, 360);
-    ASSERT_EQ(thrust->graphs().size(), 1);
-    EXPECT_EQ(thrust->graphs().front()->dataCount(), 5);
+    EXPECT_LT(degrees.lower, -180);
+    EXPECT_GT(degrees.upper, 180);
+    EXPECT_LT(degrees.upper, 200);
+    EXPECT_TRUE(thrust->axis(QCPAxis::atRight)->visible());
+    EXPECT_EQ(thrust->axis(QCPAxis::atRight)->label(), QString("throttle"));
+    ASSERT_EQ(thrust->graphs().size(), 2);
+    EXPECT_EQ(thrust->graphs()[0]->valueAxis(), thrust->axis(QCPAxis::atRight));
+    EXPECT_EQ(thrust->graphs()[0]->dataCount(), 3);
+    EXPECT_EQ(thrust->graphs()[1]->dataCount(), 5);
     std::vector<QCPItemRect*> bands;
     for (int i = 0; i < plot.itemCount(); ++i)
         if (auto* band = qobject_cast<QCPItemRect*>(plot.item(i))) bands.push_back(band);
@@ -279,6 +289,84 @@ TEST_F(ChartsTest, TheThrustChartGoesUnderTheOthersWithItsShadow) {
     EXPECT_EQ(bands[0]->bottomRight->coords().x(), 600 / 86400.0);
     EXPECT_GT(bands[0]->brush().color().alphaF(), bands[1]->brush().color().alphaF());
     EXPECT_EQ(bands[0]->clipAxisRect(), thrust);
+}
+
+// In 3-D one more chart under the thrust's: the inclination and the thrust out of the plane,
+// both in view, named in a legend, with the time title under them.
+TEST_F(ChartsTest, ThePlaneChartGoesUnderTheThrustChart) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 200; ++i) points.push_back(Wavy(64.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    charts::FlightPicture picture;
+    picture.thrustAngle = {{64, 10}, {128, 20}};
+    picture.planeTitle = "plane";
+    picture.inclinationName = "i";
+    picture.thrustOutName = "out";
+    picture.inclination = {{64, 28.5}, {128, 27}, {192, 25}};
+    picture.thrustOut = {{64, -40}, {128, std::nan("")}, {192, 40}};
+    QCPAxisRect* thrust = charts::AddThrustChart(plot, *plot.plotLayout(), shown, picture);
+    QCPAxisRect* plane = charts::AddPlaneChart(plot, *plot.plotLayout(), thrust, picture);
+    EXPECT_EQ(plot.plotLayout()->element(charts::QuantityCount + 1, 0), plane);
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->label(), QString("t"));
+    EXPECT_EQ(thrust->axis(QCPAxis::atBottom)->label(), QString());
+    EXPECT_EQ(plane->axis(QCPAxis::atLeft)->label(), QString("plane"));
+    EXPECT_EQ(plane->axis(QCPAxis::atBottom)->range(), shown.front()->axis(QCPAxis::atBottom)->range());
+    const QCPRange degrees = plane->axis(QCPAxis::atLeft)->range();
+    EXPECT_LT(degrees.lower, -40);
+    EXPECT_GT(degrees.upper, 40);
+    ASSERT_EQ(plane->graphs().size(), 2);
+    EXPECT_EQ(plane->graphs()[0]->name(), QString("i"));
+    EXPECT_EQ(plane->graphs()[1]->dataCount(), 3);
+}
+
+// A year on the chart: a passage of a minute is a small part of a pixel column, and its
+// column is shaded all the same; a column without shadow is not.
+TEST_F(ChartsTest, AShortPassageShowsOnALongFlight) {
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 4000; ++i) points.push_back(Wavy(8000.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    charts::FlightPicture picture;
+    picture.thrustAngle = {{8000, 0}, {32e6, 0}};
+    picture.shadow = {{16e6, 16e6 + 60, 1}};
+    QCPAxisRect* thrust = charts::AddThrustChart(plot, *plot.plotLayout(), shown, picture);
+    plot.replot();
+    charts::WidenShadow(plot, *thrust, picture.shadow);
+    std::vector<QCPItemRect*> bands;
+    for (int i = 0; i < plot.itemCount(); ++i)
+        if (auto* band = qobject_cast<QCPItemRect*>(plot.item(i))) bands.push_back(band);
+    ASSERT_EQ(bands.size(), 1u);
+    QCPAxis* days = thrust->axis(QCPAxis::atBottom);
+    const double left = days->coordToPixel(bands[0]->topLeft->coords().x());
+    const double right = days->coordToPixel(bands[0]->bottomRight->coords().x());
+    EXPECT_GE(right - left, 0.99);
+    EXPECT_LE(right - left, 1.01);
+    EXPECT_LE(left, days->coordToPixel(16e6 / 86400));
+    EXPECT_GE(right, days->coordToPixel((16e6 + 60) / 86400));
+    EXPECT_GE(bands[0]->brush().color().alphaF(), 0.1);
+}
+
+// The target orbit on the trajectory: its ellipse about the focus, periapsis where asked,
+// and the view reaching out to its apoapsis.
+TEST_F(ChartsTest, TheTargetOrbitIsDrawnAndInView) {
+    PointReduction points(7e6);
+    points.Add({0, 7e6, 0, {7e6, 7500, 1, 7e6, 0}});
+    const charts::TargetOrbit target{1e7, 0.5, std::numbers::pi / 2};
+    QCPAxisRect* trajectory = charts::AddTrajectory(plot, *plot.plotLayout(), Titles, points, 7e6, 0, target);
+    QCPCurve* orbit = nullptr;
+    for (int i = 0; i < plot.plottableCount(); ++i)
+        if (auto* curve = qobject_cast<QCPCurve*>(plot.plottable(i));
+            curve && curve->pen().color() == charts::TargetOrbitColour)
+            orbit = curve;
+    ASSERT_NE(orbit, nullptr);
+    double top = -1e300, bottom = 1e300;
+    for (auto p = orbit->data()->constBegin(); p != orbit->data()->constEnd(); ++p) {
+        top = std::max(top, p->value);
+        bottom = std::min(bottom, p->value);
+    }
+    EXPECT_NEAR(top, 5000, 1e-6);       // periapsis a (1 - e) up the +y axis, km
+    EXPECT_NEAR(bottom, -15000, 1e-6);  // apoapsis a (1 + e) down it
+    EXPECT_LE(trajectory->axis(QCPAxis::atLeft)->range().lower, -15000);
+    EXPECT_LT(trajectory->axis(QCPAxis::atLeft)->range().upper, 2 * 15000);
 }
 
 // For a writer that keeps no clip: a curve cut where it leaves its chart, broken (NaN)

@@ -276,6 +276,16 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
          {"--steering", "edelbaum", "--target-a", "9e6", "--inclination", "10", "--target-i", "8", "--acceleration",
           "0.05", "--radius-end", "1e8"},
          9},
+        // With a target orbit the radius end applies only when given.
+        {"a target orbit beyond the window's radius end",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
+         8},
+        {"and a radius end given before it",
+         {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--radius-end", "4e7"},
+         0},
+        {"a target never reached",
+         {"--steering", "prograde", "--target-a", "2e7", "--target-e", "0.5", "--discret", "10"},
+         4},
         {"a cheap year", {"--acceleration", "0", "--discret", "10", "--accuracy", "4"}, 4},
         {"Tetta 0, stopped", {"--tetta", "0", "--max-evaluations", "100000"}, 5},
         {"radius 0", {"--radius-bgn", "0"}, 1},
@@ -365,9 +375,11 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of nineteen options and the integrator's three are in the
-    // short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 180);
+    // The transfer physics' group of nineteen options, the integrator's three and two transfer
+    // examples with what they print (20 lines) are in the short help too.
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 200);
+    EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
+              std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
     EXPECT_NE(help.out.find("--resume \\\n    -o part-{}.csv ::: 0 1 2"), std::string::npos);
     const Result version = RunFlight({"--version"});
@@ -456,7 +468,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
          "--sweep writes CSV rows: --format oem does not apply"},
         {{"--merge", "a.csv", "--epoch", "2027-01-03T12:00:00"}, "--merge takes no --epoch"},
         {{"--quiet"}, "--quiet goes with --format text"},
-        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png or .pdf, not 'a.gif'"},
+        {{"--plot", "a.gif"}, "--plot takes a file name ending in .png, .pdf or .svg, not 'a.gif'"},
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
         {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
         {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
@@ -474,7 +486,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--qlaw-weights"}, "--qlaw-weights needs a value"},
         {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "1,-2,1"},
          "--qlaw-weight-e takes a non-negative number, not '-2'"},
-        {{"--qlaw-weights", "1,2,1"}, "--qlaw-weight-e goes with --steering qlaw"},
+        {{"--qlaw-weights", "1,2,1"}, "--qlaw-weight-a goes with --steering qlaw"},
         {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "0,0,1"},
          "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i"},
         {{"--steering", "qlaw"}, "--steering qlaw steers toward --target-a and --target-e: give --target-a"},
@@ -518,11 +530,49 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--cases", "/nonexistent/list.csv"}, "--cases: cannot read /nonexistent/list.csv"},
         {{"--integrator", "rk4"}, "--integrator is merson or dop853"},
         {{"--rtol", "1e-9"}, "--rtol and --atol go with --integrator dop853"},
-        {{"--sweep", "atol=0:1:2"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--sweep", "atol=0:1e-3:2"}, "--rtol and --atol go with --integrator dop853"},
         {{"--integrator", "dop853", "--rtol", "1e-20"}, "--rtol takes 0 or a number from 1e-15 to 1e-3, not '1e-20'"},
-        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a non-negative number, not '-1'"},
+        {{"--integrator", "dop853", "--atol", "-1"}, "--atol takes a number from 0 to 1e-3, not '-1'"},
         {{"--sweep", "integrator=0:1:2"},
          "--sweep 'integrator=0:1:2': --integrator is not swept: give --integrator, one sweep for each"},
+        {{"--integrator", "dop853", "--atol", "1e308"}, "--atol takes a number from 0 to 1e-3, not '1e308'"},
+        {{"--integrator", "dop853", "--sweep", "atol=0:1e6:2"},
+         "--sweep 'atol=0:1e6:2': --atol takes a number from 0 to 1e-3, not '1e+06'"},
+        // An option that changes nothing, given at its default too, swept or fixed.
+        {{"--sun-angle", "0"}, "--sun-angle goes with --shadow"},
+        {{"--sun-turning"}, "--sun-turning goes with --shadow"},
+        {{"--rtol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--atol", "0"}, "--rtol and --atol go with --integrator dop853"},
+        {{"--target-a-tol", "10000"}, "--target-a-tol goes with --target-a"},
+        {{"--steering", "prograde", "--tetta", "180"},
+         "--tetta is not used with --steering prograde, which thrusts along the velocity"},
+        {{"--steering", "retrograde", "--sweep", "tetta=170:190:3"},
+         "--tetta is not used with --steering retrograde, which thrusts against the velocity"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--tetta", "90"},
+         "--tetta is not used with --steering qlaw, which chooses the direction"},
+        {{"--circular-start", "--v", "7784.255659"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--circular-start", "--sweep", "v=7000:8000:2"},
+         "--v is not used with --circular-start, which starts on the circular speed"},
+        {{"--integrator", "dop853", "--rtol", "1e-9", "--accuracy", "8"},
+         "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"},
+        {{"--sweep", "shadow=0:1:2", "--sweep", "sun-angle=0:90:2"},
+         "--sun-angle goes with --shadow at shadow=0, sun-angle=0"},
+        // Messages that say what is wrong.
+        {{"--shadow", "--sun-angle", "abc"}, "--sun-angle takes a number, not 'abc'"},
+        {{"--sweep", "tetta=1e308:-1e308:3"}, "--sweep 'tetta=1e308:-1e308:3': TO - FROM is beyond the float64 range"},
+        // A target orbit the flight cannot reach.
+        {{"--target-a", "7e6", "--target-e", "0.99"},
+         "--target-a 7000000 with --target-e 0.99: the target's periapsis a(1-e), 70000.0000000001 m, lies below the "
+         "Earth's radius 6378137 m"},
+        {{"--target-a", "5"},
+         "--target-a 5 with --target-e 0: the target's periapsis a(1-e), 5 m, lies below the Earth's radius 6378137 m"},
+        {{"--target-a", "7e6", "--surface-radius", "7.1e6"},
+         "--target-a 7000000 with --target-e 0: the target's periapsis a(1-e), 7000000 m, lies below "
+         "--surface-radius 7100000 m"},
+        {{"--sweep", "target-a=5e6:9e6:3", "--radius-end", "1e7"},
+         "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's "
+         "radius 6378137 m at target-a=5e+06"},
     };
     for (const UsageCase& c : cases) {
         const Result r = RunFlight(c.args);
@@ -530,6 +580,45 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         EXPECT_EQ(r.out, "") << c.message;
         EXPECT_EQ(r.err, std::string("veldarin-flight: ") + c.message + "\n");
     }
+}
+
+// What an option goes with makes it fly: the same options with their partners are taken, and
+// a fixed one that some flights of the grid use.
+TEST(FlightCli, AnOptionWithWhatUsesItFlies) {
+    const std::vector<std::string> shortFlight = {"--radius-end", "7e6", "--discret", "10"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--shadow", "--sun-angle", "-1"},
+             {"--shadow", "--sun-turning"},
+             {"--integrator", "dop853", "--rtol", "0", "--accuracy", "6"},
+             {"--steering", "inertial", "--tetta", "90"},
+             {"--sun-angle", "30", "--sweep", "shadow=0:1:2"},
+             {"--v", "7700", "--sweep", "circular-start=0:1:2"},
+             {"--integrator", "dop853", "--accuracy", "6", "--sweep", "rtol=0:1e-9:2"},
+             {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5", "--max-evaluations", "1000"},
+         }) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), shortFlight.begin(), shortFlight.end());
+        const Result r = RunFlight(all);
+        EXPECT_EQ(r.err, "") << all.front() << " " << all[1];
+        EXPECT_NE(r.status, 2) << all.front() << " " << all[1];
+    }
+}
+
+// --atol reaches DOP853: its steps grow at the bound, the crossing stays within a hundredth of a second.
+TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
+    const std::vector<std::string> flight = {"--integrator", "dop853", "--rtol", "1e-12", "--radius-end", "7e6"};
+    const Result tight = RunFlight(flight);
+    std::vector<std::string> atol = flight;
+    atol.insert(atol.end(), {"--atol", "1e-3"});
+    const Result loose = RunFlight(atol);
+    ASSERT_EQ(tight.status, 0);
+    ASSERT_EQ(loose.status, 0);
+    const auto field = [](const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(" " + name + "=") + name.size() + 2;
+        return std::stod(line.substr(at, line.find(' ', at) - at));
+    };
+    EXPECT_LT(field(loose.out, "evaluations"), field(tight.out, "evaluations") * 0.6);
+    EXPECT_NEAR(field(loose.out, "target_s"), field(tight.out, "target_s"), 0.01);
 }
 
 TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
@@ -988,7 +1077,8 @@ TEST(FlightSignals, EndTheProgramByTheSignalLeavingTheOutputs) {
         EXPECT_EQ(ReadAll(picture), "older\n") << c.what;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"data.csv", "picture.png"})) << c.what;
         EXPECT_NE(r.err.find("interrupted by signal " + std::to_string(signal)), std::string::npos) << c.what << ": " << r.err;
-        const std::string untouched = (c.dataOnStdout ? picture : data + " and " + picture) + " left as it was";
+        const std::string untouched =
+            c.dataOnStdout ? picture + " left as it was" : data + " and " + picture + " left as they were";
         EXPECT_NE(r.err.find(untouched), std::string::npos) << c.what << ": " << r.err;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.what;
     }
@@ -1115,6 +1205,58 @@ TEST(FlightPlot, ThePhysicsAddsTheThrustAngleOverTheShadow) {
     const std::string plain = (dir / "plain.png").string();
     ASSERT_EQ(RunFlight({"--plot", plain, "--radius-end", "7000000"}).status, 0);
     EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), bottom, charts::ThrustColour), 0);
+}
+
+// The thrust charted against the velocity: prograde flies at 0° all along, one level
+// line (from +x it turned once an orbit and filled the chart).
+TEST(FlightPlot, ProgradeThrustIsALevelLineAgainstTheVelocity) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--steering", "prograde", "--shadow", "--radius-end", "8000000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(file));
+    const QRect bottom(930, 800, 850, 160);
+    std::map<int, int> rows;
+    int all = 0;
+    for (int y = bottom.top(); y <= bottom.bottom(); ++y) {
+        rows[y] = CountColour(image, QRect(bottom.left(), y, bottom.width(), 1), charts::ThrustColour);
+        all += rows[y];
+    }
+    ASSERT_GT(all, 500);
+    const int level =
+        std::max_element(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int near = 0;
+    for (int y = level - 3; y <= level + 3; ++y) near += rows[y];
+    EXPECT_GE(near, 0.98 * all);
+}
+
+// With a target orbit the trajectory shows it and is scaled to it, not to the default
+// radius end, which is not drawn.
+TEST(FlightPlot, TheTargetOrbitIsDrawnAndScalesTheTrajectory) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--steering", "qlaw", "--target-a", "7200000", "--target-e", "0.05",
+                                "--acceleration", "0.01"});
+    ASSERT_EQ(r.status, 8) << r.err;
+    const QImage image(QString::fromStdString(file));
+    EXPECT_GT(CountColour(image, Trajectory, charts::TargetOrbitColour), 300);
+    // The start circle of 6578 km spans most of the panel's height.
+    int top = image.height(), bottom = 0;
+    for (int y = Trajectory.top(); y <= Trajectory.bottom(); ++y)
+        if (CountColour(image, QRect(Trajectory.left(), y, Trajectory.width(), 1), charts::OrbitColour) > 0)
+            top = std::min(top, y), bottom = std::max(bottom, y);
+    EXPECT_GT(bottom - top, Trajectory.height() / 2);
+}
+
+TEST(FlightPlot, SvgAsTheWindowSavesIt) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "7000000", "--shadow"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    EXPECT_EQ(svg.substr(0, 5), "<?xml");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("<title>constant acceleration"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
 // A flight of one output point: a dot in every panel.
@@ -1522,6 +1664,27 @@ TEST(FlightJournal, AFullDiskStopsTheSweepAndKeepsTheRowsWritten) {
     EXPECT_EQ(full.err.find("left as it was"), std::string::npos) << full.err;
 }
 
+// Every row in the journal and the output not written: the resume has nothing left to fly.
+TEST(FlightJournal, AWholeJournalWhoseOutputFailsSaysSo) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, StudySweep);
+    const Result part = RunFlight(With(StudySweep, {"--shard", "0/1", "-o", (dir / "part.csv").string()}));
+    ASSERT_EQ(part.status, 0) << part.err;
+    std::string journal = ReadAll(dir / "part.csv");
+    journal.replace(0, journal.find('\n'), "# veldarin-flight sweep journal");
+    WriteAll(dir / "grid.csv.journal", journal);
+    const std::string output = (dir / "grid.csv").string();
+    const Result r = RunFlight(Launch{.args = With(StudySweep, {"-o", output, "--resume"}), .fileSizeLimit = 2048});
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.err, "veldarin-flight: cannot write " + output + ": File too large; 24 rows kept in " + output +
+                         ".journal, every flight's: the same command with --resume writes the output without a "
+                         "flight; " +
+                         output + " left as it was\n");
+    const Result resumed = RunFlight(With(StudySweep, {"-o", output, "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+}
+
 struct Refusal {
     const char* what;
     std::vector<std::string> args;                  // in place of the sweep's
@@ -1796,6 +1959,12 @@ TEST(FlightCases, BadFilesRefusedWithTheLineNumber) {
     const Result fixedToo = RunFlight({"--cases", file, "--tetta", "180"});
     EXPECT_EQ(fixedToo.status, 2);
     EXPECT_EQ(fixedToo.err, "veldarin-flight: --cases: tetta is a column of the list and also given as --tetta\n");
+    // A column that changes none of its flights, or some of them.
+    WriteAll(file, "sun_angle\n0\n90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err, "veldarin-flight: --sun-angle goes with --shadow\n");
+    WriteAll(file, "shadow,sun_angle\n1,0\n0,90\n");
+    EXPECT_EQ(RunFlight({"--cases", file}).err,
+              "veldarin-flight: --sun-angle goes with --shadow at shadow=0, sun-angle=90\n");
 }
 
 // ---------------------------------------------------------------------------------------

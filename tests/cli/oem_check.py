@@ -194,8 +194,9 @@ def check_flight(flight, folder, options, epoch, status):
     km = D("0.001")
     for row, (after, state, epoch_text) in zip(once, data):
         assert after == D(row["time_s"]), (what, epoch_text, row["time_s"])
-        expected = [D(row["x_m"]) * km, D(row["y_m"]) * km, D(0),
-                    D(row["vx_m_s"]) * km, D(row["vy_m_s"]) * km, D(0)]
+        # A planar flight has no z columns: its plane is the frame's x-y plane.
+        expected = [D(row["x_m"]) * km, D(row["y_m"]) * km, D(row.get("z_m", "0")) * km,
+                    D(row["vx_m_s"]) * km, D(row["vy_m_s"]) * km, D(row.get("vz_m_s", "0")) * km]
         assert state == expected, (what, epoch_text, state, expected)
     return text, len(data), len(rows) - len(once)
 
@@ -220,6 +221,8 @@ def main():
             (["--steering", "prograde", "--shadow", "--j2", "--target-a", "7e6", "--target-e-tol", "0.1", "--discret",
               "7"],
              "1999-12-31T18:00:00.5", 8),
+            (["--steering", "prograde", "--inclination", "28.5", "--raan", "40", "--radius-end", "6.7e6"],
+             "2027-03-20T15:00:00", 0),  # in 3-D
         ]
         example = None
         for options, epoch, status in flights:

@@ -45,6 +45,10 @@ FIELDS
 summary=$(field Description | head -1)
 [[ $summary =~ ^[a-z].{10,79}$ ]] || fail "the Description's summary is '$summary'"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no long text"
+# What the package holds, not only the window.
+for part in "veldarin," "veldarin-flight" "Python module"; do
+    [[ $(field Description) == *"$part"* ]] || fail "the Description does not name $part"
+done
 
 # Exactly these files: nothing missing, no stray install (a test program, an uncompressed page).
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)

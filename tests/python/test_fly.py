@@ -112,6 +112,18 @@ BAD = [
     # An option the model does not use.
     ({"dmdt": 0.01}, ["--dmdt", "0.01"]),
     ({"model": "variable", "acceleration": 0.01}, ["--model", "variable", "--acceleration", "0.01"]),
+    # An option the flight would fly without, given at its default too.
+    ({"sun_angle": 0}, ["--sun-angle", "0"]),
+    ({"rtol": 0}, ["--rtol", "0"]),
+    ({"atol": 0}, ["--atol", "0"]),
+    ({"steering": "prograde", "tetta": 180}, ["--steering", "prograde", "--tetta", "180"]),
+    ({"circular_start": True, "v": 7000}, ["--circular-start", "--v", "7000"]),
+    ({"integrator": "dop853", "rtol": 1e-9, "accuracy": 8}, ["--integrator", "dop853", "--rtol", "1e-9", "--accuracy", "8"]),
+    ({"integrator": "dop853", "atol": 0.5}, ["--integrator", "dop853", "--atol", "0.5"]),
+    ({"shadow": True, "sun_angle": "abc"}, ["--shadow", "--sun-angle", "abc"]),
+    # A target orbit the flight cannot reach.
+    ({"target_a": 7e6, "target_e": 0.99}, ["--target-a", "7e6", "--target-e", "0.99"]),
+    ({"target_a": 7e6, "surface_radius": 7.1e6}, ["--target-a", "7e6", "--surface-radius", "7.1e6"]),
 ]
 
 

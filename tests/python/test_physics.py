@@ -96,6 +96,15 @@ def test_sun_angle_sweep_equals_the_command_lines():
     assert len(set(expected["flight_s"])) > 1
 
 
+def test_a_target_orbit_has_the_radius_end_only_when_given():
+    # The target's apoapsis 4.5e7 m lies beyond the window's radius end, 42221790 m.
+    target = {"steering": "qlaw", "target_a": 3e7, "target_e": 0.5}
+    assert veldarin.fly(points=False, **target).results["end"] == "orbit"
+    assert veldarin.fly(points=False, radius_end=4e7, **target).results["end"] == "radius"
+    swept = veldarin.sweep({"target_a": [3e7]}, target_e=0.5, steering="qlaw")
+    assert list(swept["end"]) == ["orbit"]
+
+
 def test_switch_sweep_as_numbers():
     base = {"radius_end": 7e6}
     status, out, _ = run_cli("--sweep", "j2=0:1:2", *physics_args(base))

@@ -68,6 +68,9 @@ BAD = [
     ({"acceleration": [1e308]}, {}, ["--sweep", "acceleration=1e308:1e308:1"]),
     ({"dmdt": [0.001, 0.002]}, {}, ["--sweep", "dmdt=0.001:0.002:2"]),
     ({"acceleration": [1]}, {"model": "variable"}, ["--model", "variable", "--sweep", "acceleration=1:1:1"]),
+    ({"tetta": [170, 180]}, {"steering": "prograde"}, ["--steering", "prograde", "--sweep", "tetta=170:180:2"]),
+    ({"sun_angle": [0, 90]}, {}, ["--sweep", "sun-angle=0:90:2"]),
+    ({"atol": [0, 1e6]}, {"integrator": "dop853"}, ["--integrator", "dop853", "--sweep", "atol=0:1e6:2"]),
 ]
 
 
@@ -103,6 +106,15 @@ REFUSED = [
     ({"tetta": [True, 170]}, {}, "tetta: the values are not numbers"),
     ({"accuracy": np.array([True, False])}, {}, "accuracy: the values are not numbers"),
     ([{"tetta": True}], {}, "--tetta takes a non-negative number, not 'True' in case 0"),
+    # An option that changes none of the flights, or some of them: rows that would repeat.
+    ({"shadow": [0, 1], "sun_angle": [0, 90]}, {}, "--sun-angle goes with --shadow at shadow=0, sun_angle=0"),
+    ([{"shadow": 1, "sun_angle": 0}, {"shadow": 0, "sun_angle": 90}], {}, "--sun-angle goes with --shadow in case 1"),
+    ({"j2": [0, 1]}, {"sun_turning": False}, "--sun-turning goes with --shadow"),
+    ({"target_a": [5e6, 9e6]}, {"radius_end": 1e7},
+     "--target-a 5000000 with --target-e 0: the target's periapsis a(1-e), 5000000 m, lies below the Earth's radius "
+     "6378137 m at target_a=5e+06"),
+    ({"tetta": [170, 180]}, {"integrator": "dop853", "rtol": 1e-9, "accuracy": 8},
+     "--accuracy is not used with --integrator dop853 and --rtol, which sets its tolerance"),
 ]
 
 
@@ -111,6 +123,13 @@ def test_tables_that_would_mislead_are_refused(table, options, message):
     with pytest.raises(ValueError) as raised:
         veldarin.sweep(table, **options)
     assert str(raised.value).startswith(message)
+
+
+def test_a_fixed_option_a_column_can_use_flies_in_every_share():
+    # A Dask chunk of the grid {"shadow": [0, 1]} may hold only flights without the shadow.
+    whole = veldarin.sweep({"shadow": [0, 1]}, sun_angle=30, radius_end=7e6, discret=10)
+    share = veldarin.sweep([{"shadow": 0}], sun_angle=30, radius_end=7e6, discret=10)
+    assert share["flight_s"][0] == whole["flight_s"][0]
 
 
 def test_texts_with_a_decimal_point_fly_as_their_numbers():

@@ -746,6 +746,22 @@ TEST_F(ChartTest, ANewRunClosesTheChartsOfTheOneBefore) {
     EXPECT_EQ(charts->Charts()[1]->graphs().front()->dataCount(), 9);
 }
 
+// Escape closes «Графики» wherever its focus is, and leaves the main window open.
+TEST_F(ChartTest, EscapeClosesTheCharts) {
+    ChartWindow* charts = OpenCharts();
+    ASSERT_NE(charts, nullptr);
+    for (QWidget* focus : {static_cast<QWidget*>(charts->Plot()), static_cast<QWidget*>(charts->SaveButton())}) {
+        charts->show();
+        charts->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(charts));
+        focus->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(charts->isVisible());
+        EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_TRUE(programEnds.empty());
+}
+
 // Beside the main window where the screen has room, narrower where it has some; on the
 // screen always.
 TEST_F(ChartTest, TheChartWindowOpensBesideTheMainWindow) {

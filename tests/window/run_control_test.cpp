@@ -200,29 +200,52 @@ TEST_F(RunControlTest, AStartClickInTheStopsOwnEventPassIsIgnored) {
     EXPECT_EQ(w->Text1[0]->Text(), QString("Text1"));
 }
 
-// Space works the button that has the focus: Stop during a run, Start after it.
+// The window opens with the focus, marked, on Start: Return flies the example flight.
+TEST_F(RunControlTest, TheFocusIsMarkedOnStartAtStartUp) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(window->focusWidget(), w->btnStart);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+}
+
+// Space, Return and Enter work the button that has the focus: Stop during a run, Start
+// after it; a Return held down (auto-repeated) presses nothing more.
 TEST_F(RunControlTest, TheFocusIsOnStopDuringARunAndOnStartAfterIt) {
-    for (bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "stopped" : "finished");
-        Open();
-        messages.clear();
-        ShortFlight("6580000");
-        QWidget* focusInRun = nullptr;
-        reply = [&](const ui::Message& m) {
-            if (m.buttons == ui::Buttons::Ok) return ui::Answer::Ok;
-            return stop ? ui::Answer::Yes : ui::Answer::No;
-        };
-        AtFirstEvaluation([&] {
-            focusInRun = window->focusWidget();
-            QTest::keyClick(window->focusWidget(), Qt::Key_Space);
-        });
-        Start();
-        EXPECT_EQ(focusInRun, w->btnStop);
-        const std::vector<QString> expected =
-            stop ? std::vector<QString>{stopQuestion} : std::vector<QString>{stopQuestion, reached};
-        EXPECT_EQ(Prompts(), expected);
-        EXPECT_EQ(window->focusWidget(), w->btnStart);
-    }
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        for (bool stop : {false, true}) {
+            SCOPED_TRACE(QTest::toString(key) + std::string(stop ? " stopped" : " finished"));
+            Open();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            messages.clear();
+            ShortFlight("6580000");
+            QWidget* focusInRun = nullptr;
+            reply = [&](const ui::Message& m) {
+                if (m.buttons == ui::Buttons::Ok) return ui::Answer::Ok;
+                return stop ? ui::Answer::Yes : ui::Answer::No;
+            };
+            AtFirstEvaluation([&] {
+                focusInRun = window->focusWidget();
+                QTest::keyClick(window->focusWidget(), key);
+            });
+            ASSERT_EQ(window->focusWidget(), w->btnStart);
+            QTest::keyClick(w->btnStart, key);
+            EXPECT_EQ(focusInRun, w->btnStop);
+            const std::vector<QString> expected =
+                stop ? std::vector<QString>{stopQuestion} : std::vector<QString>{stopQuestion, reached};
+            EXPECT_EQ(Prompts(), expected);
+            EXPECT_EQ(window->focusWidget(), w->btnStart);
+            if (stop) continue;
+            // Start reads "Новый расчет" now: a key held down presses it once, on release.
+            auto send = [&](QEvent::Type type, bool repeat) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+                QApplication::sendEvent(w->btnStart, &event);
+            };
+            send(QEvent::KeyPress, false);
+            for (int k = 0; k < 3; ++k) send(QEvent::KeyRelease, true), send(QEvent::KeyPress, true);
+            EXPECT_EQ(w->btnStart->Caption(), QString("Новый расчет"));
+            send(QEvent::KeyRelease, false);
+            EXPECT_EQ(w->btnStart->Caption(), QString("Старт"));
+            EXPECT_EQ(Prompts(), expected);
+        }
 }
 
 TEST_F(RunControlTest, SetUpIsAsBeforeAfterEitherEnd) {

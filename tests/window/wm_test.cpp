@@ -97,3 +97,67 @@ TEST(WindowManager, StartThenSpaceAsksInRussianAndAClickOnTheWindowLeavesTheKeys
     EXPECT_TRUE(programEnds.empty());
     ui::SetProgramEnd({});
 }
+
+namespace {
+
+// A property of a window as xprop prints it, after its " = ".
+QString XProperty(WId id, const char* name) {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", QString::number(id), QString::fromLatin1(name)});
+    xprop.waitForFinished();
+    const QString out = QString::fromLocal8Bit(xprop.readAll()).trimmed();
+    const auto at = out.indexOf(QStringLiteral(" = "));
+    return at < 0 ? QString() : out.mid(at + 3);
+}
+
+}  // namespace
+
+// The title bar has a close button only. The window asks for it with the Motif hints (no
+// minimise or maximise function or decoration), which the window managers that draw such
+// buttons honour, and with a fixed size (WM_NORMAL_HINTS' least and largest size alike),
+// for which openbox, which keeps its minimise button whatever the Motif hints say, allows
+// no resizing and no maximising (its maximise button is drawn disabled beside it).
+TEST(WindowManager, TheWindowAsksForNoMinimiseNorMaximise) {
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    frmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(200);
+    const QStringList motif = XProperty(window.winId(), "_MOTIF_WM_HINTS").split(QStringLiteral(", "));
+    ASSERT_EQ(motif.size(), 5) << motif.join(' ').toStdString();
+    bool ok = false;
+    const unsigned flags = motif[0].toUInt(&ok, 16), functions = motif[1].toUInt(&ok, 16),
+                   decorations = motif[2].toUInt(&ok, 16);
+    constexpr unsigned FunctionsGiven = 1, DecorationsGiven = 2;
+    constexpr unsigned FunctionMinimise = 8, FunctionMaximise = 16, FunctionClose = 32;
+    constexpr unsigned DecorTitle = 8, DecorMinimise = 32, DecorMaximise = 64;
+    EXPECT_EQ(flags & (FunctionsGiven | DecorationsGiven), FunctionsGiven | DecorationsGiven);
+    EXPECT_EQ(functions & (FunctionMinimise | FunctionMaximise | FunctionClose), FunctionClose);
+    EXPECT_EQ(decorations & (DecorTitle | DecorMinimise | DecorMaximise), DecorTitle);
+    const QString allowed = XProperty(window.winId(), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(allowed.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << allowed.toStdString();
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(allowed.contains(QString::fromLatin1(action))) << action;
+}
+
+// The window opens with the focus on Start, and the real Return key starts the flight.
+TEST(WindowManager, ReturnAtStartUpFliesTheFlight) {
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    ui::SetAnswerer({});
+    frmMain window;
+    WindowProbe w(window);
+    w.txtInput[ui::RadiusEndConst]->setText(QStringLiteral("6578200"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(200);
+    ASSERT_EQ(QApplication::focusWidget(), w.btnStart);
+    QString endMessage;
+    WhenBoxShows([&](QMessageBox* box) {
+        endMessage = box->text();
+        box->done(0);
+    });
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!endMessage.isEmpty(), 10'000);
+    EXPECT_EQ(endMessage, QString("Вы достигли плановой высоты!"));
+    EXPECT_EQ(w.btnStart->Caption(), QString("Новый расчет"));
+}
