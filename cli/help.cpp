@@ -298,7 +298,7 @@ Examples:
 
   veldarin-flight --steering prograde --j2 --circular-start --shadow
     end=radius points=87675 steps=377999 rejected=4053 backward=34436
-    evaluations=1962543 seconds=5611200 reference_seconds=n/a
+    evaluations=1960991 seconds=5611200 reference_seconds=n/a
     reference_error=n/a target_s=5611194.13115598 fuel_s=n/a
     min_radius_m=6578140 a_m=36813101.325988 e=0.158603386131784
     dv_m_s=4433.32602495164 propellant_kg=0 thrust_s=4433326.02495164
@@ -310,7 +310,7 @@ Examples:
     end=orbit points=73742 steps=225922 rejected=509 backward=9384
     evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a
     reference_error=n/a target_s=n/a fuel_s=n/a min_radius_m=6578140
-    a_m=42154000 e=0.00334958542748739 dv_m_s=4719.54250185211 propellant_kg=0
+    a_m=42154000 e=0.00334958542748697 dv_m_s=4719.54250185211 propellant_kg=0
     thrust_s=4719542.50185211 shadow_s=0
 
   veldarin-flight --format csv --output flight.csv --plot flight.png

@@ -8,7 +8,9 @@
 
 #include "checked.h"
 #include "dynamics.h"
+#include "flight_run_impl.h"
 #include "orbit.h"
+#include "study_run_impl.h"
 
 namespace sim {
 
@@ -27,6 +29,8 @@ GaussRates Gauss(double a, double e, double p, double h, double r, double sinNu,
     const double twoA2h = 2 * a * a / h;
     return {twoA2h * e * sinNu, twoA2h * p / r, p * sinNu / h, ((p + r) * cosNu + r * e) / h};
 }
+
+double Length(double a, double b) { return std::sqrt(a * a + b * b); }
 
 // dQ/df at a point: the partials of Q through the Gauss coefficients.
 void Descent(const GaussRates& g, double qa, double qe, double& dr, double& dt) {
@@ -56,6 +60,13 @@ double QLawQ(double a, double e, double targetA, double targetE, double rateA, d
     return sa * qa * qa + qe * qe;
 }
 
+// The lengths here are sqrt(a^2 + b^2), not std::hypot, which took a third of the law's
+// instructions to guard squares that overflow or underflow; none do where the answer counts.
+// A position under 1.5e-154 m underflows, but then the evaluation's mu/r^2 overflows: a run
+// error either way. e's parts are 0 or above 1e-17 (eCos is p/r - 1). The descent's partials
+// are 0 on the target and otherwise sums of products of a - a_T (0 or an ulp of a_T at
+// least), e - e_T and the Gauss rates, far inside the range for any bound orbit (a is at most
+// p / 2.2e-16); a speed above 1e154 m/s, the open orbit's square, has no flight behind it.
 QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool effectivity) {
     return QLawSteer(s, QLawTarget{targetA, targetE}, effectivity);
 }
@@ -73,8 +84,7 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
     const double hz = x * vy - y * vx;
     return QLawOf(
-        std::hypot(x, y), x * vx + y * vy, std::fabs(hz), [&] { return std::hypot(vx, vy); }, target, effectivity,
-        plane);
+        Length(x, y), x * vx + y * vy, std::fabs(hz), [&] { return Length(vx, vy); }, target, effectivity, plane);
 }
 
 QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
@@ -92,7 +102,7 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     // e cos nu and e sin nu from the state, so that a near-circle keeps its digits.
     const double eCos = p / r - 1;
     const double eSin = h * (rv / r) / EarthMu;
-    const double e = std::hypot(eCos, eSin);
+    const double e = Length(eCos, eSin);
     const double a = p / (1 - e * e);
     QLawChoice choice;
     if (!(e < 1) || !(a > 0)) {
@@ -127,7 +137,7 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     Descent(rates, qa, qe, dr, dt);
     const double hRate = plane ? r * plane->cosU / h : 0;  // di/df_h
     const double dh = qi * hRate;
-    const double size = dh == 0 ? std::hypot(dr, dt) : std::sqrt(dr * dr + dt * dt + dh * dh);
+    const double size = dh == 0 ? Length(dr, dt) : std::sqrt(dr * dr + dt * dt + dh * dh);
     if (!(size > 0)) {
         choice.valid = false;
         choice.effectivity = 0;
@@ -139,8 +149,8 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     choice.uh = -dh / size;
     // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
     // out-of-plane thrust turns over, the law throttles down through them.
-    const double parts = std::fabs(qa) * std::hypot(rates.ar, rates.at) +
-                         std::fabs(qe) * std::hypot(rates.er, rates.et) + std::fabs(qi) * (r / h);
+    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) +
+                         std::fabs(qe) * Length(rates.er, rates.et) + std::fabs(qi) * (r / h);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
@@ -157,7 +167,7 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
             if (qi == 0) {
-                best = std::max(best, std::hypot(kr, kt));
+                best = std::max(best, Length(kr, kt));
                 continue;
             }
             const double kh = qi * rk * (cosW * cn - sinW * sn) / h;  // r cos(w + nu) / h
@@ -169,6 +179,19 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
 }
 
 }  // namespace
+
+// The true anomaly turns fastest at the periapsis, at h / r_p^2 (on an open orbit: at the
+// radius now, near enough for the short time left on it).
+double CoastMaxCheck(const StateVector& s) {
+    const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
+    const double r = std::sqrt(x * x + y * y);
+    const double h = std::fabs(x * vy - y * vx);
+    const double energy = (vx * vx + vy * vy) / 2 - EarthMu / r;
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * h * h / (EarthMu * EarthMu)));
+    const double rp = e < 1 ? h * h / EarthMu / (1 + e) : r;
+    const double check = std::numbers::pi / EffectivitySamples * rp * rp / h;
+    return check > 0 ? check : std::numeric_limits<double>::infinity();
+}
 
 template <bool Spatial>
 TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
@@ -185,8 +208,9 @@ TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
 
 template <bool Spatial>
 void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
-    // The mass stops falling in shadow and on coasts: no closed-form fuel time.
-    if (shadow_.on || coast_.threshold > 0)
+    // The mass stops falling in shadow and on coasts, and falls slower where the Q-law
+    // throttles: no closed-form fuel time.
+    if (shadow_.on || physics_.steering == Steering::QLaw)
         for (std::size_t i = 0; i < table.count; ++i)
             if (table.rows[i].kind == EventKind::Fuel) table.rows[i].linearMass = false;
     auto add = [&](Tag tag, EventAction action, int direction, RunEnd end) {
@@ -213,12 +237,11 @@ void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
 
 template <bool Spatial>
 double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const StateVector& state) const {
-    auto effectivity = [&] { return law_.QLaw(state, true, Spatial).effectivity; };
     switch (row.tag) {
     case ShadowEntry:
     case ShadowExit: return shadow_.template G<Spatial>(physics_, time, state);
-    case CoastEntry: return coast_.threshold - effectivity();
-    case CoastExit: return coast_.threshold + CoastHysteresis - effectivity();
+    case CoastEntry: return CoastOffThreshold(coast_.threshold) - CoastEffectivity(state);
+    case CoastExit: return CoastOnThreshold(coast_.threshold) - CoastEffectivity(state);
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     case LawDone: {
         // Nothing to fly is done at the start.
@@ -227,6 +250,26 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
     }
     }
     return 0;
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::CoastEffectivity(const StateVector& state) const {
+    if (state != effectivityState_) {
+        effectivityState_ = state;
+        effectivity_ = law_.QLaw(state, true, Spatial).effectivity;
+    }
+    return effectivity_;
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::MaxCheck(const EventRow& row, double /*time*/, const StateVector& state) const {
+    switch (row.tag) {
+    case ShadowEntry:
+    case ShadowExit: return ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning);
+    case CoastEntry:
+    case CoastExit: return CoastMaxCheck(Spatial ? InPlane(state) : state);
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 template <bool Spatial>
@@ -316,5 +359,11 @@ double TransferDynamicsOf<Spatial>::ThrustAngle() const {
 
 template class TransferDynamicsOf<false>;
 template class TransferDynamicsOf<true>;
+// Both runs over these dynamics are made here, where the compiler sees Eval and inlines it
+// into the steps (made elsewhere, each evaluation was a call).
+template class FlightRunOf<TransferDynamics>;
+template class FlightRunOf<SpatialDynamics>;
+template class StudyRunOf<TransferDynamics>;
+template class StudyRunOf<SpatialDynamics>;
 
 }  // namespace sim

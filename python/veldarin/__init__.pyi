@@ -10,8 +10,10 @@ POINT_COLUMNS: tuple[str, ...]
 RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
+MAX_GRID_FLIGHTS: int
 
 End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit", "law"]
+# A float64, or a text read as the command line reads it; True and False are no numbers.
 Number = Union[float, int, str, np.floating, np.integer]
 # The columns of FlightResult, also its attributes (through __getattr__).
 PointColumn = Literal[
@@ -78,17 +80,17 @@ class FlightOptions(TypedDict, total=False):
     qlaw_weight_a: Number
     qlaw_weight_e: Number
     qlaw_weight_i: Number
-    j2: bool
-    circular_start: bool
+    j2: Union[bool, np.bool_]
+    circular_start: Union[bool, np.bool_]
     inclination: Number
     raan: Number
-    shadow: bool
+    shadow: Union[bool, np.bool_]
     sun_angle: Number
-    sun_turning: bool
+    sun_turning: Union[bool, np.bool_]
     obliquity: Number
-    target_a: Number
+    target_a: Optional[Number]
     target_e: Number
-    target_i: Number
+    target_i: Optional[Number]
     target_a_tol: Number
     target_e_tol: Number
     target_i_tol: Number

@@ -621,6 +621,43 @@ TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
     EXPECT_NEAR(field(loose.out, "target_s"), field(tight.out, "target_s"), 0.01);
 }
 
+// The switches as the issue's commands fly them: a geostationary year's shadow at every
+// tolerance of DOP853 (45 831 s of 1 520 967 at 1e-7 when its steps passed over the
+// passages), a target crossing in the step of a shadow entry on the Merson (3.476 s of
+// thrust too many), and a coast's threshold at the top of its range (it never thrust).
+TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
+    const std::vector<std::string> geo = {
+        "--radius-bgn", "42164e3",        "--v",  "3074.6645801808263", "--radius-end",
+        "5e7",          "--acceleration", "1e-7", "--steering",         "prograde",
+        "--shadow",     "--sun-angle",    "90",   "--integrator",       "dop853"};
+    auto shadowAt = [&](const char* rtol) {
+        std::vector<std::string> args = geo;
+        args.insert(args.end(), {"--rtol", rtol});
+        return Number(Fields(RunFlight(args).out).at("shadow_s"));
+    };
+    const double truth = shadowAt("1e-12");
+    EXPECT_NEAR(truth, 1520966.7725, 1e-3);
+    EXPECT_NEAR(shadowAt("1e-7"), truth, 200);
+    EXPECT_NEAR(shadowAt("1e-9"), truth, 0.05);
+
+    const std::vector<std::string> entry = {
+        "--radius-bgn", "7e6",      "--v",      "7546.049108166282", "--acceleration",  "0.01",
+        "--steering",   "prograde", "--shadow", "--radius-end",      "7389663.22107369"};
+    std::vector<std::string> dop = entry, merson = entry;
+    dop.insert(dop.end(), {"--integrator", "dop853", "--rtol", "1e-13"});
+    merson.insert(merson.end(), {"--accuracy", "10"});
+    const auto window = Fields(RunFlight(merson).out), study = Fields(RunFlight(dop).out);
+    EXPECT_NEAR(Number(window.at("thrust_s")), Number(study.at("thrust_s")), 1e-4);
+    EXPECT_NEAR(Number(window.at("a_m")), Number(study.at("a_m")), 0.01);
+
+    for (const char* threshold : {"0.999", "1"}) {
+        const auto top = Fields(RunFlight({"--steering", "qlaw", "--target-a", "9e6", "--target-e", "0.2",
+                                           "--qlaw-effectivity", threshold, "--max-evaluations", "300000"})
+                                    .out);
+        EXPECT_GT(Number(top.at("thrust_s")), 0) << threshold;
+    }
+}
+
 TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
     const Result spaced = RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"});
     const Result joined = RunFlight({"--tetta=90", "--radius-end=7000000", "--discret=10"});
@@ -1573,19 +1610,26 @@ Result SignalledAfterRows(const Folder& dir, const std::vector<std::string>& swe
 
 TEST(FlightJournal, KilledAtThreeMomentsThenResumedGivesTheUninterruptedBytes) {
     Folder dir;
-    const std::string whole = Uninterrupted(dir, StudySweep);
+    // One flight at a time, the last one long: killed once 23 rows are kept, the 24th is
+    // still in the air, however late the kill comes on a loaded machine.
+    std::string list = "tetta,radius-end,accuracy\n";
+    for (int k = 0; k < 23; ++k) list += std::to_string(170 + k) + ",8000000,8\n";
+    list += "180,42000000,10\n";
+    WriteAll(dir / "list.csv", list);
+    const std::vector<std::string> sweep = {"--cases", (dir / "list.csv").string(), "--jobs", "1"};
+    const std::string whole = Uninterrupted(dir, sweep);
     for (const std::size_t rows : {std::size_t{0}, std::size_t{9}, std::size_t{23}}) {
         SCOPED_TRACE(rows);
         WriteAll(dir / "grid.csv", "older\n");
-        const Result killed = SignalledAfterRows(dir, StudySweep, SIGKILL, rows);
+        const Result killed = SignalledAfterRows(dir, sweep, SIGKILL, rows);
         ASSERT_EQ(killed.status, 128 + SIGKILL);
         EXPECT_EQ(ReadAll(dir / "grid.csv"), "older\n");
         EXPECT_GE(JournalRows(dir / "grid.csv.journal"), rows);
 
-        const Result resumed = RunFlight(With(StudySweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+        const Result resumed = RunFlight(With(sweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
         EXPECT_EQ(resumed.status, 0) << resumed.err;
         EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
-        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "whole.csv"}));
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "list.csv", "whole.csv"}));
     }
 }
 
@@ -1719,7 +1763,7 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"another integrator",
          sweep({"--integrator", "dop853"}),
          {},
-         "--resume: JOURNAL is of other flight options (max-evaluations=none, not integrator=dop853)"},
+         "--resume: JOURNAL is of other flight options (integrator=merson, not integrator=dop853)"},
         {"another model",
          sweep({"--model", "variable"}),
          {},
