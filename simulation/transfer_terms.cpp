@@ -30,16 +30,31 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
     return {v0, std::sqrt(v0 * v0 - 2 * v0 * v1 * c + v1 * v1), std::atan2(s, v0 / v1 - c)};
 }
 
+namespace {
+
+inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
+    const double hx = hHat[0], hy = hHat[1], hz = hHat[2];
+    const double across2 = hx * hx + hy * hy, across = std::sqrt(across2);  // sin i
+    if (!(across > 0)) {
+        const Vec3 side = Cross(hHat, node);
+        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / radius};
+    }
+    // The node n = z x h^ / sin i, and h^ x n = (-hz hx, -hz hy, sin^2 i) / sin i beside it.
+    const double k = 1 / (across * radius);
+    // i by atan of the smaller ratio: a third of atan2's work, as exact.
+    const double i = hz > across ? std::atan(across / hz) : std::numbers::pi / 2 - std::atan(hz / across);
+    return {i, (hx * r[1] - hy * r[0]) * k, (across2 * r[2] - hz * (hx * r[0] + hy * r[1])) * k};
+}
+
+}  // namespace
+
 QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
     const Vec3 h = Cross(r, v);
-    return PlaneOf(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
+    return PlaneAtState(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
 }
 
 QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
-    const double across = std::sqrt(hHat[0] * hHat[0] + hHat[1] * hHat[1]);
-    const Vec3 n = across > 0 ? Vec3{-hHat[1] / across, hHat[0] / across, 0} : node;  // z x h
-    const Vec3 side = Cross(hHat, n);  // n turned 90 degrees along the motion
-    return {std::atan2(across, hHat[2]), Dot(n, r) / radius, Dot(side, r) / radius};
+    return PlaneAtState(r, radius, hHat, node);
 }
 
 SteeringLaw::SteeringLaw(const FlightParams& fp)
@@ -79,11 +94,11 @@ QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatia
     return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
 }
 
-QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v, double hLength,
+inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v, double hLength,
                                  const Vec3& hHat, bool effectivity) const {
     const double rv = Dot(r, v), speed = Dot(v, v);
     if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
-    const QLawPlane plane = PlaneOf(r, radius, hHat, node_);
+    const QLawPlane plane = PlaneAtState(r, radius, hHat, node_);
     return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, &plane);
 }
 
