@@ -210,7 +210,8 @@ std::string GiveQLawWeights(const std::string& text, std::vector<Given>& given) 
         start = comma + 1;
     }
     if (parts.size() != 3) return std::string(QLawWeights) + " takes WA,WE,WI, three weights, not " + Quoted(text);
-    for (std::size_t k = 0; k < 3; ++k) given.push_back({{.flight = study::FindFlightOption(QLawWeightRows[k])}, parts[k]});
+    for (std::size_t k = 0; k < 3; ++k)
+        given.push_back({{.flight = study::FindFlightOption(QLawWeightRows[k])}, parts[k]});
     return {};
 }
 

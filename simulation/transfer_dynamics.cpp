@@ -89,7 +89,8 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
 
 QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
                      const QLawPlane* plane) {
-    return QLawOf(r, rv, h, [&] { return std::sqrt(speedSquared); }, target, effectivity, plane);
+    return QLawOf(
+        r, rv, h, [&] { return std::sqrt(speedSquared); }, target, effectivity, plane);
 }
 
 namespace {
@@ -119,8 +120,7 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     const double scaled = (a - targetA) / (3 * targetA);
     const double sa = std::sqrt(1 + (scaled * scaled) * (scaled * scaled));
     const double da = (a - targetA) / aRate;
-    const double qa =
-        target.wa * (sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da);
+    const double qa = target.wa * (sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da);
     const double qe = target.we * (2 * (e - targetE) / (eRate * eRate));
 
     const double sinNu = e > 0 ? eSin / e : 0, cosNu = e > 0 ? eCos / e : 1;
@@ -149,8 +149,8 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     choice.uh = -dh / size;
     // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
     // out-of-plane thrust turns over, the law throttles down through them.
-    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) +
-                         std::fabs(qe) * Length(rates.er, rates.et) + std::fabs(qi) * (r / h);
+    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) +
+                         std::fabs(qi) * (r / h);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {

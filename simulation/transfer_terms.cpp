@@ -70,7 +70,7 @@ SteeringLaw::SteeringLaw(const FlightParams& fp)
     for (int k = 0; k < 3; ++k) inertial_[k] = cosTetta_ * plane.p[k] + sinTetta_ * plane.q[k];
     normal_ = plane.n;
     node_ = plane.p;
-    qlaw_ = {ph.targetA, ph.targetE, ph.HasTargetI() ? ph.targetI * Radian : -1,
+    qlaw_ = {ph.targetA,     ph.targetE,     ph.HasTargetI() ? ph.targetI * Radian : -1,
              ph.qlawWeightA, ph.qlawWeightE, ph.qlawWeightI};
     if (kind_ == Steering::Edelbaum && ph.HasTarget()) {
         // From the start's circle: its speed on the osculating a (the start's own speed on an open orbit).
@@ -94,8 +94,8 @@ QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatia
     return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
 }
 
-inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v, double hLength,
-                                 const Vec3& hHat, bool effectivity) const {
+inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v,
+                                        double hLength, const Vec3& hHat, bool effectivity) const {
     const double rv = Dot(r, v), speed = Dot(v, v);
     if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
     const QLawPlane plane = PlaneAtState(r, radius, hHat, node_);
@@ -165,9 +165,8 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
         // di/dt = r cos u / h f_h: against cos u to lower i, with it to raise it. Raising i
         // from the equator, the start's line of nodes is the node.
         const double tz = tHat[2], sinI = std::hypot(hHat[0], hHat[1]);
-        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth
-                                ? std::clamp(tz / EdelbaumSignWidth, -1.0, 1.0)
-                                : (PlaneAt(s).cosU >= 0 ? 1 : -1);
+        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth ? std::clamp(tz / EdelbaumSignWidth, -1.0, 1.0)
+                                                                        : (PlaneAt(s).cosU >= 0 ? 1 : -1);
         const double out = -planeSign_ * Checked(std::sin(beta)) * side;
         const double along = Checked(std::cos(beta));
         const double unit = std::fabs(side) == 1 ? 1 : 1 / std::hypot(along, out);

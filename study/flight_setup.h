@@ -228,7 +228,8 @@ inline constexpr FlightOption FlightOptions[] = {
      "a number above 0",
      [](const FlightSetup& s) -> std::string {
          if (!s.physics.HasTarget()) return "--target-a-tol goes with --target-a";
-         return s.physics.steering == sim::Steering::Edelbaum ? "--target-a-tol does not go with --steering edelbaum" : "";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-a-tol does not go with --steering edelbaum"
+                                                              : "";
      }},
     {"target-e-tol", OptionKind::Number, UsedBy::Both, "E", "--target-a: e's tolerance",
      [](const FlightSetup& s) { return s.physics.targetETol; },
@@ -236,7 +237,8 @@ inline constexpr FlightOption FlightOptions[] = {
      "a number above 0",
      [](const FlightSetup& s) -> std::string {
          if (!s.physics.HasTarget()) return "--target-e-tol goes with --target-a";
-         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e-tol does not go with --steering edelbaum" : "";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e-tol does not go with --steering edelbaum"
+                                                              : "";
      }},
     {"target-i-tol", OptionKind::Number, UsedBy::Both, "DEG", "--target-i: i's tolerance, degrees",
      [](const FlightSetup& s) { return s.physics.targetITol; },
@@ -245,7 +247,7 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) -> std::string {
          if (!s.physics.HasTargetI()) return "--target-i-tol goes with --target-i";
          return s.physics.steering == sim::Steering::Edelbaum ? "--target-i-tol does not go with --steering edelbaum"
-                                                               : "";
+                                                              : "";
      }},
     // The study integrator (study_run.h); the window flies the Merson.
     {"integrator", OptionKind::Choice, UsedBy::Both, "merson|dop853", "the window's, or an 8th-order pair for studies",

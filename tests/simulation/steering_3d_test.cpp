@@ -85,8 +85,8 @@ TEST(EdelbaumLaw, LeoToGeoEndsAtHisTimeOnTheTargetCircle) {
         }
         const double a = r.endRow[study::CsvColumn("a_m")], e = r.endRow[study::CsvColumn("e")];
         const double i = r.endRow[study::CsvColumn("i_deg")];
-        RecordProperty(std::string(c.what) + " a e i", std::to_string(a) + " " + std::to_string(e) + " " +
-                                                           std::to_string(i));
+        RecordProperty(std::string(c.what) + " a e i",
+                       std::to_string(a) + " " + std::to_string(e) + " " + std::to_string(i));
         EXPECT_NEAR(a / 42166e3, 1, 1e-3) << c.what;
         EXPECT_LT(e, 2e-3) << c.what;
         EXPECT_LT(i, c.constant ? 0.01 : 0.1) << c.what;

@@ -97,8 +97,8 @@ TEST(FlightOptions, AnOptionWithoutWhatUsesItIsRefusedByItsRow) {
          "--qlaw-weight-i goes with --target-i", [](study::FlightSetup& s) { s.physics.targetI = 0; }},
         {"target-i", [](study::FlightSetup&) {}, "--target-i goes with --target-a",
          [](study::FlightSetup& s) { s.physics.targetA = 9e6; }},
-        {"target-i-tol", [](study::FlightSetup& s) { s.physics.targetA = 9e6; },
-         "--target-i-tol goes with --target-i", [](study::FlightSetup& s) { s.physics.targetI = 0; }},
+        {"target-i-tol", [](study::FlightSetup& s) { s.physics.targetA = 9e6; }, "--target-i-tol goes with --target-i",
+         [](study::FlightSetup& s) { s.physics.targetI = 0; }},
         // Edelbaum's target is a circle, and his law ends on its velocity change.
         {"target-e",
          [](study::FlightSetup& s) {
