@@ -336,6 +336,17 @@ and parts are told by --help-all and by the manual page, veldarin-flight(1).
 
 std::string VersionText() { return "veldarin-flight " VELDARIN_VERSION "\n"; }
 
+constexpr const char* TuningDetails = R"(
+  A tuning is NSGA-II (pagmo) over the --tune ranges: the first population drawn
+  at random from --seed, each generation's children flown on all cores, the seed
+  of each generation drawn from --seed and its number, so that the same command
+  gives the same front at any --jobs. A flight that does not reach its end (the
+  target radius or the target orbit) is dominated by every one that does. After
+  each generation the population is written whole to FILE.tuning, beside
+  --output: after a signal the same command with --resume goes on from it to the
+  front an uninterrupted run writes; the file is removed once FILE is written.
+)";
+
 std::string HelpText(bool all) {
     std::string out = Intro;
     out += "\nFlight:\n";
@@ -365,6 +376,9 @@ std::string HelpText(bool all) {
     out += "\nSweeps:\n";
     AddRows(out, HelpGroup::Sweeps);
     if (all) out += SweepDetails;
+    out += "\nTuning:\n";
+    AddRows(out, HelpGroup::Tuning);
+    if (all) out += TuningDetails;
     out += Clusters;
     out += Statuses;
     if (!all) out += Closing;

@@ -292,8 +292,15 @@ PointSample TransferDynamicsOf<Spatial>::Sample(double time, const StateVector& 
 
 PointSample StartSample(const FlightParams& fp) {
     if (!fp.physics.ChangesDynamics()) return {};
-    if (fp.physics.Spatial()) return SpatialDynamics(fp).Sample(0, StartState(fp));
-    return TransferDynamics(fp).Sample(0, StartState(fp));
+    // Outside a run: a start the equations cannot take is the run's fault to report, and its
+    // thrust is then unknown.
+    try {
+        if (fp.physics.Spatial()) return SpatialDynamics(fp).Sample(0, StartState(fp));
+        return TransferDynamics(fp).Sample(0, StartState(fp));
+    } catch (const RunFault&) {
+        constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+        return {unknown, unknown, unknown, unknown};
+    }
 }
 
 template <bool Spatial>

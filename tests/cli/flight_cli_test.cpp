@@ -364,20 +364,22 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
     const Result all = RunFlight({"--help-all"});
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(all.err, "");
-    for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
-                             "--surface-radius M", "  7  the radius fell below",
-                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "- is standard output", "--help-all"}) {
+    for (const char* part :
+         {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
+          "--surface-radius M", "  7  the radius fell below", "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg",
+          "- is standard output", "--help-all", "--tune NAME=FROM:TO", "--population N"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
-    for (const char* detail :
-         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH"}) {
+    for (const char* detail : {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal",
+                               "SOURCE_DATE_EPOCH", "FILE.tuning"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of nineteen options, the integrator's three and two transfer
-    // examples with what they print (20 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 200);
+    // examples with what they print (20 lines) are in the short help too, and a tuning's five
+    // options (17 lines).
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 218);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -1295,6 +1297,23 @@ TEST(FlightPlot, SvgAsTheWindowSavesIt) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The title names the inputs the flight flies with: not those the command line refuses as
+// unused (--tetta with prograde steering, --v with --circular-start, --accuracy with --rtol).
+TEST(FlightPlot, TheTitleLeavesOutWhatTheFlightDoesNotUse) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "6700000", "--steering",
+                                "prograde", "--circular-start", "--integrator", "dop853", "--rtol", "1e-10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    const std::size_t from = svg.find("<title>"), to = svg.find("</title>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string title = svg.substr(from, to - from);
+    EXPECT_NE(title.find("radius-bgn 6578140, acceleration 0.001, radius-end 6700000, discret 6, steering prograde"),
+              std::string::npos)
+        << title;
+    for (const char* unused : {"tetta", " v ", "accuracy"}) EXPECT_EQ(title.find(unused), std::string::npos) << title;
+}
+
 // A flight of one output point: a dot in every panel.
 TEST(FlightPlot, ALonePointShowsInEveryPanel) {
     Folder dir;
@@ -1535,6 +1554,33 @@ const std::vector<std::string> StudySweep = {"--sweep", "tetta=170:190:24", "--r
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// A start the transfer's equations cannot take is a run error of the flight, as the window's
+// is, on either integrator and in every format; in a sweep it is a row.
+TEST(FlightCli, ATransferStartOutOfRangeIsARunError) {
+    const std::vector<std::string> starts[] = {
+        {"--radius-bgn", "0", "--j2"},
+        {"--v", "0", "--steering", "prograde"},
+        {"--model", "variable", "--m0", "0", "--shadow"},
+        {"--radius-bgn", "1e308", "--inclination", "10"},
+    };
+    for (const std::vector<std::string>& start : starts) {
+        for (const char* integrator : {"merson", "dop853"}) {
+            for (const char* format : {"summary", "csv"}) {
+                const Result r = RunFlight(With(start, {"--integrator", integrator, "--format", format}));
+                EXPECT_EQ(r.status, 1) << start[0] << " " << start[1] << " " << integrator << " " << format;
+                EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
+            }
+        }
+    }
+    const Result sweep =
+        RunFlight({"--sweep", "v=0:7784.255659:2", "--steering", "prograde", "--radius-end", "6600000"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    const auto rows = ReadCsv(sweep.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "fault");
+    EXPECT_EQ(rows[2][1], "radius");
 }
 
 // The study integrator ends each flight as the window's Merson does, at the same output
