@@ -3,11 +3,13 @@
 # Flies the same few hundred flights on two builds and compares their outputs byte for byte:
 # sweeps and a case list (whose flights keep only their ends) and single flights in every
 # format, over both integrators, with shadow, Q-law, coasts, fuel ends, run errors, the time
-# limit and radii that peak inside a step. Usage: compare_builds.sh OLD_FLIGHT NEW_FLIGHT
-# Prints one line per output that differs; status 1 if any does.
+# limit and radii that peak inside a step. Usage: compare_builds.sh OLD_FLIGHT NEW_FLIGHT [ADDED]
+# ADDED, columns the new build adds to sweep rows (thrust_s,shadow_s), are cut from its rows
+# before they are compared. Prints one line per output that differs; status 1 if any does.
 set -euo pipefail
 old=$1
 new=$2
+added=${3:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -77,6 +79,16 @@ compare() {  # name, then the options
   local status_old=0 status_new=0
   "$old" "$@" >"$scratch/old" 2>"$scratch/old.err" || status_old=$?
   "$new" "$@" >"$scratch/new" 2>"$scratch/new.err" || status_new=$?
+  if [[ -n $added && $name =~ ^(sweep|cases)$ ]]; then
+    /usr/bin/python3 - "$scratch/new" "$added" <<'CUT'
+import sys
+path, added = sys.argv[1], set(sys.argv[2].split(","))
+rows = open(path, "rb").read().split(b"\r\n")
+keep = [k for k, name in enumerate(rows[0].decode().split(",")) if name not in added]
+cut = [b",".join(row.split(b",")[k] for k in keep) if row else row for row in rows]
+open(path, "wb").write(b"\r\n".join(cut))
+CUT
+  fi
   if [[ $status_old != "$status_new" ]] || ! cmp -s "$scratch/old" "$scratch/new" ||
     ! cmp -s "$scratch/old.err" "$scratch/new.err"; then
     echo "differs ($name): $*"

@@ -65,9 +65,9 @@ private:
     std::jthread thread_;
 };
 
-std::string SweepHeader(const study::Grid& grid) {
+std::string SweepHeader(const study::Grid& grid, const study::RowColumns& columns) {
     std::string header;
-    study::AppendSweepHeader(header, grid);
+    study::AppendSweepHeader(header, grid, columns);
     return header;
 }
 
@@ -107,6 +107,7 @@ ExitStatus RunSweep(const Options& o) {
     // This process's share of the grid; rows holds the row of indices[k] at k once flown.
     const std::vector<std::size_t> indices = ShareIndices(total, o.shard, o.shards);
     const SweepIdentity identity = IdentityOf(o, grid);
+    const study::RowColumns columns = study::RowColumnsOf(grid);
     // A device or a pipe is written in place and has no folder of its own for a journal.
     struct stat target {};
     const bool device = !o.output.empty() && ::stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
@@ -134,7 +135,7 @@ ExitStatus RunSweep(const Options& o) {
         for (int attempt = 0; attempt < 8 && (taken == Taken::Missing || taken == Taken::Exists); ++attempt) {
             found = ::access(journalPath.c_str(), F_OK) == 0;
             taken = found ? journal.Open(journalPath)
-                          : journal.Create(journalPath, RowsHead(RowsKind::Journal, identity, grid));
+                          : journal.Create(journalPath, RowsHead(RowsKind::Journal, identity, grid, columns));
         }
         if (taken == Taken::Busy) {
             Say(journalPath + " is in use by another run of veldarin-flight (a second --resume, or a task submitted " +
@@ -154,7 +155,7 @@ ExitStatus RunSweep(const Options& o) {
         // fly, so that a job script can always give it.
         if (found) {
             JournalRows kept;
-            if (std::string error = ReadJournal(journalPath, identity, grid, o.shard, o.shards, kept); !error.empty()) {
+            if (std::string error = ReadJournal(journalPath, identity, grid, columns, o.shard, o.shards, kept); !error.empty()) {
                 Say("--resume: " + error);
                 return ExitStatus::Usage;
             }
@@ -177,7 +178,7 @@ ExitStatus RunSweep(const Options& o) {
     auto finished = [&](std::size_t index, const study::FlightResult& result) {
         if (result.interrupted) return true;
         row.clear();
-        study::AppendSweepRow(row, grid.Values(index), result);
+        study::AppendSweepRow(row, grid.Values(index), result, columns);
         rows.Set(index / o.shards, row);
         done.fetch_add(1);
         if (journalPath.empty()) return true;
@@ -219,8 +220,8 @@ ExitStatus RunSweep(const Options& o) {
         Say(out.Error() + kept() + untouched);
         return ExitStatus::Write;
     }
-    if (!WriteRows(o.sharded ? RowsHead(RowsKind::Part, identity, grid) : SweepHeader(grid), o.sharded, indices, rows,
-                   out)) {
+    if (!WriteRows(o.sharded ? RowsHead(RowsKind::Part, identity, grid, columns) : SweepHeader(grid, columns),
+                   o.sharded, indices, rows, out)) {
         if (const int signal = Interrupted()) {
             Say("interrupted by signal " + std::to_string(signal) + " while writing" +
                 (journalPath.empty() ? "" : kept()) + untouched);

@@ -123,6 +123,33 @@ std::string Mismatch(const SweepIdentity& found, const SweepIdentity& wanted) {
     return {};
 }
 
+// The columns one CSV header has and the other lacks, for a message: "without i_deg, raan_deg";
+// the headers themselves where they differ only in order.
+std::string ColumnDifferences(std::string_view found, std::string_view wanted) {
+    auto names = [](std::string_view header) {
+        std::vector<std::string_view> list;
+        header = header.substr(0, header.find('\r'));
+        for (std::size_t start = 0; start <= header.size();) {
+            const std::size_t comma = std::min(header.find(',', start), header.size());
+            list.push_back(header.substr(start, comma - start));
+            start = comma + 1;
+        }
+        return list;
+    };
+    const std::vector<std::string_view> a = names(found), b = names(wanted);
+    auto missing = [](const std::vector<std::string_view>& from, const std::vector<std::string_view>& in) {
+        std::string text;
+        for (const std::string_view name : from)
+            if (std::find(in.begin(), in.end(), name) == in.end())
+                text += (text.empty() ? "" : ", ") + std::string(name);
+        return text;
+    };
+    const std::string without = missing(b, a), with = missing(a, b);
+    if (without.empty() && with.empty()) return "in another order";
+    return (without.empty() ? "" : "without " + without) + (!without.empty() && !with.empty() ? "; " : "") +
+           (with.empty() ? "" : "with " + with);
+}
+
 bool ReadShare(const std::string& text, unsigned& shard, unsigned& shards) {
     const auto slash = text.find('/');
     if (slash == std::string::npos) return false;
@@ -256,12 +283,13 @@ std::vector<std::size_t> ShareIndices(std::size_t total, unsigned shard, unsigne
     return indices;
 }
 
-std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid) {
+std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid,
+                     const study::RowColumns& columns) {
     std::string head = KindLines[static_cast<int>(kind)];
     head += '\n';
     for (const IdentityField& field : IdentityFields)
         head += std::string("# ") + field.key + "=" + identity.*field.value + "\n";
-    study::AppendSweepHeader(head, grid);
+    study::AppendSweepHeader(head, grid, columns);
     return head;
 }
 
@@ -499,7 +527,7 @@ void Journal::Remove() {
 }
 
 std::string ReadJournal(const std::string& path, const SweepIdentity& identity, const study::Grid& grid,
-                        unsigned shard, unsigned shards, JournalRows& found) {
+                        const study::RowColumns& columns, unsigned shard, unsigned shards, JournalRows& found) {
     FileLines lines(path);
     if (!lines.Opened()) return "cannot read " + path + ": " + std::strerror(errno);
     SweepIdentity journal;
@@ -510,13 +538,16 @@ std::string ReadJournal(const std::string& path, const SweepIdentity& identity, 
     if (!error.empty()) return path + " " + error;
     if (std::string mismatch = Mismatch(journal, identity); !mismatch.empty()) return path + " is " + mismatch;
     if (journal.share != identity.share) return path + " is of --shard " + journal.share + ", not " + identity.share;
-    study::AppendSweepHeader(expectedHeader, grid);
-    // A build of the same version with other result columns.
-    if (csvHeader != expectedHeader) return path + " is of a veldarin-flight with other columns";
+    study::AppendSweepHeader(expectedHeader, grid, columns);
+    // A build of the same version with other result columns: one before the grid's flights
+    // had the plane's or the transfer's columns wrote rows without them.
+    if (csvHeader != expectedHeader)
+        return path + " is of a veldarin-flight with other columns (" + ColumnDifferences(csvHeader, expectedHeader) +
+               "): delete it to fly the sweep again";
 
     const std::size_t total = grid.size();
     const std::size_t share = total > shard ? (total - shard + shards - 1) / shards : 0;
-    const std::size_t commas = grid.Columns().size() + study::ResultColumns.size() - 1;
+    const std::size_t commas = grid.Columns().size() + columns.size() - 1;
     found.rows = ShareRows(share);
     found.kept = 0;
     std::string values;
@@ -588,7 +619,9 @@ std::string MergeParts(const std::vector<std::string>& parts, sim::SafeFile& out
             if (part.shards != first.shards)
                 return name + " is a share of " + std::to_string(part.shards) + ", " + *first.name + " of " +
                        std::to_string(first.shards);
-            if (header != csvHeader) return name + " is of a veldarin-flight with other columns than " + *first.name;
+            if (header != csvHeader)
+                return name + " is of a veldarin-flight with other columns than " + *first.name + " (" +
+                       ColumnDifferences(header, csvHeader) + ")";
         }
         csvHeader = header;
         opened.push_back(std::move(part));

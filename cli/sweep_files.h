@@ -30,9 +30,11 @@ std::vector<std::size_t> ShareIndices(std::size_t total, unsigned shard, unsigne
 
 // Both files are a head of '#' lines (the kind, then the identity), the sweep's CSV
 // header, then one line per flight: its index in the grid, a comma and its CSV row.
-// A journal holds the rows in the order they finished; a part, in grid order.
+// A journal holds the rows in the order they finished; a part, in grid order. `columns` are
+// the grid's study::RowColumnsOf.
 enum class RowsKind { Journal, Part };
-std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid);
+std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid,
+                     const study::RowColumns& columns);
 void AppendIndexedRow(std::string& out, std::size_t index, std::string_view row);
 
 // The journal of the sweep written to output: named after the file the output replaces
@@ -139,7 +141,7 @@ struct JournalRows {
 // Reads the journal at path for a run of `identity` flying share K of N of the grid.
 // Returns the one-line reason it cannot be resumed, empty when it can.
 std::string ReadJournal(const std::string& path, const SweepIdentity& identity, const study::Grid& grid,
-                        unsigned shard, unsigned shards, JournalRows& found);
+                        const study::RowColumns& columns, unsigned shard, unsigned shards, JournalRows& found);
 
 // The parts of one sweep into its CSV, the same bytes as one unsharded run. Returns the
 // one-line reason when they are not every share of one sweep, each once, or a part is

@@ -99,6 +99,7 @@ ExitStatus RunTune(const Options& o) {
     tuning.population = o.population;
     tuning.seed = o.seed;
     tuning.jobs = o.jobs;
+    tuning.columns = tune::RowColumnsOf(tuning);
 
     // What would refuse the outputs at the end refuses them now, before any flight.
     FlightOutputs outputs(o);

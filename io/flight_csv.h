@@ -43,6 +43,8 @@ struct FlightCsvPoint {
 FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state,
                                   const PointSample& sample);
 
+// The transfer physics' columns' test: a flight on more than the window's equations.
+inline bool Transfer(const FlightParams& fp) { return fp.physics.ChangesDynamics(); }
 // The 3-D columns' test: a flight of the 3-D model (--inclination, --raan, --obliquity).
 inline bool Spatial(const FlightParams& fp) { return fp.physics.Spatial(); }
 
@@ -66,10 +68,8 @@ inline constexpr FlightCsvColumn FlightCsvColumns[] = {
     {"e", [](const FlightCsvPoint& p) { return p.orbit.eccentricity; }},
     {"dv_m_s", [](const FlightCsvPoint& p) { return p.deltaV; }},
     {"propellant_kg", [](const FlightCsvPoint& p) { return p.propellant; }},
-    {"thrust_deg", [](const FlightCsvPoint& p) { return p.thrustDegrees; },
-     [](const FlightParams& fp) { return fp.physics.ChangesDynamics(); }},
-    {"thrust_on", [](const FlightCsvPoint& p) { return p.thrustOn; },
-     [](const FlightParams& fp) { return fp.physics.ChangesDynamics(); }},
+    {"thrust_deg", [](const FlightCsvPoint& p) { return p.thrustDegrees; }, Transfer},
+    {"thrust_on", [](const FlightCsvPoint& p) { return p.thrustOn; }, Transfer},
     {"z_m", [](const FlightCsvPoint& p) { return p.state[PosZ]; }, Spatial},
     {"vz_m_s", [](const FlightCsvPoint& p) { return p.state[VelZ]; }, Spatial},
     {"i_deg", [](const FlightCsvPoint& p) { return p.orientation.inclination; }, Spatial},

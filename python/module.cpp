@@ -218,18 +218,19 @@ py::dict Counts(const sim::RunCounts& c) {
     return counts;
 }
 
-// The result columns of one flight: the end's word, the numbers (None for NaN), the counts.
-py::dict ResultValues(const study::FlightResult& result) {
+// The result columns of one flight, those of its row alone: the end's word, the numbers
+// (None for NaN), the counts.
+py::dict ResultValues(const study::FlightResult& result, const study::RowColumns& columns) {
     py::dict values;
-    for (const study::ResultColumn& column : study::ResultColumns) {
-        if (column.kind == study::ColumnKind::End) {
-            values[column.name] = study::EndName(result.end);
+    for (const study::ResultColumn* column : columns) {
+        if (column->kind == study::ColumnKind::End) {
+            values[column->name] = study::EndName(result.end);
             continue;
         }
-        const double value = column.value(result);
-        if (column.kind == study::ColumnKind::Count) values[column.name] = static_cast<std::uint64_t>(value);
-        else if (std::isnan(value)) values[column.name] = py::none();
-        else values[column.name] = value;
+        const double value = column->value(result);
+        if (column->kind == study::ColumnKind::Count) values[column->name] = static_cast<std::uint64_t>(value);
+        else if (std::isnan(value)) values[column->name] = py::none();
+        else values[column->name] = value;
     }
     return values;
 }
@@ -320,7 +321,7 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     for (const study::SummaryField& field : study::SummaryFields(result))
         numbers[field.name] = field.value ? py::object(py::float_(*field.value)) : py::none();
     out["numbers"] = numbers;
-    out["results"] = ResultValues(result);
+    out["results"] = ResultValues(result, study::RowColumnsOf(study::Grid{request.setup, {}}));
     out["fault"] = result.end == sim::RunEnd::Fault;
     out["run_error"] = study::RunErrorText(result);
     return out;
@@ -368,18 +369,18 @@ py::dict FlySweep(const study::Grid& grid, const py::object& jobs, const Request
     const std::vector<const study::FlightOption*> varying = grid.Columns();
     for (std::size_t k = 0; k < varying.size(); ++k)
         columns[study::ColumnName(*varying[k]).c_str()] = Doubles(total, [&](std::size_t i) { return grid.Values(i)[k]; });
-    for (const study::ResultColumn& column : study::ResultColumns) {
-        if (column.kind == study::ColumnKind::End) {
+    for (const study::ResultColumn* column : study::RowColumnsOf(grid)) {
+        if (column->kind == study::ColumnKind::End) {
             py::list ends(total);
             for (std::size_t i = 0; i < total; ++i) ends[i] = study::EndName(results[i].end);
-            columns[column.name] = ends;
-        } else if (column.kind == study::ColumnKind::Count) {
+            columns[column->name] = ends;
+        } else if (column->kind == study::ColumnKind::Count) {
             py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(total));
             std::uint64_t* out = values.mutable_data();
-            for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::uint64_t>(column.value(results[i]));
-            columns[column.name] = values;
+            for (std::size_t i = 0; i < total; ++i) out[i] = static_cast<std::uint64_t>(column->value(results[i]));
+            columns[column->name] = values;
         } else {
-            columns[column.name] = Doubles(total, [&](std::size_t i) { return column.value(results[i]); });
+            columns[column->name] = Doubles(total, [&](std::size_t i) { return column->value(results[i]); });
         }
     }
     return columns;
@@ -549,6 +550,7 @@ py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair
     tuning.population = population;
     tuning.seed = seed;
     tuning.jobs = Jobs(jobs);
+    tuning.columns = tune::RowColumnsOf(tuning);
 
     tune::State state;
     RunInterruptibly([&](const std::atomic<int>& stop) {
@@ -573,8 +575,8 @@ py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair
     for (std::size_t k = 0; k < n; ++k)
         columns[KeywordName(*tuning.ranges[k].option).c_str()] =
             Doubles(total, [&](std::size_t i) { return CellValue(cells[i][k]); });
-    for (std::size_t c = 0; c < study::ResultColumns.size(); ++c) {
-        const study::ResultColumn& column = study::ResultColumns[c];
+    for (std::size_t c = 0; c < tuning.columns.size(); ++c) {
+        const study::ResultColumn& column = *tuning.columns[c];
         if (column.kind == study::ColumnKind::End) {
             py::list ends(total);
             for (std::size_t i = 0; i < total; ++i) ends[i] = std::string(cells[i][n + c]);
@@ -606,9 +608,12 @@ PYBIND11_MODULE(_veldarin, m) {
     for (const sim::FlightCsvColumn& column : sim::FlightCsvColumns)
         if (!column.shown) pointColumns.append(column.name);
     m.attr("POINT_COLUMNS") = py::tuple(pointColumns);
-    py::list resultColumns;
-    for (const study::ResultColumn& column : study::ResultColumns) resultColumns.append(column.name);
+    py::list resultColumns, optionalResultColumns;
+    // The columns of every sweep's rows; an option may add more to its flights'.
+    for (const study::ResultColumn& column : study::ResultColumns)
+        (column.shown ? optionalResultColumns : resultColumns).append(column.name);
     m.attr("RESULT_COLUMNS") = py::tuple(resultColumns);
+    m.attr("OPTIONAL_RESULT_COLUMNS") = py::tuple(optionalResultColumns);
     py::list flightOptions;
     for (const study::FlightOption& option : study::FlightOptions) flightOptions.append(study::ColumnName(option));
     m.attr("FLIGHT_OPTIONS") = py::tuple(flightOptions);

@@ -201,6 +201,14 @@ double EndColumn(const FlightResult& r) {
     return r.endRow[Column];
 }
 
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// An end's column of 3-D only: a planar flight of the grid has none.
+template <std::size_t Column>
+double SpatialColumn(const FlightResult& r) {
+    return r.spatial ? r.endRow[Column] : NaN;
+}
+
 const std::vector<ResultColumn> ResultColumns = {
     {"end", ColumnKind::End, nullptr},
     {"flight_s", ColumnKind::Number, EndColumn<CsvColumn("time_s")>},
@@ -216,7 +224,34 @@ const std::vector<ResultColumn> ResultColumns = {
     {"a_m", ColumnKind::Number, EndColumn<CsvColumn("a_m")>},
     {"e", ColumnKind::Number, EndColumn<CsvColumn("e")>},
     {"dv_m_s", ColumnKind::Number, EndColumn<CsvColumn("dv_m_s")>},
+    // The summary's own of the transfer physics and of 3-D, in its order.
+    {"thrust_s", ColumnKind::Number, [](const FlightResult& r) { return r.thrustSeconds.value_or(NaN); },
+     sim::Transfer},
+    {"shadow_s", ColumnKind::Number, [](const FlightResult& r) { return r.shadowSeconds.value_or(NaN); },
+     sim::Transfer},
+    {"i_deg", ColumnKind::Number, SpatialColumn<CsvColumn("i_deg")>, sim::Spatial},
+    {"raan_deg", ColumnKind::Number, SpatialColumn<CsvColumn("raan_deg")>, sim::Spatial},
 };
+
+RowColumns RowColumnsOf(const Grid& grid) {
+    std::vector<bool> has(ResultColumns.size());
+    for (std::size_t k = 0; k < ResultColumns.size(); ++k) has[k] = !ResultColumns[k].shown;
+    const std::vector<const FlightOption*> columns = grid.Columns();
+    // Every flight's, not the first's: a grid from --inclination 0 on has the plane's columns,
+    // and a share of the grid the same as the others.
+    for (std::size_t i = 0; i < grid.size() && std::find(has.begin(), has.end(), false) != has.end(); ++i) {
+        FlightSetup setup = grid.base;
+        const std::vector<double> values = grid.Values(i);
+        for (std::size_t k = 0; k < columns.size(); ++k) columns[k]->set(setup, values[k]);
+        sim::FlightParams fp;
+        MakeParams(setup, fp);
+        for (std::size_t k = 0; k < ResultColumns.size(); ++k) has[k] = has[k] || ResultColumns[k].shown(fp);
+    }
+    RowColumns shown;
+    for (std::size_t k = 0; k < ResultColumns.size(); ++k)
+        if (has[k]) shown.push_back(&ResultColumns[k]);
+    return shown;
+}
 
 std::string ColumnName(const FlightOption& option) {
     std::string name = option.name;
@@ -224,28 +259,29 @@ std::string ColumnName(const FlightOption& option) {
     return name;
 }
 
-void AppendSweepHeader(std::string& out, const Grid& grid) {
+void AppendSweepHeader(std::string& out, const Grid& grid, const RowColumns& columns) {
     for (const FlightOption* option : grid.Columns()) out += ColumnName(*option) + ',';
-    for (const ResultColumn& column : ResultColumns) {
-        out += column.name;
-        out += &column == &ResultColumns.back() ? "\r\n" : ",";
+    for (const ResultColumn* column : columns) {
+        out += column->name;
+        out += column == columns.back() ? "\r\n" : ",";
     }
 }
 
-void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& r) {
+void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& r,
+                    const RowColumns& columns) {
     for (double value : values) {
         sim::AppendShortest(out, value);
         out += ',';
     }
-    for (const ResultColumn& column : ResultColumns) {
-        if (column.kind == ColumnKind::End) {
+    for (const ResultColumn* column : columns) {
+        if (column->kind == ColumnKind::End) {
             out += EndName(r.end);
         } else {
-            const double value = column.value(r);
-            if (column.kind == ColumnKind::Count) out += std::to_string(static_cast<std::uint64_t>(value));
+            const double value = column->value(r);
+            if (column->kind == ColumnKind::Count) out += std::to_string(static_cast<std::uint64_t>(value));
             else if (!std::isnan(value)) sim::AppendShortest(out, value);
         }
-        out += &column == &ResultColumns.back() ? "\r\n" : ",";
+        out += column == columns.back() ? "\r\n" : ",";
     }
 }
 

@@ -77,20 +77,30 @@ void FlyFlights(const Grid& grid, const std::vector<std::size_t>& indices, unsig
 unsigned CoreCount();
 
 // The columns of a sweep's row after the swept values, in order. A column's value is
-// NaN where the flight has none (the row leaves it empty).
+// NaN where the flight has none (the row leaves it empty). A column with `shown` is in the
+// rows of a grid only where some flight of it has the column (an option that adds it), as
+// the flight CSV's columns are.
 enum class ColumnKind { End, Number, Count };
 struct ResultColumn {
     const char* name;
     ColumnKind kind;
     double (*value)(const FlightResult&);  // Number and Count
+    bool (*shown)(const sim::FlightParams&) = nullptr;
 };
 extern const std::vector<ResultColumn> ResultColumns;
+
+// The result columns of the grid's rows, in order: every column without `shown`, and each
+// with it that a flight of the grid has.
+using RowColumns = std::vector<const ResultColumn*>;
+RowColumns RowColumnsOf(const Grid& grid);
 
 // A swept option's column: its name with '_' for '-', as the result columns are named.
 std::string ColumnName(const FlightOption& option);
 
-// The sweep's CSV: the swept options, then the result of each flight.
-void AppendSweepHeader(std::string& out, const Grid& grid);
-void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& result);
+// The sweep's CSV: the swept options, then the result of each flight in `columns`, the
+// grid's RowColumnsOf.
+void AppendSweepHeader(std::string& out, const Grid& grid, const RowColumns& columns);
+void AppendSweepRow(std::string& out, const std::vector<double>& values, const FlightResult& result,
+                    const RowColumns& columns);
 
 }  // namespace study

@@ -86,7 +86,7 @@ public:
             for (std::size_t k = 0; k < 2; ++k)
                 f[2 * i + k] = reached ? study::ResultColumns[columns[k]].value(r) : Worst;
             std::string row;
-            study::AppendSweepRow(row, grid.Values(i), r);
+            study::AppendSweepRow(row, grid.Values(i), r, t.columns);
             row.resize(row.size() - 2);  // the CRLF
             e_->rows[KeyOf(&dvs[i * n], n)] = std::move(row);
             ++e_->flights;

@@ -76,6 +76,12 @@ std::optional<double> Number(std::string_view text) {
 
 }  // namespace
 
+study::RowColumns RowColumnsOf(const Tuning& tuning) {
+    study::Grid corners{tuning.base, {}};
+    for (const Range& r : tuning.ranges) corners.sweeps.push_back({r.option, {r.from, r.to}});
+    return study::RowColumnsOf(corners);
+}
+
 std::size_t ObjectiveColumn(const Objective& objective) {
     for (std::size_t k = 0; k < study::ResultColumns.size(); ++k)
         if (std::string_view(study::ResultColumns[k].name) == objective.column) return k;
@@ -85,7 +91,7 @@ std::size_t ObjectiveColumn(const Objective& objective) {
 std::string ReadMember(const Tuning& tuning, std::string_view row, Member& member) {
     const std::vector<std::string_view> fields = Fields(row);
     const std::size_t n = tuning.ranges.size();
-    if (fields.size() != n + study::ResultColumns.size()) return "a row of another tuning";
+    if (fields.size() != n + tuning.columns.size()) return "a row of another tuning";
     member.x.clear();
     for (std::size_t k = 0; k < n; ++k) {
         const std::optional<double> x = Number(fields[k]);
@@ -99,7 +105,11 @@ std::string ReadMember(const Tuning& tuning, std::string_view row, Member& membe
             member.f[k] = Worst;
             continue;
         }
-        const std::optional<double> f = Number(fields[n + ObjectiveColumn(*tuning.objectives[k])]);
+        // An objective's column is in every row.
+        const study::ResultColumn* objective = &study::ResultColumns[ObjectiveColumn(*tuning.objectives[k])];
+        const auto column = std::find(tuning.columns.begin(), tuning.columns.end(), objective);
+        const std::optional<double> f =
+            Number(fields[n + static_cast<std::size_t>(column - tuning.columns.begin())]);
         if (!f) return "a row without its objectives";
         member.f[k] = *f;
     }
@@ -130,7 +140,7 @@ std::string Header(const Tuning& tuning) {
     study::Grid grid{tuning.base, {}};
     for (const Range& r : tuning.ranges) grid.cases.options.push_back(r.option);
     std::string header;
-    study::AppendSweepHeader(header, grid);
+    study::AppendSweepHeader(header, grid, tuning.columns);
     return header;
 }
 
@@ -177,6 +187,12 @@ std::string ReadState(const Tuning& tuning, std::string_view text, std::string_v
         start = space + 1;
     }
     for (std::size_t k = 3; k < lines.size(); ++k) {
+        // A build before the tuning's flights had the plane's or the transfer's columns wrote
+        // rows without them.
+        const std::size_t width = tuning.ranges.size() + tuning.columns.size(), cells = Fields(lines[k]).size();
+        if (cells != width)
+            return "it is of a veldarin-flight with other result columns (rows of " + std::to_string(cells) +
+                   " cells, not " + std::to_string(width) + "): delete it to tune again";
         Member m;
         if (std::string error = ReadMember(tuning, lines[k], m); !error.empty()) return "it is damaged: " + error;
         read.rows.emplace_back(lines[k]);

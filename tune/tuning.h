@@ -11,6 +11,7 @@
 
 #include "flight.h"
 #include "flight_setup.h"
+#include "sweep.h"
 
 namespace tune {
 
@@ -48,7 +49,13 @@ struct Tuning {
     unsigned population = 32;
     std::uint32_t seed = 0;
     unsigned jobs = 0;  // flights at a time; 0: one per core
+    // The result columns of the members' rows, RowColumnsOf once base and ranges are set.
+    study::RowColumns columns;
 };
+
+// The columns of every flight, and each other that a flight at a corner of the ranges has
+// (the 3-D plane of an inclination tuned from 0): one set for every generation's rows.
+study::RowColumns RowColumnsOf(const Tuning& tuning);
 
 // NSGA-II pairs its parents four at a time.
 bool PopulationFits(unsigned population);

@@ -247,13 +247,14 @@ TEST(TransferFlight, SunAngleSweepRowsAreTheFlightsOneByOne) {
     const std::vector<study::FlightResult> rows = study::FlyGrid(grid, 4, {}, done);
     ASSERT_EQ(rows.size(), 13u);
     std::string swept, alone;
+    const study::RowColumns columns = study::RowColumnsOf(grid);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         study::FlightSetup setup;
         ASSERT_EQ(grid.Flight(i, setup), "");
         const study::FlightResult one = study::Fly(setup, {}, {});
         EXPECT_EQ(study::SummaryLine(rows[i]), study::SummaryLine(one)) << i;
-        study::AppendSweepRow(swept, grid.Values(i), rows[i]);
-        study::AppendSweepRow(alone, grid.Values(i), one);
+        study::AppendSweepRow(swept, grid.Values(i), rows[i], columns);
+        study::AppendSweepRow(alone, grid.Values(i), one, columns);
     }
     EXPECT_EQ(swept, alone);
     // The Sun's direction matters: the rows differ.
