@@ -1379,6 +1379,11 @@ TEST(FlightPlot, AFlightWithoutPlotLoadsNoQtPlugin) {
 
 // ---------------------------------------------------------------------------------------
 
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 TEST(FlightSweep, RowsInGridOrderWhateverTheJobs) {
     const Result one = RunFlight({"--sweep", "tetta=170:190:5", "--jobs", "1"});
     const Result eight = RunFlight({"--sweep", "tetta=170:190:5", "--jobs", "8"});
@@ -1508,6 +1513,56 @@ TEST(FlightSweep, ARowIsTheEndsRowOfTheCsv) {
     }
 }
 
+// The summary's numbers of the transfer physics and of 3-D are columns of a grid's rows where
+// a flight of the grid has them, each row's those of its flight alone, empty where that
+// flight has none (the planar one of an inclination swept from 0); a grid without them keeps
+// the columns it had.
+TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> base, varied;
+        std::vector<std::vector<std::string>> rows;  // each row's flight alone: base and these
+        std::vector<std::string> added;              // after dv_m_s
+    };
+    Folder dir;
+    WriteAll(dir / "cases.csv", "tetta,raan\n180,0\n175,40\n");
+    const std::vector<std::string> transfer = {"thrust_s", "shadow_s"},
+                                   spatial = {"thrust_s", "shadow_s", "i_deg", "raan_deg"};
+    const std::vector<std::string> near = {"--radius-end", "6700000"},
+                                   shadowed = {"--shadow", "--steering", "prograde", "--acceleration", "0.01",
+                                               "--radius-end", "7e6"};
+    const Case cases[] = {
+        {"the window's physics", near, {"--sweep", "tetta=170:180:2"}, {{"--tetta", "170"}, {"--tetta", "180"}}, {}},
+        {"a plane of 0 alone", near, {"--sweep", "inclination=0:0:1"}, {{"--inclination", "0"}}, {}},
+        {"the shadow", shadowed, {"--sweep", "sun-angle=0:180:2"}, {{"--sun-angle", "0"}, {"--sun-angle", "180"}},
+         transfer},
+        {"an inclination from 0", near, {"--sweep", "inclination=0:30:2"},
+         {{"--inclination", "0"}, {"--inclination", "30"}}, spatial},
+        {"a line of nodes in the last case", near, {"--cases", (dir / "cases.csv").string()},
+         {{"--tetta", "180"}, {"--tetta", "175", "--raan", "40"}}, spatial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = RunFlight(With(c.base, c.varied));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = ReadCsv(r.out);
+        ASSERT_EQ(rows.size(), c.rows.size() + 1);
+        const auto dv = std::find(rows[0].begin(), rows[0].end(), "dv_m_s");
+        ASSERT_NE(dv, rows[0].end());
+        const auto first = static_cast<std::size_t>(dv - rows[0].begin()) + 1;
+        ASSERT_EQ(std::vector<std::string>(rows[0].begin() + static_cast<std::ptrdiff_t>(first), rows[0].end()), c.added);
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto single = Fields(RunFlight(With(c.base, c.rows[i])).out);
+            for (std::size_t k = 0; k < c.added.size(); ++k) {
+                const std::string& cell = rows[i + 1][first + k];
+                const auto field = single.find(c.added[k]);
+                if (field == single.end()) EXPECT_EQ(cell, "") << "row " << i << " " << c.added[k];
+                else EXPECT_EQ(sim::NumberToText(Number(cell), '.'), field->second) << "row " << i << " " << c.added[k];
+            }
+        }
+    }
+}
+
 TEST(FlightSweep, AnOutputThatCannotBeWrittenIsStatus6) {
     Folder dir;
     const std::string file = (dir / "grid.csv").string();
@@ -1550,11 +1605,6 @@ TEST(FlightSweep, OutputFileWrittenWhole) {
 // rows.
 
 const std::vector<std::string> StudySweep = {"--sweep", "tetta=170:190:24", "--radius-end", "8000000", "--jobs", "2"};
-
-std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
 
 // A start the transfer's equations cannot take is a run error of the flight, as the window's
 // is, on either integrator and in every format; in a sweep it is a row.
@@ -1857,6 +1907,47 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv"});
 }
 
+// Journals as veldarin-flight 1.1 wrote them before the rows had the transfer's and the
+// plane's columns, each killed after some rows: that of a grid whose rows have them now is
+// refused, whose rows it cannot continue; that of one without them goes on.
+TEST(FlightJournal, AnEarlierBuildsJournalResumesOnlyWhereTheRowsAreTheSame) {
+    const std::string head = "# veldarin-flight sweep journal\n# version=1.1\n# model=constant\n# options=radius-bgn=6578140 "
+                             "v=7784.255659 acceleration=0.001 ";
+    const std::string plane =
+        head +
+        "tetta=180 radius-end=6700000 accuracy=8 discret=6 max-evaluations=none\n# grid=inclination=0:30:2\n"
+        "# flights=2\n# share=0/1\ninclination,end,flight_s,radius_m,mass_kg,propellant_kg,evaluations,reference_s,"
+        "target_s,fuel_s,min_radius_m,a_m,e,dv_m_s\r\n0,0,radius,71814.6324448723,6700000,10000,0,45155,,"
+        "71814.6324448723,,6578140,6701215.960893517,0.00038467571624813417,71.8146324448723\r\n";
+    const std::string window =
+        head +
+        "radius-end=6700000 accuracy=8 discret=6 max-evaluations=none\n# grid=tetta=170:180:3\n# flights=3\n"
+        "# share=0/1\ntetta,end,flight_s,radius_m,mass_kg,propellant_kg,evaluations,reference_s,target_s,fuel_s,"
+        "min_radius_m,a_m,e,dv_m_s\r\n2,180,radius,71814.6324448723,6700000,10000,0,45155,,71814.6324448723,,6578140,"
+        "6701215.960893517,0.00038467571624813417,71.8146324448723\r\n0,170,radius,72362.35645988258,"
+        "6700000.000000001,10000,0,45447,,72362.35645988258,,6578140,6700259.959235611,0.0004271696689162848,"
+        "72.36235645988258\r\n";
+    Folder dir;
+    const fs::path journal = dir / "grid.csv.journal";
+    const std::vector<std::string> planeSweep = {"--sweep", "inclination=0:30:2", "--radius-end", "6700000"};
+    WriteAll(journal, plane);
+    const Result refused = RunFlight(With(planeSweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "veldarin-flight: --resume: " + journal.string() +
+                               " is of a veldarin-flight with other columns (without thrust_s, shadow_s, i_deg, "
+                               "raan_deg): delete it to fly the sweep again\n");
+    EXPECT_EQ(ReadAll(journal), plane);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"grid.csv.journal"});
+
+    const std::vector<std::string> windowSweep = {"--sweep", "tetta=170:180:3", "--radius-end", "6700000"};
+    const std::string whole = Uninterrupted(dir, windowSweep);
+    WriteAll(journal, window);
+    const Result resumed = RunFlight(With(windowSweep, {"-o", (dir / "grid.csv").string(), "--resume"}));
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ReadAll(dir / "grid.csv"), whole);
+    EXPECT_FALSE(fs::exists(journal));
+}
+
 // ---------------------------------------------------------------------------------------
 
 const std::vector<std::string> ShardSweep = {"--sweep", "tetta=170:190:11", "--sweep", "accuracy=6:8:2",
@@ -1895,6 +1986,19 @@ TEST(FlightShards, SharesMergedAreTheUnshardedBytes) {
     EXPECT_NE(part.find("# share=2/7\n"), std::string::npos);
     EXPECT_NE(part.find("\n9," + rows[10][0] + "," + rows[10][1] + ","), std::string::npos);
     EXPECT_NE(part.find("\n16," + rows[17][0] + "," + rows[17][1] + ","), std::string::npos);
+}
+
+// A share's columns are the grid's, not its own flights': the share of the planar flight of
+// an inclination swept from 0 has the plane's columns too, and the parts merge.
+TEST(FlightShards, ASharesColumnsAreThoseOfTheWholeGrid) {
+    Folder dir;
+    const std::vector<std::string> sweep = {"--sweep", "inclination=0:30:3", "--radius-end", "6700000"};
+    const std::string whole = Uninterrupted(dir, sweep);
+    EXPECT_NE(whole.find(",dv_m_s,thrust_s,shadow_s,i_deg,raan_deg\r\n"), std::string::npos) << whole;
+    const std::vector<std::string> parts = Shards(dir, sweep, 3);
+    const Result r = Merge(dir, parts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(dir / "merged.csv"), whole);
 }
 
 TEST(FlightShards, MergeRefusesPartsThatAreNotEveryShareOfOneSweepOnce) {
