@@ -105,9 +105,11 @@ std::string ReadMember(const Tuning& tuning, std::string_view row, Member& membe
             member.f[k] = Worst;
             continue;
         }
-        // An objective's column is in every row.
-        const study::ResultColumn* objective = &study::ResultColumns[ObjectiveColumn(*tuning.objectives[k])];
-        const auto column = std::find(tuning.columns.begin(), tuning.columns.end(), objective);
+        // By its name: the search module holds a copy of the table of columns. An objective's
+        // column is in every row.
+        const auto column = std::find_if(tuning.columns.begin(), tuning.columns.end(), [&](const auto* c) {
+            return std::string_view(c->name) == tuning.objectives[k]->column;
+        });
         const std::optional<double> f =
             Number(fields[n + static_cast<std::size_t>(column - tuning.columns.begin())]);
         if (!f) return "a row without its objectives";

@@ -94,6 +94,8 @@ TEST(TuneCli, TheSameSeedWritesTheSameFrontAtOneAndFourJobs) {
     EXPECT_EQ(summaries[0].rfind("tune: generations=4 flights=60 front=", 0), 0u) << summaries[0];
     EXPECT_NE(summaries[0].find(" stopped="), std::string::npos) << summaries[0];
     EXPECT_EQ(Lines(fronts[0]).front().rfind("qlaw_effectivity,dmdt,end,flight_s,", 0), 0u);
+    // The transfer physics' columns, as a sweep of these flights has them.
+    EXPECT_TRUE(Lines(fronts[0]).front().ends_with(",dv_m_s,thrust_s,shadow_s")) << fronts[0];
     // The state is gone with the front written.
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"front0.csv", "front1.csv"}));
 }
@@ -149,6 +151,22 @@ TEST(TuneCli, AKilledTuningResumedWritesTheFrontOfOneRun) {
     const ChildResult other = RunFlight(With(tuning, {"--seed", "4", "--resume", "-o", out.string()}));
     EXPECT_EQ(other.status, 2);
     EXPECT_NE(other.err.find("the state of another tuning"), std::string::npos) << other.err;
+    // The state of a build before the rows had the transfer's columns: each row ended at dv_m_s.
+    const std::string kept = ReadAll(state);
+    std::string older;
+    for (std::size_t start = 0, end; (end = kept.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = kept.substr(start, end - start);
+        if (line[0] != '#') line.resize(line.rfind(',', line.rfind(',') - 1));
+        older += line + "\n";
+    }
+    WriteAll(state, older);
+    const ChildResult earlier = RunFlight(With(tuning, {"--resume", "-o", out.string()}));
+    EXPECT_EQ(earlier.status, 2);
+    EXPECT_EQ(earlier.err, "veldarin-flight: --resume: " + state.string() +
+                               ": it is of a veldarin-flight with other result columns (rows of 15 cells, not 17): "
+                               "delete it to tune again\n");
+    EXPECT_EQ(ReadAll(state), older);
+    WriteAll(state, kept);
 
     const ChildResult resumed = RunFlight(With(tuning, {"--resume", "--jobs", "3", "-o", out.string()}));
     ASSERT_EQ(resumed.status, 0) << resumed.err;
