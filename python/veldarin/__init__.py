@@ -27,6 +27,9 @@ __version__ = _veldarin.__version__
 POINT_COLUMNS = _veldarin.POINT_COLUMNS
 #: The columns of a sweep's row after the swept values, as ``veldarin-flight --sweep``.
 RESULT_COLUMNS = _veldarin.RESULT_COLUMNS
+#: The columns a sweep's rows have after those where a flight of the grid has them (the
+#: transfer physics' and the 3-D plane's), as ``veldarin-flight --sweep``.
+OPTIONAL_RESULT_COLUMNS = _veldarin.OPTIONAL_RESULT_COLUMNS
 #: The flight options, as keyword arguments.
 FLIGHT_OPTIONS = _veldarin.FLIGHT_OPTIONS
 #: The options that end a flight early, as keyword arguments (None: no such end).
@@ -35,7 +38,8 @@ END_OPTIONS = _veldarin.END_OPTIONS
 MAX_GRID_FLIGHTS = _veldarin.MAX_GRID_FLIGHTS
 
 __all__ = ["fly", "sweep", "sweep_values", "tune", "FlightResult", "SweepResult", "TuneResult", "RunError",
-           "__version__", "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS", "MAX_GRID_FLIGHTS"]
+           "__version__", "POINT_COLUMNS", "RESULT_COLUMNS", "OPTIONAL_RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS",
+           "MAX_GRID_FLIGHTS"]
 
 
 class RunError(RuntimeError):
@@ -97,8 +101,9 @@ class FlightResult(_Columns):
     column, such as ``a_m``, is there only: the attribute is the column).
 
     ``results`` is the flight's row of a sweep by the names of ``RESULT_COLUMNS``
-    ({result_columns}): the flight's end, as the summary's ``a_m``, ``e``, ``dv_m_s`` and
-    ``propellant_kg`` are. ``nbytes`` is the memory of the columns.
+    ({result_columns}; of {optional_result_columns} those the flight has): the flight's
+    end, as the summary's ``a_m``, ``e``, ``dv_m_s`` and ``propellant_kg`` are. ``nbytes`` is
+    the memory of the columns.
     """
 
     def __init__(self, raw):
@@ -122,8 +127,10 @@ class FlightResult(_Columns):
 
 class SweepResult(_Columns):
     """A sweep: one row per flight in the grid's (or the cases') order, its columns the
-    swept options then ``RESULT_COLUMNS`` (``end`` as a numpy array of str, counts as
-    uint64, numbers as float64 with NaN where the command line's row is empty)."""
+    swept options then ``RESULT_COLUMNS`` ({result_columns}), then each of
+    ``OPTIONAL_RESULT_COLUMNS`` ({optional_result_columns}) that a flight of the grid has
+    (``end`` as a numpy array of str, counts as uint64, numbers as float64 with NaN where
+    the command line's row is empty: a flight without the column)."""
 
     def __repr__(self):
         return f"<veldarin.SweepResult {self.rows} rows: {', '.join(self._columns)}>"
@@ -235,7 +242,8 @@ def sweep(grid_or_cases, *, jobs=None, **options):
 
 class TuneResult(SweepResult):
     """A tuning's Pareto front: the rows of ``veldarin-flight --tune``, its columns the tuned
-    options then ``RESULT_COLUMNS``, by the first objective; ``summary`` counts the
+    options then ``RESULT_COLUMNS`` and those of ``OPTIONAL_RESULT_COLUMNS`` that a flight at
+    a corner of the ranges has, by the first objective; ``summary`` counts the
     generations, the flights and those that did not reach their end, by how they ended."""
 
     def __init__(self, columns, summary):
@@ -341,4 +349,7 @@ fly.__doc__ = fly.__doc__.replace("{options}", _options_text())
 FlightResult.__doc__ = _filled(FlightResult.__doc__,
                                point_columns=POINT_COLUMNS, optional_columns=_veldarin.OPTIONAL_POINT_COLUMNS,
                                ends=_veldarin.END_NAMES, summary_fields=_veldarin.SUMMARY_FIELDS,
-                               transfer_fields=_veldarin.TRANSFER_SUMMARY_FIELDS, result_columns=RESULT_COLUMNS)
+                               transfer_fields=_veldarin.TRANSFER_SUMMARY_FIELDS, result_columns=RESULT_COLUMNS,
+                               optional_result_columns=OPTIONAL_RESULT_COLUMNS)
+SweepResult.__doc__ = _filled(SweepResult.__doc__, result_columns=RESULT_COLUMNS,
+                              optional_result_columns=OPTIONAL_RESULT_COLUMNS)

@@ -8,6 +8,7 @@ import numpy.typing as npt
 __version__: str
 POINT_COLUMNS: tuple[str, ...]
 RESULT_COLUMNS: tuple[str, ...]
+OPTIONAL_RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
 MAX_GRID_FLIGHTS: int

@@ -43,5 +43,12 @@ def sweep(client, grid_or_cases, *, chunk=64, jobs=None, **options):
     chunks = [cases[i:i + chunk] for i in range(0, len(cases), chunk)]
     futures = client.map(functools.partial(_fly_chunk, options={**options, "jobs": jobs}), chunks, pure=False)
     parts = client.gather(futures)
-    names = list(parts[0])
-    return veldarin.SweepResult({name: np.concatenate([part[name] for part in parts]) for name in names})
+    # A chunk has the columns of its own flights: one of planar flights has no plane's
+    # columns, which the others' give, empty (NaN) for its rows as the local sweep's.
+    names = [name for name in parts[0] if name not in veldarin.OPTIONAL_RESULT_COLUMNS]
+    names += [name for name in veldarin.OPTIONAL_RESULT_COLUMNS if any(name in part for part in parts)]
+
+    def column(part, name):
+        return part[name] if name in part else np.full(len(part["end"]), np.nan)
+
+    return veldarin.SweepResult({name: np.concatenate([column(part, name) for part in parts]) for name in names})

@@ -48,3 +48,11 @@ def test_grids_are_refused_as_the_local_sweep_refuses_them(client, grid, message
         veldarin.sweep(grid, **BASE)
     with pytest.raises(ValueError, match=message):
         veldarin.dask.sweep(client, grid, **BASE)
+
+
+def test_chunks_of_planar_flights_have_the_grids_plane_columns(client):
+    # Each chunk a flight: those at 0 fly in the plane and have none of the 3-D columns.
+    grid = {"inclination": [0, 0, 30, 0]}
+    expected = veldarin.sweep(grid, radius_end=6.7e6)
+    assert "i_deg" in expected.columns
+    assert_same_columns(veldarin.dask.sweep(client, grid, chunk=1, radius_end=6.7e6), expected)

@@ -193,3 +193,42 @@ def test_flights_run_without_the_gil():
     flight.join()
     took = time.perf_counter() - start
     assert max(np.diff(beats)) < took / 3, (max(np.diff(beats)), took)
+
+
+# The transfer physics' and the plane's columns where a flight of the grid has them, as the
+# command line's rows; fly()'s results have those of its flight.
+OPTIONAL = [
+    ({"tetta": [170, 180]}, {}, ()),
+    ({"inclination": [0]}, {}, ()),
+    ({"sun_angle": [0, 180]}, {"shadow": True, "steering": "prograde", "acceleration": 0.01}, ("thrust_s", "shadow_s")),
+    ({"inclination": [0, 30]}, {}, ("thrust_s", "shadow_s", "i_deg", "raan_deg")),
+    ([{"tetta": 180, "raan": 0}, {"tetta": 175, "raan": 40}], {}, ("thrust_s", "shadow_s", "i_deg", "raan_deg")),
+]
+
+
+@pytest.mark.parametrize("table,options,added", OPTIONAL, ids=["window", "plane 0", "shadow", "inclination", "raan"])
+def test_the_optional_columns_are_those_a_flight_of_the_grid_has(table, options, added, tmp_path):
+    options = {"radius_end": 6.7e6, **options}
+    assert set(added) <= set(veldarin.OPTIONAL_RESULT_COLUMNS)
+    result = veldarin.sweep(table, **options)
+    varied = list(table if isinstance(table, dict) else table[0])
+    assert result.columns == (*varied, *veldarin.RESULT_COLUMNS, *added)
+    if isinstance(table, dict):
+        args = [f"--sweep={name.replace('_', '-')}={values[0]}:{values[-1]}:{len(values)}"
+                for name, values in table.items()]
+    else:
+        path = tmp_path / "cases.csv"
+        path.write_text(",".join(varied) + "\n" + "".join(",".join(map(str, c.values())) + "\n" for c in table))
+        args = ["--cases", path]
+    status, out, _ = run_cli(*args, *cli_options({k: v for k, v in options.items() if v is not True}),
+                             *[f"--{k}" for k, v in options.items() if v is True])
+    assert status == 0
+    assert_same_columns(result, read_sweep_csv(out))
+    for i in range(result.rows):
+        case = {name: result[name][i] for name in varied}
+        alone = veldarin.fly(points=False, **options, **case)
+        for name in added:
+            if name in alone.fields:
+                assert result[name][i] == alone.results[name] == alone.fields[name]
+            else:
+                assert np.isnan(result[name][i]) and name not in alone.results
