@@ -23,6 +23,7 @@
 #include "flight_run_probe.h"
 #include "oem_text.h"
 #include "recording_window.h"
+#include "sweep.h"
 #include "transfer_dynamics.h"
 
 namespace {
@@ -282,6 +283,27 @@ void SpatialFlight(benchmark::State& state) {
         static_cast<double>(evaluations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SpatialFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The result columns of a grid of a million flights, found once before any flies: of the
+// window's physics, every flight looked at (per_flight its share of a sweep's flight, which
+// takes 0.1 s); an inclination swept from 0, found at its second flight.
+void GridColumns(benchmark::State& state) {
+    const bool spatial = state.range(0) == 1;
+    study::Grid grid;
+    grid.sweeps.push_back({study::FindFlightOption(spatial ? "inclination" : "tetta"), study::SweepValues(0, 90, 1000)});
+    grid.sweeps.push_back({study::FindFlightOption("v"), study::SweepValues(7000, 8000, 1000)});
+    std::size_t columns = 0;
+    for (auto _ : state) {
+        columns = study::RowColumnsOf(grid).size();
+        benchmark::DoNotOptimize(columns);
+    }
+    state.SetLabel(spatial ? "inclination from 0" : "window's physics");
+    state.counters["columns"] = static_cast<double>(columns);
+    state.counters["per_flight"] = benchmark::Counter(static_cast<double>(grid.size()),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+BENCHMARK(GridColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One output point's text, on states around the start orbit at the example's cadence: the
 // CSV's row (with its orbit), or the OEM's line (an epoch and six values), which the OEM

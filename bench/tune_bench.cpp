@@ -42,6 +42,7 @@ tune::Tuning LeoToGeo(unsigned jobs) {
     t.population = 32;
     t.seed = 1;
     t.jobs = jobs;
+    t.columns = tune::RowColumnsOf(t);
     return t;
 }
 

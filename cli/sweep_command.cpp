@@ -155,7 +155,8 @@ ExitStatus RunSweep(const Options& o) {
         // fly, so that a job script can always give it.
         if (found) {
             JournalRows kept;
-            if (std::string error = ReadJournal(journalPath, identity, grid, columns, o.shard, o.shards, kept); !error.empty()) {
+            if (std::string error = ReadJournal(journalPath, identity, grid, columns, o.shard, o.shards, kept);
+                !error.empty()) {
                 Say("--resume: " + error);
                 return ExitStatus::Usage;
             }

@@ -228,9 +228,12 @@ py::dict ResultValues(const study::FlightResult& result, const study::RowColumns
             continue;
         }
         const double value = column->value(result);
-        if (column->kind == study::ColumnKind::Count) values[column->name] = static_cast<std::uint64_t>(value);
-        else if (std::isnan(value)) values[column->name] = py::none();
-        else values[column->name] = value;
+        if (column->kind == study::ColumnKind::Count)
+            values[column->name] = static_cast<std::uint64_t>(value);
+        else if (std::isnan(value))
+            values[column->name] = py::none();
+        else
+            values[column->name] = value;
     }
     return values;
 }

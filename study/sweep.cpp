@@ -278,7 +278,8 @@ void AppendSweepRow(std::string& out, const std::vector<double>& values, const F
             out += EndName(r.end);
         } else {
             const double value = column->value(r);
-            if (column->kind == ColumnKind::Count) out += std::to_string(static_cast<std::uint64_t>(value));
+            if (column->kind == ColumnKind::Count)
+                out += std::to_string(static_cast<std::uint64_t>(value));
             else if (!std::isnan(value)) sim::AppendShortest(out, value);
         }
         out += column == columns.back() ? "\r\n" : ",";

@@ -110,8 +110,7 @@ std::string ReadMember(const Tuning& tuning, std::string_view row, Member& membe
         const auto column = std::find_if(tuning.columns.begin(), tuning.columns.end(), [&](const auto* c) {
             return std::string_view(c->name) == tuning.objectives[k]->column;
         });
-        const std::optional<double> f =
-            Number(fields[n + static_cast<std::size_t>(column - tuning.columns.begin())]);
+        const std::optional<double> f = Number(fields[n + static_cast<std::size_t>(column - tuning.columns.begin())]);
         if (!f) return "a row without its objectives";
         member.f[k] = *f;
     }

@@ -1529,17 +1529,26 @@ TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem
     const std::vector<std::string> transfer = {"thrust_s", "shadow_s"},
                                    spatial = {"thrust_s", "shadow_s", "i_deg", "raan_deg"};
     const std::vector<std::string> near = {"--radius-end", "6700000"},
-                                   shadowed = {"--shadow", "--steering", "prograde", "--acceleration", "0.01",
-                                               "--radius-end", "7e6"};
+                                   shadowed = {"--shadow", "--steering",   "prograde", "--acceleration",
+                                               "0.01",     "--radius-end", "7e6"};
     const Case cases[] = {
         {"the window's physics", near, {"--sweep", "tetta=170:180:2"}, {{"--tetta", "170"}, {"--tetta", "180"}}, {}},
         {"a plane of 0 alone", near, {"--sweep", "inclination=0:0:1"}, {{"--inclination", "0"}}, {}},
-        {"the shadow", shadowed, {"--sweep", "sun-angle=0:180:2"}, {{"--sun-angle", "0"}, {"--sun-angle", "180"}},
+        {"the shadow",
+         shadowed,
+         {"--sweep", "sun-angle=0:180:2"},
+         {{"--sun-angle", "0"}, {"--sun-angle", "180"}},
          transfer},
-        {"an inclination from 0", near, {"--sweep", "inclination=0:30:2"},
-         {{"--inclination", "0"}, {"--inclination", "30"}}, spatial},
-        {"a line of nodes in the last case", near, {"--cases", (dir / "cases.csv").string()},
-         {{"--tetta", "180"}, {"--tetta", "175", "--raan", "40"}}, spatial},
+        {"an inclination from 0",
+         near,
+         {"--sweep", "inclination=0:30:2"},
+         {{"--inclination", "0"}, {"--inclination", "30"}},
+         spatial},
+        {"a line of nodes in the last case",
+         near,
+         {"--cases", (dir / "cases.csv").string()},
+         {{"--tetta", "180"}, {"--tetta", "175", "--raan", "40"}},
+         spatial},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1550,14 +1559,16 @@ TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem
         const auto dv = std::find(rows[0].begin(), rows[0].end(), "dv_m_s");
         ASSERT_NE(dv, rows[0].end());
         const auto first = static_cast<std::size_t>(dv - rows[0].begin()) + 1;
-        ASSERT_EQ(std::vector<std::string>(rows[0].begin() + static_cast<std::ptrdiff_t>(first), rows[0].end()), c.added);
+        ASSERT_EQ(std::vector<std::string>(rows[0].begin() + static_cast<std::ptrdiff_t>(first), rows[0].end()),
+                  c.added);
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
             const auto single = Fields(RunFlight(With(c.base, c.rows[i])).out);
             for (std::size_t k = 0; k < c.added.size(); ++k) {
                 const std::string& cell = rows[i + 1][first + k];
                 const auto field = single.find(c.added[k]);
-                if (field == single.end()) EXPECT_EQ(cell, "") << "row " << i << " " << c.added[k];
-                else EXPECT_EQ(sim::NumberToText(Number(cell), '.'), field->second) << "row " << i << " " << c.added[k];
+                const std::string expected = field == single.end() ? "" : field->second;
+                EXPECT_EQ(cell.empty() ? cell : sim::NumberToText(Number(cell), '.'), expected)
+                    << "row " << i << " " << c.added[k];
             }
         }
     }
@@ -1911,8 +1922,9 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
 // plane's columns, each killed after some rows: that of a grid whose rows have them now is
 // refused, whose rows it cannot continue; that of one without them goes on.
 TEST(FlightJournal, AnEarlierBuildsJournalResumesOnlyWhereTheRowsAreTheSame) {
-    const std::string head = "# veldarin-flight sweep journal\n# version=1.1\n# model=constant\n# options=radius-bgn=6578140 "
-                             "v=7784.255659 acceleration=0.001 ";
+    const std::string head =
+        "# veldarin-flight sweep journal\n# version=1.1\n# model=constant\n# options=radius-bgn=6578140 "
+        "v=7784.255659 acceleration=0.001 ";
     const std::string plane =
         head +
         "tetta=180 radius-end=6700000 accuracy=8 discret=6 max-evaluations=none\n# grid=inclination=0:30:2\n"

@@ -34,6 +34,7 @@ tune::Tuning ShortTransfer(unsigned jobs) {
     t.population = 12;
     t.seed = 7;
     t.jobs = jobs;
+    t.columns = tune::RowColumnsOf(t);
     return t;
 }
 
