@@ -34,7 +34,7 @@ std::string Inputs(const Options& o) {
     for (const study::FlightOption& option : study::FlightOptions) {
         // The model is said before; the physics options only where set, so that a flight of
         // the window's physics keeps its title.
-        if (!option.UsedIn(o.flight.constant) || &option == model || !study::IsSet(o.flight, option)) continue;
+        if (!option.UsedIn(study::ModelOf(o.flight)) || &option == model || !study::IsSet(o.flight, option)) continue;
         const double value = study::OptionValue(o.flight, option);
         if (option.kind == study::OptionKind::Switch && value == 0) continue;
         if (!parts.empty()) parts += ", ";

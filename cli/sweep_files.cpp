@@ -186,10 +186,10 @@ bool SyncFolderOf(const std::string& path) {
 SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
     SweepIdentity id;
     id.version = VELDARIN_VERSION;
-    id.model = o.flight.constant ? "constant" : "variable";
+    id.model = study::ModelWord(o.flight);
     const std::vector<const study::FlightOption*> columns = grid.Columns();
     for (const study::FlightOption& option : study::FlightOptions) {
-        if (&option == study::FindFlightOption("model") || !option.UsedIn(o.flight.constant)) continue;
+        if (&option == study::FindFlightOption("model") || !option.UsedIn(study::ModelOf(o.flight))) continue;
         if (std::find(columns.begin(), columns.end(), &option) != columns.end()) continue;
         // The transfer physics only when set, so that older heads stay valid.
         if (!study::IsSet(o.flight, option)) continue;

@@ -37,6 +37,9 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
         const double angle = std::atan2(sample.uy, sample.ux);
         p.thrustDegrees = (angle < 0 ? angle + 2 * std::numbers::pi : angle) * (180 / std::numbers::pi);
         p.thrustOn = sample.throttle;
+        p.power = sample.power;
+        p.light = sample.light;
+        p.throttle = sample.thrustShare;
     }
     if (spatial) {
         p.orientation = Orientation(state);

@@ -98,7 +98,7 @@ Request ReadOptions(const py::dict& options, const char* caller) {
     }
     // As the command line refuses it: the model would fly without it.
     for (const study::FlightOption* option : request.given)
-        if (std::string unused = study::NotUsedText(*option, request.setup.constant); !unused.empty())
+        if (std::string unused = study::NotUsedText(*option, request.setup); !unused.empty())
             throw py::value_error("--" + unused);
     return request;
 }
@@ -335,7 +335,7 @@ const study::FlightOption& VariedOption(const std::string& name, const Request& 
     if (option->kind == study::OptionKind::Choice)
         throw py::value_error(keyword + " is not " + (cases ? "an option of the cases" : "swept") + ": give " +
                               keyword + "= to sweep(), " + (cases ? "one list of cases" : "one sweep") + " for each");
-    if (std::string unused = study::NotUsedText(*option, base.setup.constant); !unused.empty())
+    if (std::string unused = study::NotUsedText(*option, base.setup); !unused.empty())
         throw py::value_error(unused);
     if (base.Given(option)) throw py::value_error(keyword + varied + " and also given as " + keyword + "=");
     return *option;

@@ -151,13 +151,17 @@ std::string DefaultText(const FlightOption& option) {
     return {};
 }
 
-std::string NotUsedText(const FlightOption& option, bool constant) {
-    if (option.UsedIn(constant)) return {};
-    return std::string(option.name) + " is not an option of the " + (constant ? "constant" : "variable") + " model";
+std::string ModelWord(const FlightSetup& setup) {
+    return ChoiceWord(*FindFlightOption("model"), static_cast<std::size_t>(ModelOf(setup)));
+}
+
+std::string NotUsedText(const FlightOption& option, const FlightSetup& setup) {
+    if (option.UsedIn(ModelOf(setup))) return {};
+    return std::string(option.name) + " is not an option of the " + ModelWord(setup) + " model";
 }
 
 std::string UnusedText(const FlightOption& option, const FlightSetup& setup) {
-    if (std::string model = NotUsedText(option, setup.constant); !model.empty()) return "--" + model;
+    if (std::string model = NotUsedText(option, setup); !model.empty()) return "--" + model;
     return option.unused ? option.unused(setup) : "";
 }
 
@@ -175,6 +179,10 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
     };
     if (setup.physics.steering == sim::Steering::QLaw && !set("target-a"))
         return "--steering qlaw steers toward --target-a and --target-e: give --target-a";
+    const sim::Physics& ph = setup.physics;
+    if (ph.HasDuty() && !(ph.dutyOn > 0 && ph.dutyOn <= ph.dutyPeriod))
+        return "--duty-on takes the seconds of thrust in each --duty-period, above 0 and up to " +
+               sim::NumberToText(ph.dutyPeriod, '.') + ", not " + sim::NumberToText(ph.dutyOn, '.');
     return {};
 }
 
@@ -217,6 +225,13 @@ bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp) {
     fp.ConstAccelMode = setup.constant ? sim::BoolTrue : sim::BoolFalse;
     const bool read = sim::Read(fp, setup.inputs);
     fp.physics = setup.physics;
+    if (fp.physics.supply.on) {
+        // The start's thrust and flow in full light: what the fuel bound and the summary read.
+        const sim::PowerThruster thruster(fp.physics.supply);
+        fp.ExhaustVel = thruster.ve;
+        fp.Thrust = thruster.Thrust(thruster.Power(0, 1));
+        fp.MassFlow = fp.Thrust / thruster.ve;
+    }
     if (setup.physics.circularStart) fp.VelY0 = sim::CircularSpeed(fp.RadiusBgn, setup.physics.j2);
     return read;
 }

@@ -367,9 +367,10 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of fourteen options, the integrator's three and two transfer
-    // examples with what they print (20 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 186);
+    // The transfer physics' group of fourteen options, the power model's seven, the shadow
+    // model and the duty cycle's two, the integrator's three and two transfer examples with what
+    // they print (20 lines) are in the short help too.
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 212);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -443,7 +444,7 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--tetta", "1e999"}, "--tetta: '1e999' is out of the float64 range"},
         {{"--v", "-1e400"}, "--v: '-1e400' is out of the float64 range"},
         {{"--accuracy", "11"}, "--accuracy takes a whole number from 0 to 10"},
-        {{"--model", "fast"}, "--model is constant or variable"},
+        {{"--model", "fast"}, "--model is constant, variable or power"},
         {{"--quiet=1"}, "--quiet takes no value"},
         {{"-h=1"}, "-h takes no value"},
         {{"--format", "xml"}, "--format is summary, text, csv or oem, not 'xml'"},
