@@ -276,8 +276,7 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     const std::string option = std::string("--") + sweep.option->name;
     if (sweep.option->kind == study::OptionKind::Choice)
         return what + ": " + option + " is not swept: give " + option + ", one sweep for each";
-    if (std::string unused = study::NotUsedText(*sweep.option, o.flight); !unused.empty())
-        return what + ": " + unused;
+    if (std::string unused = study::NotUsedText(*sweep.option, o.flight); !unused.empty()) return what + ": " + unused;
     if (IsGiven(given, {.flight = sweep.option}))
         return what + ": " + sweep.option->name + " is also given as " + option;
 
@@ -417,8 +416,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     // A model flies only the options it uses: another's would change nothing.
     for (const study::FlightOption& option : study::FlightOptions)
         if (IsGiven(given, {.flight = &option}))
-            if (std::string unused = study::NotUsedText(option, o.flight); !unused.empty())
-                return usage("--" + unused);
+            if (std::string unused = study::NotUsedText(option, o.flight); !unused.empty()) return usage("--" + unused);
 
     std::uint64_t flights = 1;
     for (const Given& g : given) {

@@ -335,8 +335,7 @@ const study::FlightOption& VariedOption(const std::string& name, const Request& 
     if (option->kind == study::OptionKind::Choice)
         throw py::value_error(keyword + " is not " + (cases ? "an option of the cases" : "swept") + ": give " +
                               keyword + "= to sweep(), " + (cases ? "one list of cases" : "one sweep") + " for each");
-    if (std::string unused = study::NotUsedText(*option, base.setup); !unused.empty())
-        throw py::value_error(unused);
+    if (std::string unused = study::NotUsedText(*option, base.setup); !unused.empty()) throw py::value_error(unused);
     if (base.Given(option)) throw py::value_error(keyword + varied + " and also given as " + keyword + "=");
     return *option;
 }

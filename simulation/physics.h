@@ -21,13 +21,13 @@ enum class ShadowModel { Cylinder, Conical };
 // The power model (--model power): the arrays' power, less the bus, drives the thruster.
 struct PowerSupply {
     bool on = false;
-    double power = 5000;      // W, the arrays at the start in full light
-    double decay = 0;         // percent a year (SunYear), compounded
-    double bus = 0;           // W, taken before the thruster
+    double power = 5000;  // W, the arrays at the start in full light
+    double decay = 0;     // percent a year (SunYear), compounded
+    double bus = 0;       // W, taken before the thruster
     double efficiency = 0.55;
-    double isp = 1800;        // s
-    double min = 0;           // W; below it the thruster is off (an event); 0: never off
-    double max = 0;           // W; above it the thruster takes this; 0: no limit
+    double isp = 1800;  // s
+    double min = 0;     // W; below it the thruster is off (an event); 0: never off
+    double max = 0;     // W; above it the thruster takes this; 0: no limit
 
     bool Varies() const { return decay > 0; }
     // Event rows where the thruster switches off for want of power and back on.
@@ -64,8 +64,7 @@ struct Physics {
     bool Spatial() const { return inclination != 0 || raan != 0 || obliquity != 0; }
     // Whether the flight needs TransferDynamics; circularStart alone changes only the start.
     bool ChangesDynamics() const {
-        return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial() || supply.on ||
-               HasDuty();
+        return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial() || supply.on || HasDuty();
     }
 };
 

@@ -190,7 +190,8 @@ template <bool Spatial>
 void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
     // The mass stops falling in shadow and on coasts: no closed-form fuel time.
     const PowerSupply& supply = physics_.supply;
-    if (shadow_.on || coast_.threshold > 0 || physics_.HasDuty() || (supply.on && (supply.Varies() || supply.HasFloor())))
+    if (shadow_.on || coast_.threshold > 0 || physics_.HasDuty() ||
+        (supply.on && (supply.Varies() || supply.HasFloor())))
         for (std::size_t i = 0; i < table.count; ++i)
             if (table.rows[i].kind == EventKind::Fuel) table.rows[i].linearMass = false;
     auto add = [&](Tag tag, EventAction action, int direction, RunEnd end) {
@@ -244,9 +245,7 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
     case PowerLow:
     case PowerBack: {
         // The light from the geometry where it fades, so that g is continuous through the penumbra.
-        const double light = physics_.Conical() ? LitFraction(DisksAt(time, state))
-                             : shadow_.shadowed ? 0
-                                                : 1;
+        const double light = physics_.Conical() ? LitFraction(DisksAt(time, state)) : shadow_.shadowed ? 0 : 1;
         return physics_.supply.min - thruster_.Power(time, light);
     }
     case CoastEntry: return coast_.threshold - effectivity();

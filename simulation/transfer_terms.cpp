@@ -31,8 +31,8 @@ double LitFraction(const Disks& d) {
     // The lens the two disks share.
     const double x = (c * c + a * a - b * b) / (2 * c);
     const double y = std::sqrt(std::max(0.0, a * a - x * x));
-    const double covered = a * a * std::acos(std::clamp(x / a, -1.0, 1.0)) +
-                           b * b * std::acos(std::clamp((c - x) / b, -1.0, 1.0)) - c * y;
+    const double covered =
+        a * a * std::acos(std::clamp(x / a, -1.0, 1.0)) + b * b * std::acos(std::clamp((c - x) / b, -1.0, 1.0)) - c * y;
     return std::clamp(1 - covered / (std::numbers::pi * a * a), 0.0, 1.0);
 }
 

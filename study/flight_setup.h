@@ -199,6 +199,13 @@ inline constexpr FlightOption FlightOptions[] = {
      [](FlightSetup& s, double v) { s.physics.obliquity = v; }, nullptr, [](double v) { return v >= 0 && v <= 90; },
      "a number from 0 to 90",
      [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--obliquity goes with --shadow"; }},
+    {"shadow-model", OptionKind::Choice, UsedBy::Both, "cylinder|conical",
+     "--shadow: a cylinder of the Earth's radius, or the cones of the Sun's disk, whose light fades through the "
+     "penumbra",
+     [](const FlightSetup& s) { return double(static_cast<int>(s.physics.shadowModel)); },
+     [](FlightSetup& s, double v) { s.physics.shadowModel = static_cast<sim::ShadowModel>(static_cast<int>(v)); },
+     nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--shadow-model goes with --shadow"; }},
     {"target-a", OptionKind::Number, UsedBy::Both, "M",
      "end (end=orbit, status 8) once the osculating a and e are within tolerance of these",
      [](const FlightSetup& s) { return s.physics.targetA; }, [](FlightSetup& s, double v) { s.physics.targetA = v; },
@@ -223,13 +230,6 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) -> std::string {
          return s.physics.HasTarget() ? "" : "--target-e-tol goes with --target-a";
      }},
-    {"shadow-model", OptionKind::Choice, UsedBy::Both, "cylinder|conical",
-     "--shadow: a cylinder of the Earth's radius, or the cones of the Sun's disk, whose light fades through the "
-     "penumbra",
-     [](const FlightSetup& s) { return double(static_cast<int>(s.physics.shadowModel)); },
-     [](FlightSetup& s, double v) { s.physics.shadowModel = static_cast<sim::ShadowModel>(static_cast<int>(v)); },
-     nullptr, nullptr, nullptr,
-     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--shadow-model goes with --shadow"; }},
     // The power model (--model power): thrust and flow from the arrays' power.
     {"power", OptionKind::Number, UsedBy::Power, "W", "power model: the arrays' power at the start in full light, W",
      [](const FlightSetup& s) { return s.physics.supply.power; },
@@ -240,7 +240,8 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) { return s.physics.supply.decay; },
      [](FlightSetup& s, double v) { s.physics.supply.decay = v; }, nullptr, [](double v) { return v >= 0 && v < 100; },
      "a number from 0 up to 100"},
-    {"bus-power", OptionKind::Number, UsedBy::Power, "W", "power model: the bus's share, taken before the thruster's, W",
+    {"bus-power", OptionKind::Number, UsedBy::Power, "W",
+     "power model: the bus's share, taken before the thruster's, W",
      [](const FlightSetup& s) { return s.physics.supply.bus; },
      [](FlightSetup& s, double v) { s.physics.supply.bus = v; }},
     {"efficiency", OptionKind::Number, UsedBy::Power, "ETA",

@@ -88,6 +88,10 @@ class FlightOptions(TypedDict, total=False):
     sun_turning: bool
     obliquity: Number
     shadow_model: Literal["cylinder", "conical"]
+    target_a: Number
+    target_e: Number
+    target_a_tol: Number
+    target_e_tol: Number
     power: Number
     power_decay: Number
     bus_power: Number
@@ -97,10 +101,6 @@ class FlightOptions(TypedDict, total=False):
     power_max: Number
     duty_period: Number
     duty_on: Number
-    target_a: Number
-    target_e: Number
-    target_a_tol: Number
-    target_e_tol: Number
     integrator: Literal["merson", "dop853"]
     rtol: Number
     atol: Number
