@@ -287,7 +287,7 @@ Examples:
 
   veldarin-flight --steering prograde --j2 --circular-start --shadow
     end=radius points=87675 steps=377999 rejected=4053 backward=34436
-    evaluations=1962543 seconds=5611200 reference_seconds=n/a
+    evaluations=1960991 seconds=5611200 reference_seconds=n/a
     reference_error=n/a target_s=5611194.13115598 fuel_s=n/a
     min_radius_m=6578140 a_m=36813101.325988 e=0.158603386131784
     dv_m_s=4433.32602495164 propellant_kg=0 thrust_s=4433326.02495164

@@ -79,6 +79,8 @@ private:
     // changes there. False when the crossing lies past the output time the step overshot:
     // the step back to it comes first.
     bool Restart(std::size_t i, double gEnd);
+    // The time of row i's crossing in the step just taken, found on a copy of the run.
+    double CrossingTime(std::size_t i, double gEnd);
     // After the run: the crossings its end keeps, the flight time, and the observer told
     // of the kept crossings no output point came after.
     RunEnd KeepCrossings(RunEnd end);

@@ -117,14 +117,35 @@ bool FlightRunOf<Dynamics>::NoteStep() {
             ++k;
         }
     }
+    // The step back to an output time ends before every switch ahead (the step before it
+    // landed on those behind): the switches' g there is where they start from again.
+    const bool back = Sgn(TimeNow - StepBgnTime) != Direction;
     for (std::size_t k = 0; k < repeatingCount_; ++k) {
         const std::size_t i = repeating_[k];
         const EventRow& row = table_.rows[i];
         const double g = G(row, TimeNow, StateNow, r);
-        if (row.action == EventAction::Restart && Changed(row, gBgn_[i], g)) {
-            if (!Restart(i, g)) continue;  // gBgn_ stays: the step back to the output time comes first
-            const bool ended = NoteStep();  // the rows again at the landing
-            gBgn_[i] = g;  // past the event, even where g is exactly 0 at the landing
+        if (row.action == EventAction::Restart && !back && Changed(row, gBgn_[i], g)) {
+            // Another switch passed in the same step (the penumbra's edge and the umbra's): the
+            // one crossed first acts, and the run meets the others again from there.
+            std::size_t acting = i;
+            double gActing = g;
+            std::optional<double> actingTime;
+            for (std::size_t m = k + 1; m < repeatingCount_; ++m) {
+                const std::size_t j = repeating_[m];
+                const EventRow& other = table_.rows[j];
+                if (other.action != EventAction::Restart) continue;
+                const double gOther = G(other, TimeNow, StateNow, r);
+                if (!Changed(other, gBgn_[j], gOther)) continue;
+                if (!actingTime) actingTime = CrossingTime(acting, gActing);
+                if (const double t = CrossingTime(j, gOther); Direction * (t - *actingTime) < 0) {
+                    acting = j;
+                    gActing = gOther;
+                    actingTime = t;
+                }
+            }
+            if (!Restart(acting, gActing)) continue;  // gBgn_ stays: the step back to the output time comes first
+            const bool ended = NoteStep();             // the rows again at the landing
+            gBgn_[acting] = gActing;                   // past the event, even where g is exactly 0 at the landing
             return ended;
         }
         gBgn_[i] = g;
@@ -150,6 +171,16 @@ void FlightRunOf<Dynamics>::Find(std::size_t i, const StepStart& from, double gE
         book_.Found(i, c);
     } catch (const RunFault&) {}
     events_.evaluations += copy.counts_.evaluations;
+}
+
+template <class Dynamics>
+double FlightRunOf<Dynamics>::CrossingTime(std::size_t i, double gEnd) {
+    FlightRunOf copy(*this);
+    copy.refining_ = true;
+    copy.counts_.evaluations = 0;
+    const double time = copy.Search(table_.rows[i], ThisStep(), gEnd).time;
+    counts_.evaluations += copy.counts_.evaluations;
+    return time;
 }
 
 template <class Dynamics>

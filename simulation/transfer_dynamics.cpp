@@ -258,12 +258,13 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
 template <bool Spatial>
 void TransferDynamicsOf<Spatial>::OnEvent(const EventRow& row, double time, const StateVector& /*state*/) {
     switch (row.tag) {
+    // A row may be met again on the step back to an output time; only a change counts.
     case PenumbraEntry:
+        if (!penumbra_.inside) penumbra_.since = time;
         penumbra_.inside = true;
-        penumbra_.since = time;
         break;
     case PenumbraExit:
-        penumbra_.seconds += time - penumbra_.since;
+        if (penumbra_.inside) penumbra_.seconds += time - penumbra_.since;
         penumbra_.inside = false;
         break;
     case DutyOff: duty_.off = true; break;
