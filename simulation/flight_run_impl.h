@@ -144,8 +144,8 @@ bool FlightRunOf<Dynamics>::NoteStep() {
                 }
             }
             if (!Restart(acting, gActing)) continue;  // gBgn_ stays: the step back to the output time comes first
-            const bool ended = NoteStep();             // the rows again at the landing
-            gBgn_[acting] = gActing;                   // past the event, even where g is exactly 0 at the landing
+            const bool ended = NoteStep();            // the rows again at the landing
+            gBgn_[acting] = gActing;                  // past the event, even where g is exactly 0 at the landing
             return ended;
         }
         gBgn_[i] = g;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
@@ -180,8 +180,18 @@ TEST(PowerFlight, ConicalShadowOfAGeostationaryPassIsTheDisksOverlap) {
     EXPECT_LT(worst, 1e-6);
 
     auto onCircle = [&](double t) { return SeenFrom(r * std::cos(n * t), r * std::sin(n * t)); };
-    const double penumbraIn = Bisect([&](double t) { const Seen d = onCircle(t); return d.a + d.b - d.c; }, 0, period / 2);
-    const double umbraIn = Bisect([&](double t) { const Seen d = onCircle(t); return d.b - d.a - d.c; }, 0, period / 2);
+    const double penumbraIn = Bisect(
+        [&](double t) {
+            const Seen d = onCircle(t);
+            return d.a + d.b - d.c;
+        },
+        0, period / 2);
+    const double umbraIn = Bisect(
+        [&](double t) {
+            const Seen d = onCircle(t);
+            return d.b - d.a - d.c;
+        },
+        0, period / 2);
     const double umbraOut = period - umbraIn, penumbraOut = period - penumbraIn;
     const double umbra = umbraOut - umbraIn, penumbra = (umbraIn - penumbraIn) + (penumbraOut - umbraOut);
     EXPECT_NEAR((umbra + penumbra) / 60, 72, 1);  // the longest eclipse of a geostationary craft
