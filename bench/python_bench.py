@@ -7,14 +7,20 @@
   run of the same flights, in alternating rounds, medians and their ratio;
 - the result's memory against 8 bytes x columns x points, and the process's peak growth;
 - two Python threads flying the example at once against one;
-- veldarin.sweep(jobs=15) of 100 example-like flights against veldarin-flight --sweep --jobs 15.
+- veldarin.sweep(jobs=15) of 100 example-like flights against veldarin-flight --sweep --jobs 15;
+- a short flight (31 rows) a call: veldarin.fly with and without points against
+  veldarin-flight's flight (its process less that of --version);
+- Ctrl-C after seconds of a flight keeping its points: until KeyboardInterrupt, and until
+  the process has ended.
 """
 
 import argparse
 import json
 import os
+import signal
 import statistics
 import subprocess
+import sys
 import threading
 import time
 
@@ -102,6 +108,49 @@ def main():
     ratio = statistics.median(a / b for a, b in zip(py_times, cli_times))
     print(f"sweep of 100 flights, jobs 15: veldarin.sweep {p:.3f} s, veldarin-flight {c:.3f} s (whole process),"
           f" ratio {ratio:.3f} (medians of {args.rounds}, the ratio pair by pair)")
+
+    short_flight(args.build)
+    for flying_s in (2, 8):
+        interrupt_latency(flying_s)
+
+
+def per_call_us(call, calls):
+    """The median of 5 rounds of `calls` calls, microseconds a call."""
+    return statistics.median(seconds(lambda: [call() for _ in range(calls)]) for _ in range(5)) / calls * 1e6
+
+
+def short_flight(build):
+    short = {"radius_end": 6.58e6}
+    kept = per_call_us(lambda: veldarin.fly(**short), 2000)
+    bare = per_call_us(lambda: veldarin.fly(points=False, **short), 2000)
+    program = f"{build}/cli/veldarin-flight"
+    def run(*args):
+        subprocess.run([program, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    cli = per_call_us(lambda: run("--radius-end", "6580000", "--format", "csv"), 200)
+    start = per_call_us(lambda: run("--version"), 200)
+    print(f"short flight ({len(veldarin.fly(**short).time_s)} rows): veldarin.fly {kept:.0f} us a call,"
+          f" without points {bare:.0f} us; veldarin-flight --format csv {cli:.0f} us a process, its flight"
+          f" {cli - start:.0f} us beyond --version's {start:.0f} us (medians of 5 rounds)")
+
+
+def interrupt_latency(flying_s):
+    """Ctrl-C after flying_s of a year's flight keeping a point a second."""
+    script = ("import time, veldarin\nprint('flying', flush=True)\ntry:\n"
+              "    veldarin.fly(tetta=0, discret=0)\nexcept KeyboardInterrupt:\n    print(time.monotonic(), flush=True)\n")
+    # Python leaves SIGINT ignored where it was (a bench run in the background).
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                             preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    child.stdout.readline()
+    time.sleep(flying_s)
+    with open(f"/proc/{child.pid}/statm") as statm:
+        kept = int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+    sent = time.monotonic()
+    child.send_signal(signal.SIGINT)
+    arrived = float(child.stdout.readline())
+    child.wait()
+    ended = time.monotonic()
+    print(f"Ctrl-C after {flying_s} s of points ({kept / 1e9:.1f} GB resident): KeyboardInterrupt after"
+          f" {(arrived - sent) * 1e3:.0f} ms, the process ended after {(ended - sent) * 1e3:.0f} ms")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ namespace cli {
 
 namespace {
 
-constexpr std::uint64_t MaxGridFlights = 1'000'000;
+using study::MaxGridFlights;
 
 std::string Quoted(std::string_view text) {
     std::string quoted(1, '\'');

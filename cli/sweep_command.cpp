@@ -110,7 +110,7 @@ ExitStatus RunSweep(const Options& o) {
     // A device or a pipe is written in place and has no folder of its own for a journal.
     struct stat target {};
     const bool device = !o.output.empty() && ::stat(o.output.c_str(), &target) == 0 && !S_ISREG(target.st_mode);
-    const std::string journalPath = o.output.empty() || device ? "" : o.output + ".journal";
+    const std::string journalPath = o.output.empty() || device ? "" : JournalPath(o.output);
     ShareRows rows(indices.size());
     const std::string untouched = Untouched(o);
 

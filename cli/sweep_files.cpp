@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -61,23 +62,51 @@ std::string CasesText(const study::Cases& cases) {
     return "cases=" + names + " values=" + hex;
 }
 
-// The first word where two space-separated lists differ, for a message.
-std::string FirstDifference(const std::string& found, const std::string& wanted) {
-    auto words = [](const std::string& text) {
-        std::vector<std::string> list;
-        for (std::size_t start = 0; start <= text.size();) {
-            const std::size_t space = std::min(text.find(' ', start), text.size());
-            list.push_back(text.substr(start, space - start));
-            start = space + 1;
-        }
-        return list;
-    };
-    const auto a = words(found), b = words(wanted);
-    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const std::string x = i < a.size() ? a[i] : "", y = i < b.size() ? b[i] : "";
-        if (x != y) return (x.empty() ? "nothing" : x) + ", not " + (y.empty() ? "nothing" : y);
+// The options of a head, NAME=VALUE words, by name in their order.
+std::vector<std::pair<std::string, std::string>> OptionWords(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> words;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t space = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, space - start);
+        const std::size_t equals = word.find('=');
+        if (!word.empty())
+            words.emplace_back(word.substr(0, equals), equals == std::string::npos ? "" : word.substr(equals + 1));
+        start = space + 1;
     }
-    return found + ", not " + wanted;
+    return words;
+}
+
+// The value a head leaves out: the option's default (the transfer physics is named only
+// when set), none for an end.
+std::string UnnamedValue(const std::string& name) {
+    const study::FlightOption* option = study::FindFlightOption(name);
+    if (!option) return "none";
+    const double value = study::OptionValue(study::FlightSetup{}, *option);
+    return option->kind == study::OptionKind::Choice ? study::ChoiceWord(*option, static_cast<std::size_t>(value))
+                                                     : ValueText(*option, value);
+}
+
+// Every option whose value differs between two heads' options, with both values, for a
+// message: "j2=1, not j2=0; shadow=0, not shadow=1".
+std::string OptionDifferences(const std::string& found, const std::string& wanted) {
+    const auto a = OptionWords(found), b = OptionWords(wanted);
+    std::vector<std::string> names;
+    for (const auto* list : {&a, &b})
+        for (const auto& [name, value] : *list)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    auto valueIn = [](const std::vector<std::pair<std::string, std::string>>& list, const std::string& name) {
+        for (const auto& [n, value] : list)
+            if (n == name) return value;
+        return UnnamedValue(name);
+    };
+    std::string differences;
+    for (const std::string& name : names) {
+        const std::string x = valueIn(a, name), y = valueIn(b, name);
+        if (x == y) continue;
+        if (!differences.empty()) differences += "; ";
+        differences += name + "=" + x + ", not " + name + "=" + y;
+    }
+    return differences.empty() ? found + ", not " + wanted : differences;
 }
 
 // Why rows of `found` are not rows of `wanted`; empty when they are. The share is left
@@ -87,7 +116,7 @@ std::string Mismatch(const SweepIdentity& found, const SweepIdentity& wanted) {
         return "of veldarin-flight " + found.version + ", not " + wanted.version;
     if (found.model != wanted.model) return "of the " + found.model + " model, not " + wanted.model;
     if (found.options != wanted.options)
-        return "of other flight options (" + FirstDifference(found.options, wanted.options) + ")";
+        return "of other flight options (" + OptionDifferences(found.options, wanted.options) + ")";
     if (found.grid != wanted.grid) return "of another grid (" + found.grid + ", not " + wanted.grid + ")";
     if (found.flights != wanted.flights)
         return "of another grid (" + found.flights + " flights, not " + wanted.flights + ")";
@@ -243,6 +272,8 @@ void AppendIndexedRow(std::string& out, std::size_t index, std::string_view row)
 }
 
 // ---- The journal --------------------------------------------------------------------
+
+std::string JournalPath(const std::string& output) { return sim::ReplacedPath(output) + ".journal"; }
 
 namespace {
 

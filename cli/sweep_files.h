@@ -35,6 +35,11 @@ enum class RowsKind { Journal, Part };
 std::string RowsHead(RowsKind kind, const SweepIdentity& identity, const study::Grid& grid);
 void AppendIndexedRow(std::string& out, std::size_t index, std::string_view row);
 
+// The journal of the sweep written to output: named after the file the output replaces
+// (its links followed), so that a run through a link and one on the file meet at one
+// journal and its lock.
+std::string JournalPath(const std::string& output);
+
 // The rows of a sweep as they finish, in a journal that one process holds at a time (an
 // OFD lock on the file, which NFS carries to its server and which goes with the process,
 // however it ends). A thread writes the rows at most 10 ms after they come, many in one

@@ -234,6 +234,8 @@ void SafeFile::Discard() {
     buffer_.clear();
 }
 
+std::string ReplacedPath(const std::string& path) { return FollowLinks(path); }
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;

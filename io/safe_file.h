@@ -61,6 +61,11 @@ private:
     const std::atomic<int>* stop_ = nullptr;
 };
 
+// The file SafeFile::Open replaces: path with the symbolic links of its last component
+// followed, also to a target not yet there. What is kept beside an output (a sweep's
+// journal) is named after it, so that every name of the output finds the same.
+std::string ReplacedPath(const std::string& path);
+
 // Whether two paths name one file: the same device and inode, or, for files not yet
 // there, the same place once links and folders are resolved.
 bool SameFile(const std::string& a, const std::string& b);

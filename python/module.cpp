@@ -8,8 +8,13 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -38,18 +43,32 @@ std::string OptionName(std::string keyword) {
 
 std::string KeywordName(const study::FlightOption& option) { return study::ColumnName(option); }
 
+// True and False, also numpy's: a switch's values, and no number's.
+bool IsBool(py::handle value) {
+    // Kept for the life of the process, as the module is.
+    static PyObject* const numpyBool = py::object(py::module_::import("numpy").attr("bool_")).release().ptr();
+    return py::isinstance<py::bool_>(value) || PyObject_IsInstance(value.ptr(), numpyBool) == 1;
+}
+
+// A number as Python and numpy have them: not a text, not True or False, and not an array,
+// whose one element would otherwise pass as a number.
+bool IsNumber(py::handle value) {
+    return !py::isinstance<py::str>(value) && !IsBool(value) && !py::isinstance<py::array>(value) &&
+           PyNumber_Check(value.ptr());
+}
+
 // A value as the command line reads it: a text through the option's text conversion, a
-// number as the float64 it is (as a sweep's values fly), anything else by its str().
+// number as the float64 it is (as a sweep's values fly), True or False as a switch on or
+// off, anything else by its str(), which the option refuses.
 void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py::handle value) {
     std::string error;
-    // True and False are a switch's values, and no number's.
-    if (py::isinstance<py::bool_>(value) && option.kind == study::OptionKind::Switch) {
-        error = study::SetFlightOption(setup, option, value.cast<bool>() ? 1.0 : 0.0, Quoted(py::str(value)));
+    if (IsBool(value) && option.kind == study::OptionKind::Switch) {
+        error = study::SetFlightOption(setup, option, PyObject_IsTrue(value.ptr()) == 1 ? 1.0 : 0.0,
+                                       Quoted(py::str(value)));
         if (!error.empty()) throw py::value_error(error);
         return;
     }
-    const bool number = !py::isinstance<py::str>(value) && !py::isinstance<py::bool_>(value) &&
-                        option.kind != study::OptionKind::Choice && PyNumber_Check(value.ptr());
+    const bool number = IsNumber(value) && option.kind != study::OptionKind::Choice;
     const double x = number ? PyFloat_AsDouble(value.ptr()) : 0;
     if (number && !PyErr_Occurred()) {
         error = study::SetFlightOption(setup, option, x, Quoted(sim::ShortestText(x)));
@@ -59,6 +78,11 @@ void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py:
         error = study::SetFlightOption(setup, option, text, Quoted(text));
     }
     if (!error.empty()) throw py::value_error(error);
+}
+
+// An option whose default --help calls "none" (no target orbit): None gives it.
+bool NoneIsDefault(const study::FlightOption& option) {
+    return option.defaultText && std::string_view(option.defaultText) == "none";
 }
 
 const study::EndOption* FindEndOption(const std::string& name) {
@@ -79,15 +103,28 @@ struct Request {
     }
 };
 
+// Two keywords of one option (sun_angle and sun-angle): which would fly is not for the
+// order of a dict to say.
+void RefuseTwoSpellings(std::vector<std::pair<const void*, std::string>>& seen, const void* option,
+                        const std::string& keyword) {
+    for (const auto& [earlier, spelling] : seen)
+        if (earlier == option) throw py::value_error(spelling + " and " + keyword + " name one option: give it once");
+    seen.emplace_back(option, keyword);
+}
+
 Request ReadOptions(const py::dict& options, const char* caller) {
     Request request;
+    std::vector<std::pair<const void*, std::string>> seen;
     for (const auto& [key, value] : options) {
         const std::string keyword = py::str(key);
         const std::string name = OptionName(keyword);
         if (const study::FlightOption* option = study::FindFlightOption(name)) {
+            RefuseTwoSpellings(seen, option, keyword);
+            if (value.is_none() && NoneIsDefault(*option)) continue;
             SetOption(request.setup, *option, value);
             request.given.push_back(option);
         } else if (const study::EndOption* end = FindEndOption(name)) {
+            RefuseTwoSpellings(seen, end, keyword);
             if (value.is_none()) continue;  // the default: no such end
             const std::string text = py::str(value);
             if (std::string error = end->set(request.control, text, Quoted(text)); !error.empty())
@@ -224,11 +261,11 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
     const sim::FlightParams fp = CheckedParams(request.setup, "");
 
     // The CSV's rows: the start, then every output point and crossing in time order.
-    std::optional<veldarin_python::PointKeeper> keeper;
+    std::unique_ptr<veldarin_python::PointKeeper> keeper;
     study::PointSink sink;
     study::CrossingSink crossings;
     if (keepPoints) {
-        keeper.emplace(fp);
+        keeper = std::make_unique<veldarin_python::PointKeeper>(fp);
         keeper->Keep(0, sim::StartState(fp), sim::StartSample(fp));
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
             keeper->Keep(time, state, sample);
@@ -238,9 +275,20 @@ py::dict Fly(const py::dict& options, bool keepPoints) {
         };
     }
     study::FlightResult result;
-    RunInterruptibly([&](const std::atomic<int>& stop) {
-        result = study::Fly(request.setup, WithStop(request.control, stop), sink, crossings);
-    });
+    try {
+        RunInterruptibly([&](const std::atomic<int>& stop) {
+            result = study::Fly(request.setup, WithStop(request.control, stop), sink, crossings);
+        });
+    } catch (...) {
+        // Gigabytes of points take the kernel a tenth of a second each to give back:
+        // KeyboardInterrupt does not wait for them.
+        try {
+            if (keeper) std::thread([dropped = std::move(keeper)] {}).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: given back here.
+        }
+        throw;
+    }
     py::list points, names;
     if (keeper) points = keeper->Columns();
     for (const sim::FlightCsvColumn& column : sim::FlightCsvColumns) {
@@ -340,6 +388,16 @@ const study::FlightOption& VariedOption(const std::string& name, const Request& 
     return *option;
 }
 
+// A grid's or the cases' option given under two names (radius_end and radius-end).
+void RefuseNamedTwice(const std::vector<const study::FlightOption*>& earlier, const study::FlightOption* option,
+                      const std::vector<std::string>& names) {
+    if (std::find(earlier.begin(), earlier.end(), option) == earlier.end()) return;
+    std::string spellings;
+    for (const std::string& name : names)
+        if (study::FindFlightOptionOrColumn(name) == option) spellings += (spellings.empty() ? "" : " and ") + name;
+    throw py::value_error(spellings + " name one option: give it once");
+}
+
 // The grid of names × values over the base flight, the first name outermost; a name's
 // values are None where they are not numbers.
 py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std::optional<std::vector<double>>>& values,
@@ -349,6 +407,9 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
     study::Grid grid{request.setup, {}};
     for (std::size_t k = 0; k < names.size(); ++k) {
         const study::FlightOption& option = VariedOption(names[k], request, false);
+        std::vector<const study::FlightOption*> earlier;
+        for (const study::Sweep& sweep : grid.sweeps) earlier.push_back(sweep.option);
+        RefuseNamedTwice(earlier, &option, names);
         if (!values[k]) throw py::value_error(names[k] + ": the values are not numbers");
         if (values[k]->empty()) throw py::value_error(names[k] + " has no values");
         grid.sweeps.push_back({&option, *values[k]});
@@ -358,6 +419,11 @@ py::dict SweepGrid(const std::vector<std::string>& names, const std::vector<std:
                 !error.empty())
                 throw py::value_error(error);
     }
+    std::uint64_t flights = 1;
+    for (const study::Sweep& sweep : grid.sweeps)
+        if ((flights *= sweep.values.size()) > study::MaxGridFlights)
+            throw py::value_error("sweep: the grid has more than " + std::to_string(study::MaxGridFlights) +
+                                  " flights");
     study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
     return FlySweep(grid, jobs, request);
 }
@@ -368,27 +434,41 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
                     const py::object& jobs) {
     const Request request = ReadOptions(base, "sweep");
     study::Grid grid{request.setup, {}};
-    for (const std::string& name : names) grid.cases.options.push_back(&VariedOption(name, request, true));
+    for (const std::string& name : names) {
+        const study::FlightOption* option = &VariedOption(name, request, true);
+        RefuseNamedTwice(grid.cases.options, option, names);
+        grid.cases.options.push_back(option);
+    }
+    if (cases.size() > study::MaxGridFlights)
+        throw py::value_error("sweep: the list has more than " + std::to_string(study::MaxGridFlights) + " flights");
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const py::sequence row = cases[i];
         for (std::size_t k = 0; k < names.size(); ++k) {
             const py::handle value = row[k];
-            if (py::isinstance<py::bool_>(value) && grid.cases.options[k]->kind != study::OptionKind::Switch) {
+            const study::FlightOption& option = *grid.cases.options[k];
+            const std::string text = py::str(value);
+            // The option's own reason for refusing the value as a text.
+            auto refuse = [&] {
                 study::FlightSetup probe;
-                throw py::value_error(study::SetFlightOption(probe, *grid.cases.options[k], std::string(py::str(value)),
-                                                             Quoted(py::str(value))) +
+                const std::string reason = study::SetFlightOption(probe, option, text, Quoted(text));
+                throw py::value_error((reason.empty() ? study::SetFlightOption(probe, option, 0.0, "") : reason) +
                                       " in case " + std::to_string(i));
-            }
-            if (!py::isinstance<py::str>(value)) {
-                grid.cases.values.push_back(value.cast<double>());
-            } else if (const auto number = sim::TextToNumber(value.cast<std::string>(), '.')) {
+            };
+            if (IsBool(value)) {
+                if (option.kind != study::OptionKind::Switch) refuse();
+                grid.cases.values.push_back(PyObject_IsTrue(value.ptr()) == 1 ? 1.0 : 0.0);
+            } else if (IsNumber(value)) {
+                const double x = PyFloat_AsDouble(value.ptr());
+                if (PyErr_Occurred()) {
+                    PyErr_Clear();  // an int beyond the float64 range
+                    refuse();
+                }
+                grid.cases.values.push_back(x);
+            } else if (const auto number =
+                           py::isinstance<py::str>(value) ? sim::TextToNumber(text, '.') : std::nullopt) {
                 grid.cases.values.push_back(*number);
             } else {
-                study::FlightSetup probe;  // the option's own reason for refusing the text
-                const std::string reason =
-                    study::SetFlightOption(probe, *grid.cases.options[k], value.cast<std::string>(), Quoted(py::str(value)));
-                throw py::value_error((reason.empty() ? study::SetFlightOption(probe, *grid.cases.options[k], 0.0, "")
-                                                      : reason) + " in case " + std::to_string(i));
+                refuse();  // None, an array, a text that is no number
             }
         }
     }
@@ -424,6 +504,42 @@ PYBIND11_MODULE(_veldarin, m) {
         endOptions.append(name);
     }
     m.attr("END_OPTIONS") = py::tuple(endOptions);
+
+    m.attr("MAX_GRID_FLIGHTS") = study::MaxGridFlights;
+
+    // The rows the docstrings are made of, as --help is: (keyword, kind, value, help,
+    // default, group), the groups those of --help.
+    py::list optionRows;
+    const study::FlightOption* transfer = study::FindFlightOption("steering");
+    const study::FlightOption* integrator = study::FindFlightOption("integrator");
+    constexpr const char* Kinds[] = {"number", "slider", "choice", "switch"};
+    for (const study::FlightOption& option : study::FlightOptions) {
+        const char* group = &option < transfer ? "flight" : &option < integrator ? "transfer" : "integrator";
+        optionRows.append(py::make_tuple(KeywordName(option), Kinds[static_cast<int>(option.kind)],
+                                         option.value ? py::object(py::str(option.value)) : py::object(py::none()),
+                                         option.help, study::DefaultText(option), group));
+    }
+    for (const study::EndOption& option : study::EndOptions) {
+        std::string keyword = option.name;
+        std::replace(keyword.begin(), keyword.end(), '-', '_');
+        optionRows.append(py::make_tuple(keyword, "end", option.value, option.help, "None: no such end", "end"));
+    }
+    m.attr("OPTION_ROWS") = py::tuple(optionRows);
+    py::list endNames;
+    for (int end = 0; end <= static_cast<int>(sim::RunEnd::TargetOrbit); ++end)
+        endNames.append(study::EndName(static_cast<sim::RunEnd>(end)));
+    m.attr("END_NAMES") = py::tuple(endNames);
+    py::list optionalPointColumns, summaryFields, transferFields;
+    for (const sim::FlightCsvColumn& column : sim::FlightCsvColumns)
+        if (column.shown) optionalPointColumns.append(column.name);
+    m.attr("OPTIONAL_POINT_COLUMNS") = py::tuple(optionalPointColumns);
+    study::FlightResult result;
+    for (const study::SummaryField& field : study::SummaryFields(result)) summaryFields.append(field.name);
+    m.attr("SUMMARY_FIELDS") = py::tuple(summaryFields);
+    result.thrustSeconds = 0;  // and the transfer physics' own
+    for (const study::SummaryField& field : study::SummaryFields(result))
+        if (!summaryFields.contains(field.name)) transferFields.append(field.name);
+    m.attr("TRANSFER_SUMMARY_FIELDS") = py::tuple(transferFields);
 
     m.def("fly", &Fly, py::arg("options"), py::arg("points"));
     m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));

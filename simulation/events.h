@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "flight_params.h"
 #include "run_observer.h"
@@ -77,6 +79,41 @@ inline EventTable BuiltInEvents(const FlightParams& fp, double fuelBound, double
     if (surfaceRadius > 0)
         table.Add({EventKind::Surface, EventAction::End, surfaceRadius, false, 1, false, 0, RunEnd::Surface});
     return table;
+}
+
+// The longest a repeating row's g may go untested (s): a step longer than that is tested at
+// sub-points, so that g turning and turning back inside one step is still seen. A dynamics
+// gives it by
+//   double MaxCheck(const EventRow&, double time, const StateVector&) const;
+// a bound that holds for its own length of time from (time, state); without it a step is
+// tested at its end only.
+template <class Dynamics>
+double MaxCheckOf(const Dynamics& dynamics, const EventRow& row, double time, const StateVector& state) {
+    if constexpr (requires { dynamics.MaxCheck(row, time, state); }) return dynamics.MaxCheck(row, time, state);
+    return std::numeric_limits<double>::infinity();
+}
+
+// The repeating rows' least MaxCheck, taken afresh once the one taken last has run out.
+struct CheckInterval {
+    double seconds = 0;  // s; infinite: no bound
+    double at = 0;       // s, when it was taken
+
+    template <class Dynamics>
+    double Of(const Dynamics& dynamics, const EventTable& table, double time, const StateVector& state) {
+        if (seconds < std::numeric_limits<double>::infinity() && std::fabs(time - at) < seconds) return seconds;
+        seconds = std::numeric_limits<double>::infinity();
+        at = time;
+        for (const EventRow& row : table)
+            if (row.repeats) seconds = std::min(seconds, MaxCheckOf(dynamics, row, time, state));
+        return seconds;
+    }
+};
+
+// The equal parts a step of `length` s is tested in, none longer than `maxCheck` s.
+inline int CheckParts(double length, double maxCheck) {
+    constexpr double MostParts = 1 << 20;  // a bound of the dynamics far below its steps is a fault of its own
+    const double parts = std::ceil(std::fabs(length) / maxCheck);
+    return parts > 1 ? static_cast<int>(std::min(parts, MostParts)) : 1;
 }
 
 }  // namespace sim

@@ -23,6 +23,7 @@ namespace sim {
 //   void AddEvents(EventTable&) const;                       // at the run's set-up
 //   double G(const EventRow&, double time, const StateVector&) const;  // its rows' g
 //   void OnEvent(const EventRow&, double time, const StateVector&);    // a Restart row met
+//   double MaxCheck(const EventRow&, double time, const StateVector&) const;  // optional, events.h
 template <class Dynamics>
 class FlightRunOf {
 public:
@@ -60,27 +61,42 @@ private:
         StateVector state{}, deriv{};
     };
 
+    // A repeating row's first crossing in the step just taken, and its g on either side.
+    struct Switch {
+        std::size_t row = 0;
+        Crossing at;
+        double before = 0, after = 0;
+    };
+
     RunEnd Fly();
     void SetUp();
     void MersonStep();
     void MersonAttempt();  // one try of StepSize from StepBgnTime, StateBgn and DerivBgn
-    // After every accepted step: notes the first step past each row; true at an End row.
+    // After every accepted step: notes the first step past each row; true at an End row. A
+    // Restart row passed inside the step comes first: the run lands on it and the dynamics
+    // changes there, unless it lies past the output time the step overshot (the step back to
+    // it comes first).
     bool NoteStep();
+    // The first Restart row's crossing in the step just taken, g tested at sub-points no
+    // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept. A step
+    // far past the output time is tested so up to that time, into upTo, where the other rows
+    // are tested then: the run steps back there, and flies the rest again.
+    std::optional<Switch> FirstSwitch(std::optional<Crossing>& upTo);
+    // Its scan in `parts` parts on a copy of the run: even ones of the offset span (the whole
+    // step, or up to the output time and then one to the end when far).
+    std::optional<Switch> ScanSwitches(const StepStart& from, int parts, bool far, double span,
+                                       std::optional<Crossing>& upTo);
     StepStart ThisStep() const;
     double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // Finds the crossing of row `i` in the noted step at once, on a copy of the run, so that
     // the run's own state and counts go on untouched.
     void Find(std::size_t i, const StepStart& from, double gEnd);
-    // The crossing of `row` inside the step from `from`, g being gEnd at its end.
+    // The crossing of `row` inside the step from `from`, g being gEnd at its end; or between
+    // the offsets a and b of that step, g being gA and gB there.
     Crossing Search(const EventRow& row, const StepStart& from, double gEnd);
+    Crossing Search(const EventRow& row, const StepStart& from, double a, double gA, double b, double gB);
     // The state `offset` s after the start of a noted step, stepped there again.
     Crossing LandAt(const StepStart& from, double offset);
-    // A Restart row passed inside the step just taken: the run lands on it and the dynamics
-    // changes there. False when the crossing lies past the output time the step overshot:
-    // the step back to it comes first.
-    bool Restart(std::size_t i, double gEnd);
-    // The time of row i's crossing in the step just taken, found on a copy of the run.
-    double CrossingTime(std::size_t i, double gEnd);
     // After the run: the crossings its end keeps, the flight time, and the observer told
     // of the kept crossings no output point came after.
     RunEnd KeepCrossings(RunEnd end);
@@ -100,6 +116,7 @@ private:
     CrossingBook book_;
     std::array<bool, EventTable::Capacity> noted_{};  // found, or not to be found again
     std::array<double, EventTable::Capacity> gBgn_{};                  // repeating rows: g at the latest state
+    CheckInterval check_;
     // The rows a step tests, by kind of test: End rows, one-time rows not found yet, repeating rows.
     std::array<std::size_t, EventTable::Capacity> endRows_{}, pending_{}, repeating_{};
     std::size_t endCount_ = 0, pendingCount_ = 0, repeatingCount_ = 0;

@@ -96,12 +96,27 @@ double FlightRunOf<Dynamics>::G(const EventRow& row, double time, const StateVec
 
 template <class Dynamics>
 bool FlightRunOf<Dynamics>::NoteStep() {
-    const double r = RadiusOf<Comps>(StateNow);
+    // A switch inside the step comes first: the step as flown ends on it, and the other rows
+    // are tested there, not over a part flown past it with the old equations.
+    std::optional<Crossing> upTo;
+    const std::optional<Switch> first = repeatingCount_ ? FirstSwitch(upTo) : std::nullopt;
+    const Crossing* at = first && !(upTo && Direction * (first->at.time - upTo->time) > 0) ? &first->at
+                         : upTo                                                            ? &*upTo
+                                                                                           : nullptr;
+    const double time = at ? at->time : TimeNow;
+    const StateVector& state = at ? at->state : StateNow;
+    // The step as flown, where a row passed in it is searched.
+    auto flown = [&] {
+        StepStart from = ThisStep();
+        if (at) from.step = time - from.time;
+        return from;
+    };
+    const double r = RadiusOf<Comps>(state);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
         const std::size_t i = endRows_[k];
-        if (const double g = G(table_.rows[i], TimeNow, StateNow, r); g > 0) {
-            Find(i, ThisStep(), g);
+        if (const double g = G(table_.rows[i], time, state, r); g > 0) {
+            Find(i, flown(), g);
             endedBy_ = table_.rows[i].end;
             return true;
         }
@@ -110,47 +125,94 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     // The one-time rows not found yet; a found one leaves the list.
     for (std::size_t k = 0; k < pendingCount_;) {
         const std::size_t i = pending_[k];
-        if (const double g = G(table_.rows[i], TimeNow, StateNow, r); g > 0) {
-            Find(i, ThisStep(), g);
+        if (const double g = G(table_.rows[i], time, state, r); g > 0) {
+            Find(i, flown(), g);
             pending_[k] = pending_[--pendingCount_];
         } else {
             ++k;
         }
     }
-    // The step back to an output time ends before every switch ahead (the step before it
-    // landed on those behind): the switches' g there is where they start from again.
-    const bool back = Sgn(TimeNow - StepBgnTime) != Direction;
+    // Past the output time the step overshot: the step back to it comes first, and gBgn_
+    // stays, the part of the step before the switch having no crossing.
+    if (!first || at != &first->at || Direction * (time - (SegBgnTime + OutInterval)) > 0) return false;
+    const EventRow& row = table_.rows[first->row];
+    ++events_.restarts;
+    TimeNow = time;
+    StateNow = state;
+    if constexpr (requires { dyn_.OnEvent(row, time, state); }) dyn_.OnEvent(row, time, state);
     for (std::size_t k = 0; k < repeatingCount_; ++k) {
         const std::size_t i = repeating_[k];
-        const EventRow& row = table_.rows[i];
-        const double g = G(row, TimeNow, StateNow, r);
-        if (row.action == EventAction::Restart && !back && Changed(row, gBgn_[i], g)) {
-            // Another switch passed in the same step (the penumbra's edge and the umbra's): the
-            // one crossed first acts, and the run meets the others again from there.
-            std::size_t acting = i;
-            double gActing = g;
-            std::optional<double> actingTime;
-            for (std::size_t m = k + 1; m < repeatingCount_; ++m) {
-                const std::size_t j = repeating_[m];
-                const EventRow& other = table_.rows[j];
-                if (other.action != EventAction::Restart) continue;
-                const double gOther = G(other, TimeNow, StateNow, r);
-                if (!Changed(other, gBgn_[j], gOther)) continue;
-                if (!actingTime) actingTime = CrossingTime(acting, gActing);
-                if (const double t = CrossingTime(j, gOther); Direction * (t - *actingTime) < 0) {
-                    acting = j;
-                    gActing = gOther;
-                    actingTime = t;
-                }
-            }
-            if (!Restart(acting, gActing)) continue;  // gBgn_ stays: the step back to the output time comes first
-            const bool ended = NoteStep();            // the rows again at the landing
-            gBgn_[acting] = gActing;                  // past the event, even where g is exactly 0 at the landing
-            return ended;
-        }
-        gBgn_[i] = g;
+        gBgn_[i] = G(table_.rows[i], time, state, r);
     }
+    // Past the event, even where g is exactly 0 at the landing.
+    if (!Changed(row, first->before, gBgn_[first->row])) gBgn_[first->row] = first->after;
     return false;
+}
+
+template <class Dynamics>
+std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::FirstSwitch(
+    std::optional<Crossing>& upTo) {
+    // A step back to an output time goes over a part of the step before it, which was
+    // tested up to its first switch: its end is enough.
+    const double check = Sgn(StepTaken) == Direction ? check_.Of(dyn_, table_, StepBgnTime, StateBgn)
+                                                     : std::numeric_limits<double>::infinity();
+    // A step far past the output time, which the run steps back from, is tested up to that
+    // time only, the time itself its last sub-point, and then at its end.
+    const double outOffset = (SegBgnTime + OutInterval) - StepBgnTime;
+    const bool far = std::fabs(StepTaken) > check && Direction * (StepTaken - outOffset) > check;
+    const double span = far ? outOffset : StepTaken;
+    const int parts = CheckParts(span, check) + (far ? 1 : 0);
+    if (parts == 1) {
+        // Nearly every step: tested at its end, and nothing turned.
+        std::array<double, EventTable::Capacity> now{};
+        bool turned = false;
+        const double r = RadiusOf<Comps>(StateNow);
+        for (std::size_t k = 0; k < repeatingCount_; ++k) {
+            const std::size_t i = repeating_[k];
+            const EventRow& row = table_.rows[i];
+            now[i] = G(row, TimeNow, StateNow, r);
+            turned = turned || (row.action == EventAction::Restart && Changed(row, gBgn_[i], now[i]));
+        }
+        if (!turned) {
+            for (std::size_t k = 0; k < repeatingCount_; ++k) gBgn_[repeating_[k]] = now[repeating_[k]];
+            return std::nullopt;
+        }
+    }
+    return ScanSwitches(ThisStep(), parts, far, span, upTo);
+}
+
+template <class Dynamics>
+std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::ScanSwitches(
+    const StepStart& from, int parts, bool far, double span, std::optional<Crossing>& upTo) {
+    // The sub-points and the crossings are stepped to on a copy; what they cost is the run's.
+    FlightRunOf copy(*this);
+    copy.refining_ = true;
+    copy.counts_.evaluations = 0;
+    const int even = parts - (far ? 1 : 0);  // the parts of span
+    std::array<double, EventTable::Capacity> before = gBgn_, now{};
+    std::optional<Switch> first;
+    double a = 0;
+    for (int p = 1; p <= parts && !first; ++p) {
+        const bool last = p == parts;
+        const double b = last ? from.step : p == even ? span : span * p / even;
+        const Crossing here = last ? Crossing{TimeNow, StateNow} : copy.LandAt(from, b);
+        if (far && p == even) upTo = here;
+        const double r = RadiusOf<Comps>(here.state);
+        for (std::size_t k = 0; k < repeatingCount_; ++k) {
+            const std::size_t i = repeating_[k];
+            const EventRow& row = table_.rows[i];
+            now[i] = G(row, here.time, here.state, r);
+            if (row.action != EventAction::Restart || !Changed(row, before[i], now[i])) continue;
+            const Crossing at = copy.Search(row, from, a, before[i], b, now[i]);
+            if (!first || Direction * (at.time - first->at.time) < 0) first = Switch{i, at, before[i], now[i]};
+        }
+        before = now;
+        a = b;
+    }
+    counts_.evaluations += copy.counts_.evaluations;
+    if (!first)
+        for (std::size_t k = 0; k < repeatingCount_; ++k) gBgn_[repeating_[k]] = now[repeating_[k]];
+    return first;
 }
 
 template <class Dynamics>
@@ -171,33 +233,6 @@ void FlightRunOf<Dynamics>::Find(std::size_t i, const StepStart& from, double gE
         book_.Found(i, c);
     } catch (const RunFault&) {}
     events_.evaluations += copy.counts_.evaluations;
-}
-
-template <class Dynamics>
-double FlightRunOf<Dynamics>::CrossingTime(std::size_t i, double gEnd) {
-    FlightRunOf copy(*this);
-    copy.refining_ = true;
-    copy.counts_.evaluations = 0;
-    const double time = copy.Search(table_.rows[i], ThisStep(), gEnd).time;
-    counts_.evaluations += copy.counts_.evaluations;
-    return time;
-}
-
-template <class Dynamics>
-bool FlightRunOf<Dynamics>::Restart(std::size_t i, double gEnd) {
-    const EventRow& row = table_.rows[i];
-    FlightRunOf copy(*this);
-    copy.refining_ = true;
-    copy.counts_.evaluations = 0;
-    const Crossing at = copy.Search(row, ThisStep(), gEnd);
-    counts_.evaluations += copy.counts_.evaluations;
-    if (Direction * (at.time - (SegBgnTime + OutInterval)) > 0) return false;
-    ++events_.restarts;
-    TimeNow = at.time;
-    StateNow = at.state;
-    gBgn_[i] = gEnd;
-    if constexpr (requires { dyn_.OnEvent(row, at.time, at.state); }) dyn_.OnEvent(row, at.time, at.state);
-    return true;
 }
 
 template <class Dynamics>
@@ -247,15 +282,20 @@ Crossing FlightRunOf<Dynamics>::Search(const EventRow& row, const StepStart& fro
     // The mass falls linearly with time: the bound is reached at a known offset.
     if (row.kind == EventKind::Fuel && row.linearMass)
         return LandAt(from, (from.state[Mass] - FuelBound) / fp_.MassFlow * Direction);
+    return Search(row, from, 0, G(row, from.time, from.state, RadiusOf<Comps>(from.state)), from.step, gEnd);
+}
+
+template <class Dynamics>
+Crossing FlightRunOf<Dynamics>::Search(const EventRow& row, const StepStart& from, double a, double gA, double b,
+                                       double gB) {
     // Positive once the event has happened; a regula falsi with the Illinois halving.
-    const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gEnd > 0);
+    const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gB > 0);
     auto past = [&](const Crossing& c) {
         const double g = G(row, c.time, c.state, RadiusOf<Comps>(c.state));
         return rising ? g : -g;
     };
-    double a = 0, fa = past({from.time, from.state});
-    double b = from.step, fb = rising ? gEnd : -gEnd;
-    if (!(fa <= 0)) return {from.time, from.state};  // already past at the step's start
+    const double fa = rising ? gA : -gA, fb = rising ? gB : -gB;
+    if (!(fa <= 0)) return a == 0 ? Crossing{from.time, from.state} : LandAt(from, a);  // already past at a
     std::optional<Crossing> found;
     // Finer than the step's start time can tell apart is no finer.
     const double resolution = std::max(CrossingResolution * std::fabs(from.step),
@@ -289,6 +329,7 @@ void FlightRunOf<Dynamics>::SetUp() {
     book_.samples = HasSamples<Dynamics>();
     noted_ = {};
     gBgn_ = {};
+    check_ = {};
     fuelAfterFault_ = false;
     StateNow = StateBgn = DerivNow = DerivBgn = IncA = IncB = OutValues = StateVector{};
     TimeNow = 0;

@@ -61,11 +61,12 @@ private:
     void SetUp();
     double G(const EventRow& row, double time, const StateVector& state) const;
     // The rows passed in the step just accepted, up to the first crossing that acts on the
-    // run (an End or a Restart row; its crossing in actingAt_), whose row it returns.
+    // run (an End or a Restart row; its crossing in actingAt_), whose row it returns. The
+    // repeating rows are tested at sub-points no farther apart than their MaxCheck.
     std::optional<std::size_t> NoteStep();
-    // Where the row's g turns past its crossing between the step's start and t1 (g there gEnd,
-    // the state atEnd), on the interpolant.
-    Crossing Locate(const EventRow& row, double gStart, double t1, double gEnd, const StateVector& atEnd);
+    // Where the row's g turns past its crossing between the times a and b of the step (g there
+    // gA and gB, the state at b atB), on the interpolant.
+    Crossing Locate(const EventRow& row, double a, double gA, double b, double gB, const StateVector& atB);
     // The output points up to `until` (before it when `before`), each followed by the end
     // tests; the end if one ends the flight.
     std::optional<RunEnd> OutputPoints(double until, bool before);
@@ -85,6 +86,7 @@ private:
     CrossingBook book_;
     std::array<bool, EventTable::Capacity> noted_{};
     std::array<double, EventTable::Capacity> gBgn_{};  // repeating rows: g at the step's start
+    CheckInterval check_;
     Crossing actingAt_;                                // the crossing of the row NoteStep returned
     double outInterval_ = 0;
     double nextOut_ = 0;  // s, the next output point's time

@@ -59,6 +59,7 @@ void StudyRunOf<Dynamics>::SetUp() {
     book_ = {};
     book_.samples = HasSamples<Dynamics>();
     noted_ = {};
+    check_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
     stepper_ = Stepper(System{given_, this}, Dop853Tolerances{tolerances_.rtol, tolerances_.atol});
@@ -132,16 +133,37 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
     const double t0 = stepper_.T0(), t1 = stepper_.T1();
     std::optional<std::size_t> acting;
     std::array<std::optional<Crossing>, EventTable::Capacity> now{};  // the crossings of this step
+    auto act = [&](std::size_t i) {
+        if (table_.rows[i].action != EventAction::Note && (!acting || now[i]->time < now[*acting]->time)) acting = i;
+    };
+    // The repeating rows at sub-points of the interpolant no farther apart than their MaxCheck,
+    // so that g turning and turning back inside a long step is seen: the first part where a
+    // row that acts on the run changes holds the step's first switch.
+    const int parts = CheckParts(t1 - t0, check_.Of(Dyn(), table_, t0, stepper_.Y0()));
+    double a = t0;
+    for (int p = 1; p <= parts && !acting; ++p) {
+        const double b = p == parts ? t1 : t0 + (t1 - t0) * p / parts;
+        const StateVector at = p == parts ? stepper_.Y1() : stepper_.Dense(b);
+        for (std::size_t i = 0; i < table_.count; ++i) {
+            const EventRow& row = table_.rows[i];
+            if (!row.repeats) continue;
+            const double g = G(row, b, at), before = gBgn_[i];
+            gBgn_[i] = g;
+            if (now[i] || !study_run::Changed(row, before, g)) continue;
+            now[i] = Locate(row, a, before, b, g, at);
+            now[i]->sample = SampleOf(Dyn(), now[i]->time, now[i]->state);
+            act(i);
+        }
+        a = b;
+    }
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
-        if (noted_[i]) continue;
+        if (noted_[i] || row.repeats) continue;
         const double gEnd = G(row, t1, stepper_.Y1());
-        const double gStart = row.repeats ? gBgn_[i] : G(row, t0, stepper_.Y0());
-        if (row.repeats) gBgn_[i] = gEnd;
-        if (!(row.repeats ? study_run::Changed(row, gStart, gEnd) : gEnd > 0)) continue;
-        now[i] = Locate(row, gStart, stepper_.T1(), gEnd, stepper_.Y1());
+        if (!(gEnd > 0)) continue;
+        now[i] = Locate(row, t0, G(row, t0, stepper_.Y0()), t1, gEnd, stepper_.Y1());
         now[i]->sample = SampleOf(Dyn(), now[i]->time, now[i]->state);  // the step's switches
-        if (row.action != EventAction::Note && (!acting || now[i]->time < now[*acting]->time)) acting = i;
+        act(i);
     }
     // What the step found after a crossing that acts on the run did not happen.
     const double cut = acting ? now[*acting]->time : t1;
@@ -157,30 +179,29 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
 }
 
 template <class Dynamics>
-Crossing StudyRunOf<Dynamics>::Locate(const EventRow& row, double gStart, double t1, double gEnd,
-                                      const StateVector& atEnd) {
-    const double t0 = stepper_.T0();
+Crossing StudyRunOf<Dynamics>::Locate(const EventRow& row, double a, double gA, double b, double gB,
+                                      const StateVector& atB) {
     // The mass falls linearly with time: the bound's time is known.
     if (row.kind == EventKind::Fuel && row.linearMass) {
-        const double t = std::clamp(t0 + (stepper_.Y0()[Mass] - fuelBound_) / fp_.MassFlow, t0, t1);
+        const double t = std::clamp(a + (stepper_.Dense(a)[Mass] - fuelBound_) / fp_.MassFlow, a, b);
         return {t, stepper_.Dense(t)};
     }
     // Positive once past; a regula falsi with the Illinois halving, down to neighbouring
     // times. The interpolant costs no evaluations.
-    const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gEnd > 0);
-    double a = t0, fa = rising ? gStart : -gStart, b = t1, fb = rising ? gEnd : -gEnd;
-    if (!(fa <= 0)) return {t0, stepper_.Y0()};
-    StateVector atB = atEnd;
+    const bool rising = !row.repeats || row.direction > 0 || (row.direction == 0 && gB > 0);
+    const double fa = rising ? gA : -gA, fb = rising ? gB : -gB;
+    if (!(fa <= 0)) return {a, stepper_.Dense(a)};
+    StateVector past = atB;
     IllinoisBracket bracket{a, fa, b, fb};
     for (int i = 0; i < study_run::LocateIterations; ++i) {
         const double s = bracket.Next();
         if (!bracket.Inside(s)) break;  // down to neighbouring times
         const StateVector at = stepper_.Dense(s);
         const double g = G(row, s, at), fs = rising ? g : -g;
-        if (fs > 0) atB = at;
+        if (fs > 0) past = at;
         bracket.Take(s, fs);
     }
-    return {bracket.b, atB};
+    return {bracket.b, past};
 }
 
 template <class Dynamics>
@@ -194,7 +215,7 @@ std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool befo
             const EventRow& row = table_.rows[i];
             if (noted_[i] || row.repeats || row.action != EventAction::Note) continue;
             if (const double g = G(row, t, s); g > 0) {
-                Crossing c = Locate(row, G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
+                Crossing c = Locate(row, stepper_.T0(), G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
                 c.sample = SampleOf(Dyn(), c.time, c.state);
                 book_.Found(i, c);
                 noted_[i] = true;

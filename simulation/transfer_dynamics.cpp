@@ -122,6 +122,19 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     return choice;
 }
 
+// The true anomaly turns fastest at the periapsis, at h / r_p^2 (on an open orbit: at the
+// radius now, near enough for the short time left on it).
+double CoastMaxCheck(const StateVector& s) {
+    const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
+    const double r = std::sqrt(x * x + y * y);
+    const double h = std::fabs(x * vy - y * vx);
+    const double energy = (vx * vx + vy * vy) / 2 - EarthMu / r;
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * h * h / (EarthMu * EarthMu)));
+    const double rp = e < 1 ? h * h / EarthMu / (1 + e) : r;
+    const double check = std::numbers::pi / EffectivitySamples * rp * rp / h;
+    return check > 0 ? check : std::numeric_limits<double>::infinity();
+}
+
 template <bool Spatial>
 TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
     : physics_(fp.physics),
@@ -188,9 +201,10 @@ void TransferDynamicsOf<Spatial>::Drive(double time, const StateVector& s) {
 
 template <bool Spatial>
 void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
-    // The mass stops falling in shadow and on coasts: no closed-form fuel time.
+    // The mass stops falling in shadow, on coasts, off duty and below the power's floor, falls
+    // slower where the Q-law throttles and with the arrays' decay: no closed-form fuel time.
     const PowerSupply& supply = physics_.supply;
-    if (shadow_.on || coast_.threshold > 0 || physics_.HasDuty() ||
+    if (shadow_.on || physics_.steering == Steering::QLaw || physics_.HasDuty() ||
         (supply.on && (supply.Varies() || supply.HasFloor())))
         for (std::size_t i = 0; i < table.count; ++i)
             if (table.rows[i].kind == EventKind::Fuel) table.rows[i].linearMass = false;
@@ -229,10 +243,6 @@ void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
 
 template <bool Spatial>
 double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const StateVector& state) const {
-    auto effectivity = [&] {
-        const StateVector planar = Spatial ? InPlane(state) : state;
-        return QLawSteer(planar, physics_.targetA, physics_.targetE, true).effectivity;
-    };
     switch (row.tag) {
     case ShadowEntry:
     case ShadowExit:
@@ -248,11 +258,44 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
         const double light = physics_.Conical() ? LitFraction(DisksAt(time, state)) : shadow_.shadowed ? 0 : 1;
         return physics_.supply.min - thruster_.Power(time, light);
     }
-    case CoastEntry: return coast_.threshold - effectivity();
-    case CoastExit: return coast_.threshold + CoastHysteresis - effectivity();
+    case CoastEntry: return CoastOffThreshold(coast_.threshold) - CoastEffectivity(state);
+    case CoastExit: return CoastOnThreshold(coast_.threshold) - CoastEffectivity(state);
     case OrbitReached: return TargetOrbitFunction(physics_, state);
     }
     return 0;
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::CoastEffectivity(const StateVector& state) const {
+    if (state != effectivityState_) {
+        effectivityState_ = state;
+        const StateVector planar = Spatial ? InPlane(state) : state;
+        effectivity_ = QLawSteer(planar, physics_.targetA, physics_.targetE, true).effectivity;
+    }
+    return effectivity_;
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::MaxCheck(const EventRow& row, double /*time*/, const StateVector& state) const {
+    switch (row.tag) {
+    case ShadowEntry:
+    case ShadowExit:
+    case PenumbraEntry:
+    case PenumbraExit: return ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning);
+    // Where the light fades the power may cross its floor within the penumbra's passage.
+    case PowerLow:
+    case PowerBack:
+        return shadow_.on ? ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning)
+                          : std::numeric_limits<double>::infinity();
+    // No step passes a whole part of the cycle.
+    case DutyOff:
+    case DutyOn:
+        return duty_.on < duty_.period ? std::min(duty_.on, duty_.period - duty_.on) / 2
+                                       : std::numeric_limits<double>::infinity();
+    case CoastEntry:
+    case CoastExit: return CoastMaxCheck(Spatial ? InPlane(state) : state);
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 template <bool Spatial>

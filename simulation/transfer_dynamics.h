@@ -28,7 +28,8 @@ namespace sim {
 //   Shadow (--shadow): on = 0 inside the cylinder of radius R behind the Earth from the
 //     Sun (SunDirection); the entry and exit are Restart rows of the event table, so the
 //     thrust switches at a step's start only and the steps stay smooth. The Q-law's coasting
-//     below its effectivity threshold likewise (back on CoastHysteresis above it).
+//     below its effectivity threshold likewise (back on CoastHysteresis above it; both
+//     thresholds stop below 1, see CoastOnThreshold).
 //   Components 6 and 7 integrate the time thrusting and the time in shadow (rates 1 or 0);
 //   in 3-D 8 and 9 are z and vz (Spatial: the model steps 1..9, else 1..7).
 //   The target orbit is an End row (TargetOrbitFunction); the fuel bound is found by a
@@ -49,6 +50,9 @@ public:
     void AddEvents(EventTable& table) const;
     double G(const EventRow& row, double time, const StateVector& state) const;
     void OnEvent(const EventRow& row, double time, const StateVector& state);
+    // The longest its rows' g may go untested from this state (s): ShadowMaxCheck,
+    // CoastMaxCheck.
+    double MaxCheck(const EventRow& row, double time, const StateVector& state) const;
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
     // [0, 2 pi), of its x-y part) and whether it was on.
     double ThrustAngle() const;
@@ -102,6 +106,11 @@ private:
     double polarAngle_ = 0;  // the window's polar angle, kept where no case applies
     Vec3 u_{};               // the last thrust direction
     double throttle_ = 1;
+    // The Q-law's effectivity at a state, kept for the state last asked about: the coast's
+    // two rows test it at the same points.
+    double CoastEffectivity(const StateVector& state) const;
+    mutable StateVector effectivityState_{};
+    mutable double effectivity_ = 1;
 
     // The Sun's and the Earth's disks from the state; the last kept, since the run asks the
     // rows of both cones at one state in turn.
@@ -147,6 +156,10 @@ struct QLawChoice {
 };
 inline constexpr double QLawBalance = 0.05;
 QLawChoice QLawSteer(const StateVector& state, double targetA, double targetE, bool effectivity);
+// Half the time the osculating orbit of a planar state takes, at its fastest, to turn by one
+// of the Q-law's effectivity samples (s): a coast or thrust arc shorter than that the samples
+// cannot tell.
+double CoastMaxCheck(const StateVector& state);
 // The Q-law's Q of an orbit (a, e) toward (a_T, e_T); infinite for an open orbit. With
 // rateA, rateE: its rates adot_xx, edot_xx those of that orbit instead, the Q whose
 // steepest descent QLawSteer takes.

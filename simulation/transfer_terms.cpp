@@ -143,6 +143,32 @@ double ShadowFunction(const Vec3& r, const Vec3& sun) {
     return EarthRadius - (Dot(r, sun) < 0 ? Norm(Cross(r, sun)) : Norm(r));
 }
 
+// An orbit that stays above the Earth's radius R and enters the strip |across| < R behind the
+// Earth leaves it by the other edge: the line of the entry edge cuts the conic twice at most,
+// and the arc on the Earth's side of it meets the ray across the Sun's line from the centre at
+// r >= R, so it reaches across <= -R before it can come round to the Sun's side. A passage
+// is thus 2R long across the shadow's axis, and across it the craft moves no faster than its
+// speed relative to the shadow: below the speed of a fall to the smallest radius it can
+// reach with its energy, v^2 + 2 mu (1/r_min - 1/r), plus the turning shadow's own speed
+// omega r_max at the farthest radius (2a; twice the radius now on an open orbit, which
+// leaves soon). r_min is half the osculating periapsis (the margin for the thrust's change
+// of the orbit within one step, and J2's 1e-3 of the pull), but no less than R, below which
+// an orbit through the Earth is not guarded. Half the shortest passage leaves room for the
+// thrust's change of the energy between the tests. In 3-D the orbit's plane cuts the
+// cylinder in an ellipse no narrower than 2R, but a conic may graze it: a passage shorter
+// than this may be missed there, a short one.
+double ShadowMaxCheck(const Vec3& rv, const Vec3& vv, bool sunTurning) {
+    const double r = Norm(rv), v2 = Dot(vv, vv);
+    const double energy = v2 / 2 - EarthMu / r;
+    const Vec3 hv = Cross(rv, vv);
+    const double h2 = Dot(hv, hv);
+    const double e = std::sqrt(std::max(0.0, 1 + 2 * energy * h2 / (EarthMu * EarthMu)));
+    const double rMin = std::max(EarthRadius, std::min(r, h2 / EarthMu / (1 + e)) / 2);
+    const double fastest = std::sqrt(v2 + 2 * EarthMu * std::max(0.0, 1 / rMin - 1 / r));
+    const double rMax = energy < 0 ? -EarthMu / energy : 2 * r;
+    return EarthRadius / (fastest + (sunTurning ? SunRate * rMax : 0));
+}
+
 double TargetOrbitFunction(const Physics& physics, const StateVector& state) {
     const OrbitElements o = Osculating(state);
     const double off = std::max(std::fabs(o.semiMajorAxis - physics.targetA) / physics.targetATol,

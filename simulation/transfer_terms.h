@@ -114,6 +114,10 @@ Vec3 SunDirection(const Physics& physics, double time);
 double ShadowFunction(double x, double y, double sunAngle);
 double ShadowFunction(const Vec3& r, const Vec3& sun);
 
+// Half the shortest passage through the shadow a flight at position r, velocity v can make
+// (s): no passage fits between two tests of g so far apart. See the definition for the bound.
+double ShadowMaxCheck(const Vec3& r, const Vec3& v, bool sunTurning);
+
 // The shadow switch (--shadow): off in the cylinder behind the Earth. Its rows: the entry as
 // g rises through 0, the exit as it falls (Restart rows).
 struct ShadowSwitch {
@@ -189,6 +193,13 @@ struct CoastSwitch {
 // The thruster comes back on only this far above the threshold: the effectivity's rounding
 // (its partials are differences) would otherwise switch it to and fro at the edge.
 inline constexpr double CoastHysteresis = 1e-3;
+// The effectivity reaches 1 only at the best point itself, and where that is one of the
+// samples it only touches 1: both thresholds stay below, the switch-back at least half the
+// hysteresis above the switch-off. A threshold above 1 - CoastHysteresis acts as that.
+inline double CoastOffThreshold(double threshold) { return std::min(threshold, 1 - CoastHysteresis); }
+inline double CoastOnThreshold(double threshold) {
+    return std::min(threshold + CoastHysteresis, 1 - CoastHysteresis / 2);
+}
 
 // How far the osculating orbit is from the target within its tolerances: positive once
 // both |a - a_T| <= tol_a and |e - e_T| <= tol_e. The target orbit's End row.

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "flight_setup.h"
 
 namespace study {
+
+// The most flights of one grid or list of cases, wherever it comes from (--sweep, --cases,
+// --shard's N, Python): beyond it a mistyped count would take the machine's memory
+// before the first row.
+inline constexpr std::uint64_t MaxGridFlights = 1'000'000;
 
 // NAME=FROM:TO:COUNT: COUNT values of one flight option, evenly from FROM to TO.
 struct Sweep {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Writes docs/validation.md, docs/validation-accuracy.png and docs/validation-shadow.png: the program's flights against an
+# Writes docs/validation.md and its plots (docs/validation-*.png): the program's flights against an
 # independent integration of the same equations. Exit status 1 when a bound of the report
 # does not hold, 2 on bad usage.
 #
@@ -40,4 +40,4 @@ found="$(mktemp "$out/.validation-XXXXXX.json")"
 trap 'rm -f "$found"' EXIT
 "$validate" "${short[@]}" --jobs "$jobs" -o "$found"
 "$python" "$root/validation/report.py" "$found" --out "$out"
-echo "make_report.sh: wrote $out/validation.md, $out/validation-accuracy.png and $out/validation-shadow.png"
+echo "make_report.sh: wrote $out/validation.md and its plots, $out/validation-*.png"

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Turns what veldarin-validate found into validation.md, validation-accuracy.png and validation-shadow.png.
+"""Turns what veldarin-validate found into validation.md and its plots (validation-*.png).
 
 Every bound the report states is checked here; the exit status is 1 when one does not hold
 (the report is written all the same, saying which), 2 when the input cannot be read.
@@ -151,7 +151,7 @@ def intro(r, short):
         + ", which builds `veldarin-validate`, flies every case below through the program's own core "
         "(`study::Fly`, the same run as the window and `veldarin-flight`) and, beside it, through an "
         "independent integration of the same equations of motion, and writes this page, "
-        "`validation-accuracy.png` and `validation-shadow.png` from what they give. Nothing here is typed in by hand.",
+        "`validation-accuracy.png`, `validation-shadow.png` and `validation-light.png` from what they give. Nothing here is typed in by hand.",
         "",
         "**The reference** (`validation/reference_model.cpp`, no code of the program): the equations as "
         "the flight model describes them — gravity μ/r² towards the centre, μ = 3.986e14 m³/s², a thrust "
@@ -846,6 +846,225 @@ def physics_section(r, out_dir, plot):
     shadow_accuracy_section(r, out_dir, plot)
 
 
+def closed(r, check):
+    return [c for c in r.data.get("closed_forms", []) if c["check"] == check]
+
+
+def threed_intro(r):
+    r.out(
+        "## Three dimensions and electric propulsion: the reference", "",
+        "The reference integrates x, y, z, vx, vy, vz (a planar flight's z stays 0 and changes no other digit: "
+        "every table above is as before). What it adds, written from the physics and apart from the program's code:",
+        "",
+        "- the start: the planar start (radius on +x, the speed perpendicular) tilted by the inclination about the "
+        "line of nodes, +x turned by the RAAN about z, the start point the ascending node;",
+        "- J2 in three dimensions: a = −μr/r³ + (3/2)·J2·μR²/r⁵·(x(5z²/r² − 1), y(5z²/r² − 1), z(5z²/r² − 3)), "
+        "which is −∇U of the standard potential U = −μ/r·(1 − J2(R/r)²·(3z²/r² − 1)/2) with J2 > 0 (an oblate "
+        "Earth): the signs are right, and the reference's tests check that U plus the kinetic energy is kept to "
+        "1e-14;",
+        "- the Sun on the ecliptic, ŝ = (cos λ, sin λ cos ε, sin λ sin ε), and the cylinder r·ŝ < 0, |r × ŝ| < R in "
+        "three dimensions; the conical shadow: the share of the Sun's disk (696 000 km at 1 au) seen past the "
+        "Earth's (6 378 137 m), from the apparent radii asin(R☉/|d|), asin(R/|r|) and their separation, the "
+        "overlap a lens of two circular segments ρ²(θ − sin θ)/2; umbra and penumbra edges end a step where they "
+        "come, and no step is longer than the disks need to move from the nearest edge;",
+        "- Edelbaum's law: in the local horizontal plane at β(t) = atan2(v0 sin β0, v0 cos β0 − f t) from "
+        "the along-track direction h × r̂, out of the plane along −sign(cos u)·h (so that i falls; u from the "
+        "osculating node), flown for Δv/f. Where the plane reaches the target's, the node flips and −cos u with "
+        "it, back and forth without end; the reference then flies the flips' average, no out-of-plane thrust;",
+        "- the power model: P(t) = P0·(1 − decay)^(t/365.25 d) times the light, less the bus, within [P_min, "
+        "P_max] (off below, capped above), T = 2ηP/(g0 Isp), ṁ = T/(g0 Isp), g0 = 9.80665 m/s², the mass "
+        "integrated; duty cycles ON of every PERIOD from t = 0, the steps landing on the switches.", "")
+
+
+def threed_section(r, out_dir, plot):
+    if not r.data.get("closed_forms"):
+        return
+    threed_intro(r)
+    j2 = closed(r, "j2")
+    if j2:
+        r.out("### J2 on an inclined orbit: the node and the periapsis", "",
+              "A coast from the perigee of 7 000 km, e = 0.1, at the ascending node. The rates are the slopes of a "
+              "line through each turn's mean Ω and ω (64 samples a turn, which takes J2's short-period terms "
+              "out), against −(3/2)·n·J2·(R/p)²·cos i and (3/4)·n·J2·(R/p)²·(5cos²i − 1) with the mean a and e. "
+              "What is left, up to 2e-3 of the rates, is of the next order in J2: a turn's mean a and e are not quite the mean elements of the secular theory (they differ by terms of J2·(R/p)², and the rates go as a^−7/2). At the critical "
+              "inclination acos(1/√5) = 63.43° the periapsis stands still: its rate is given against the "
+              "equatorial one.", "")
+        rows = []
+        for c in j2:
+            to_day = DAY * 180 / math.pi
+            nodal = rel(c["nodal_rad_s"], c["nodal_formula_rad_s"])
+            apsidal = (c["apsidal_rad_s"] - c["apsidal_formula_rad_s"]) / c["apsidal_equatorial_rad_s"]
+            rows.append([g(c["i_deg"], 6), str(c["turns"]), g(c["nodal_formula_rad_s"] * to_day, 6), g(nodal),
+                         g(c["apsidal_formula_rad_s"] * to_day, 6), g(c["apsidal_rad_s"] * to_day, 4), g(apsidal)])
+            r.check(f"J2 at i = {g(c['i_deg'], 6)}°: the reference's node turns at the secular rate within 0.5 %",
+                    abs(nodal) < 5e-3)
+            r.check(f"J2 at i = {g(c['i_deg'], 6)}°: its periapsis within 0.5 % of the equatorial rate",
+                    abs(apsidal) < 5e-3)
+        r.table(["i, °", "turns", "Ω̇ formula, °/day", "measured − formula, relative", "ω̇ formula, °/day",
+                 "ω̇ measured, °/day", "measured − formula, of the equatorial ω̇"], rows)
+    geo = closed(r, "geo_shadow")
+    if geo:
+        r.out("### The geostationary orbit's shadow with the Sun on the ecliptic", "",
+              "A coast on the geostationary circle (42 164 km, in the equator) with the obliquity 23.44°, the Sun "
+              "fixed at the longitude λ, over three turns: the time in the cylinder's shadow a turn against "
+              "2·acos(√(1 − (R/r)²)/cos δ)/n, sin δ = sin λ·sin ε, which is 2·asin(R/r)/n at the equinox and 0 "
+              "from δ = asin(R/r) = 8.70° on: the eclipse seasons are |λ| < asin(R/(r sin ε)) = 22.35° around the "
+              "equinoxes, 90.7 days a year.", "")
+        rows = []
+        for c in geo:
+            rows.append([g(c["sun_deg"], 3), seconds(c["formula_s"], 3), seconds(c["shadow_per_turn_s"], 3),
+                         g(c["shadow_per_turn_s"] - c["formula_s"])])
+            ok = abs(c["shadow_per_turn_s"] - c["formula_s"]) <= 1e-6 * max(1.0, c["formula_s"])
+            r.check(f"geostationary shadow with the Sun at λ = {g(c['sun_deg'], 3)}°: the reference's time a turn "
+                    "is the formula's within 1e-6", ok)
+        r.table(["λ, °", "formula, s a turn", "reference, s a turn", "difference, s"], rows)
+    for c in closed(r, "edelbaum"):
+        r.out("### Edelbaum's law from 7 000 km at 28.5° to the geostationary circle", "",
+              "f = 3.5e-4 m/s² (the constant model), from the circle of 7 000 km at 28.5° to 42 166 km at 0°. "
+              f"His Δv = √(v0² − 2·v0·v1·cos(π/2·Δi) + v1²) = {g(c['delta_v_m_s'], 6)} m/s, his time Δv/f = "
+              f"{g(c['time_s'] / DAY, 5)} d, β0 = {g(c['beta0_deg'], 4)}°. His law flown by the reference "
+              f"(tolerance {g(c['tolerance'], 1)}) ends at a = {g(c['end_a_m'] / 1000, 7)} km, e = "
+              f"{g(c['end_e'], 3)}, i = {g(c['end_i_deg'], 3)}°; the plane reached the target's "
+              + (f"{g((c['time_s'] - c['plane_s']), 4)} s before his time." if c.get("plane_s") else "not before his time."),
+              "")
+        r.check("Edelbaum 28.5°: Δv 5 783.7 m/s and 191.26 d", abs(c["delta_v_m_s"] - 5783.7) < 0.1
+                and abs(c["time_s"] / DAY - 191.26) < 0.005)
+        r.check("Edelbaum 28.5°: his law flown ends within 1 km of 42 166 km, e below 2e-3, i below 0.01°",
+                abs(c["end_a_m"] - 42166e3) < 1000 and c["end_e"] < 2e-3 and c["end_i_deg"] < 0.01)
+    for c in closed(r, "conical_pass"):
+        if "umbra_s" not in c:
+            r.check("the conical pass has one umbra between two penumbras", False)
+            continue
+        r.out("### The conical shadow: one geostationary equinox pass", "",
+              f"The Sun fixed on +x, a geostationary coast: umbra {seconds(c['umbra_s'], 2)} s "
+              f"({g(c['umbra_s'] / 60, 4)} min), penumbra {seconds(c['penumbra_in_s'], 2)} s in and "
+              f"{seconds(c['penumbra_out_s'], 2)} s out, against the cylinder's {seconds(c['cylinder_s'], 2)} s. "
+              "The reference's tests check these edges against a scan of the orbit with a geometry of their own to "
+              "1 ms, and its light factor against a numerical integral of the disks' overlap to 1e-8.", "")
+        r.check("conical pass: the umbra shorter than the cylinder's shadow, umbra and penumbra together longer",
+                c["umbra_s"] < c["cylinder_s"] < c["umbra_s"] + c["penumbra_in_s"] + c["penumbra_out_s"])
+        r.check("conical pass: the penumbra as long going in as coming out (within 1 ms)",
+                abs(c["penumbra_in_s"] - c["penumbra_out_s"]) < 1e-3)
+        if plot:
+            light_plot(c, os.path.join(out_dir, "validation-light.png"))
+            r.out("![The light factor across a geostationary equinox eclipse](validation-light.png)", "")
+    threed_flights_section(r)
+    for c in closed(r, "power"):
+        r.out("### The power model", "",
+              f"1 200 kg, 5 kW, Isp 1 800 s, η 0.55: T = 2ηP/(g0 Isp) = {g(c['thrust_n'], 6)} N. With no decay, bus, "
+              "limits or shadow it is the mass-flow model at ṁ = T/(g0 Isp), Ve = g0 Isp: after "
+              f"{c['days']} days of prograde thrust the two are {g(c['position_difference_m'])} m and "
+              f"{g(abs(c['mass_difference_kg']))} kg apart. Decay, bus, limits and duty cycles are checked in the "
+              "reference's tests against their integrals in closed form.", "")
+        r.check("power model: 0.3116 N for the 5 kW example", abs(c["thrust_n"] - 0.3116) < 5e-5)
+        r.check("power model: the mass-flow model's flight within 1 mm", c["position_difference_m"] < 1e-3)
+    option_section(r)
+
+
+def threed_flights_section(r):
+    cases = r.group("threed")
+    if not cases:
+        return
+    r.out("### The program's 3-D flights beside the reference", "",
+          "The program's 3-D model (`--inclination`, `--raan`, `--obliquity`) at accuracy 8 and 64 s against the "
+          "reference at every output point, state against state in three dimensions. «i», «Ω» are the "
+          "osculating inclination and node of the program's and the reference's state at the program's last point.",
+          "")
+    rows = []
+    for c in cases:
+        i = c["inputs"]
+        err = crossing_error(c)
+
+        def pair(program, reference, digits=6):
+            return g(program, digits) + " / " + g(reference, digits)
+
+        def node(value):  # within (−180°, 180°]: a node just past +x reads as a small angle either way
+            return None if value is None else value - 360 * round(value / 360)
+
+        rows.append([c["name"], c["end"], seconds(crossing(c), 4), seconds(c["reference_crossing_s"], 4), g(err),
+                     g(c["max_position_error_m"]), pair(c.get("end_i_deg"), c.get("reference_end_i_deg"), 8),
+                     pair(node(c.get("end_raan_deg")), node(c.get("reference_end_raan_deg")), 8) if i.get("inclination") else "—",
+                     pair(c.get("program_shadow_s"), c.get("reference_shadow_s"), 9) if i.get("shadow") else "—"])
+        if c["reference_crossing_s"] is not None:
+            r.check(f"3-D, {c['name']}: the program's crossing within 1e-6 (relative) of the reference's",
+                    err is not None and abs(err) < 1e-6 * c["reference_crossing_s"])
+        scale = i["radius_end"] if c["until_s"] is None and i["radius_end"] < 1e11 else i["radius_bgn"]
+        r.check(f"3-D, {c['name']}: the program stays within 1e-4 of the radius of the reference at every point",
+                c["max_position_error_m"] < 1e-4 * scale)
+        if c.get("end_i_deg") is not None and c.get("reference_end_i_deg") is not None:
+            r.check(f"3-D, {c['name']}: the end's inclination within 1e-6° of the reference's",
+                    abs(c["end_i_deg"] - c["reference_end_i_deg"]) < 1e-6)
+        if i.get("shadow") and c["until_s"] is not None:  # a coast: a spiral's arcs move with its errors
+            prog, ref = c.get("program_shadow_s"), c.get("reference_shadow_s")
+            r.check(f"3-D, {c['name']}: the time in the shadow within 1e-6 s a turn of the reference's",
+                    prog is not None and abs(prog - ref) < 1e-6 * max(1, c["last_point_s"] / 86164))
+    r.table(["flight", "end", "program crossing, s", "reference crossing, s", "Δ crossing, s", "max position error, m",
+             "end i, ° (program / reference)", "end Ω, °", "shadow, s"], rows)
+    planar = next((c for c in cases if c["name"].endswith("planar")), None)
+    flat = next((c for c in cases if "RAAN 30°" in c["name"] and "i = 0" in c["name"]), None)
+    if planar and flat and crossing(planar) is not None and crossing(flat) is not None:
+        gap = crossing(flat) - crossing(planar)
+        r.out(f"The 3-D model in the planar plane crosses {g(gap)} s after the planar model "
+              f"({g(gap / crossing(planar))} relative); both against the reference as in the table.", "")
+        r.check("3-D at i = 0 (RAAN 30°): the crossing within 1e-8 (relative) of the planar flight's",
+                abs(gap) < 1e-8 * crossing(planar))
+
+
+def light_plot(c, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    curve = c["light_curve"]
+    t, light = curve[0::2], curve[1::2]
+    half = c["cylinder_s"] / 2
+    fig, (whole, entry) = plt.subplots(1, 2, figsize=(8, 3.2), dpi=100)
+    for ax, scale, span in ((whole, 60, None), (entry, 1, (-half - 200, -half + 150))):
+        ax.plot([x / scale for x in t], light, "-", label="conical: the Sun's disk seen")
+        ax.plot([t[0] / scale, -half / scale, -half / scale, half / scale, half / scale, t[-1] / scale],
+                [1, 1, 0, 0, 1, 1], ":", label="cylinder")
+        ax.grid(True, alpha=0.4)
+        ax.set_ylabel("light")
+        if span:
+            ax.set_xlim(*span)
+    whole.set_title("a geostationary equinox eclipse")
+    whole.set_xlabel("minutes from the middle of the shadow")
+    entry.set_title("its entry: the penumbra")
+    entry.set_xlabel("seconds from the middle of the shadow")
+    whole.legend(fontsize=8)
+    save_png(fig, path)
+
+
+def option_section(r):
+    cases = r.data.get("option_cases", [])
+    if not cases:
+        return
+    r.out("### The program's 3-D and electric-propulsion flights beside the reference", "",
+          "Set by the options' names (`--inclination`, `--raan`, `--obliquity`, `--steering edelbaum`, "
+          "`--target-i`, `--model power`, `--shadow-model`, `--duty`, ...). A case whose option the program "
+          "does not have yet says so and flies nothing. The program's state has no z here yet, so its flights are "
+          "compared by their times and by the end columns its CSV has.", "")
+    rows = []
+    for c in cases:
+        if "skipped" in c:
+            rows.append([c["name"], "not flown: " + c["skipped"]] + ["—"] * 6)
+            continue
+        prog = c.get("program_target_s") or c.get("program_flight_s")
+        ref = c.get("edelbaum_s") or c.get("reference_target_s") or c.get("reference_end_s")
+
+        def pair(key, digits=5):
+            return g(c.get("program_" + key), digits) + " / " + g(c.get("reference_" + key), digits)
+
+        rows.append([c["name"], c["program_end"], seconds(prog, 3), seconds(ref, 3),
+                     g(prog - ref if prog is not None and ref is not None else None), pair("end_i_deg"),
+                     pair("shadow_s", 7), pair("thrust_s", 7)])
+        if "edelbaum_s" in c and c.get("program_end_dv_m_s") is not None:
+            excess = c["program_end_dv_m_s"] / c["edelbaum_delta_v_m_s"] - 1
+            r.check(f"{c['name']}: the program's Δv is not below Edelbaum's (the excess {g(excess)})", excess > -1e-3)
+    r.table(["flight", "program end", "program, s", "reference (Edelbaum's time for the Q-law), s", "difference, s",
+             "end i, ° (program / reference)", "shadow, s", "thrusting, s"], rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("json", help="what veldarin-validate printed")
@@ -914,6 +1133,7 @@ def write_report(data, out_dir, plot):
     kepler_section(r)
     radial_section(r)
     physics_section(r, out_dir, plot)
+    threed_section(r, out_dir, plot)
 
     failed = [text for text, held in r.checks if not held]
     r.out("## The bounds", "",

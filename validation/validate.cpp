@@ -68,11 +68,23 @@ struct Comparison {
     Real referenceShadow = 0, referenceThrusting = 0;    // s, up to the program's last point
     std::uint64_t referenceArcs = 0;                     // shadow arcs entered
     reference::State endState;                           // the program's, at its last point or end crossing
+    reference::Orbit referenceEnd;                       // the reference's orbit at the program's last point
     double endCrossingTime = 0;                          // s, of that
 };
 
 // The reference flies the laws it has; the Q-law is judged by its outcome alone.
 bool ReferenceFlies(const study::FlightSetup& setup) { return setup.physics.steering != sim::Steering::QLaw; }
+
+// An option's value by its name, where the program has the option: the ones still to come are
+// read so, and the reference flies them as soon as they exist.
+std::optional<double> OptionValue(const study::FlightSetup& setup, const char* name) {
+    const study::FlightOption* option = study::FindFlightOption(name);
+    return option ? std::optional<double>(option->get(setup)) : std::nullopt;
+}
+
+std::string SteeringWord(const study::FlightSetup& setup) {
+    return study::ChoiceWord(*study::FindFlightOption("steering"), static_cast<std::size_t>(setup.physics.steering));
+}
 
 reference::Flight ToReference(const study::FlightSetup& setup) {
     const sim::FlightInputs& in = setup.inputs;
@@ -91,14 +103,30 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
     case sim::Steering::Prograde: f.steering = reference::Steering::Prograde; break;
     case sim::Steering::Retrograde: f.steering = reference::Steering::Retrograde; break;
     case sim::Steering::Inertial: f.steering = reference::Steering::Inertial; break;
-    default: f.steering = reference::Steering::RadialAngle; break;
+    default:
+        f.steering = SteeringWord(setup) == "edelbaum" ? reference::Steering::Edelbaum : reference::Steering::RadialAngle;
+        break;
     }
     f.j2 = ph.j2;
+    f.inclinationDegrees = ph.inclination;
+    f.raanDegrees = ph.raan;
+    f.obliquityDegrees = ph.obliquity;
     if (ph.circularStart) f.v = static_cast<double>(reference::CircularSpeed(in.RadiusBgn, ph.j2));
     f.shadow = ph.shadow;
     f.sunDegrees = ph.sunAngle;
     f.sunTurning = ph.sunTurning;
-    if (ph.HasTarget()) f.targetOrbit = reference::TargetOrbit{ph.targetA, ph.targetE, ph.targetATol, ph.targetETol};
+    if (ph.HasTarget()) {
+        f.targetOrbit.emplace();
+        f.targetOrbit->a = ph.targetA;
+        f.targetOrbit->e = ph.targetE;
+        f.targetOrbit->aTolerance = ph.targetATol;
+        f.targetOrbit->eTolerance = ph.targetETol;
+        if (const auto i = OptionValue(setup, "target-i"); i && std::isfinite(*i) && *i >= 0 &&
+                                                             (ph.Spatial() || f.steering == reference::Steering::Edelbaum)) {
+            f.targetOrbit->iDegrees = *i;
+            if (const auto tolerance = OptionValue(setup, "target-i-tol")) f.targetOrbit->iToleranceDegrees = *tolerance;
+        }
+    }
     return f;
 }
 
@@ -117,9 +145,14 @@ std::optional<Real> PrecessionRate(const std::vector<reference::Moment>& periaps
     return turned / (periapses.back().time - periapses[1].time);
 }
 
-reference::State ProgramState(const sim::StateVector& s) {
-    return {s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY]};
+// z and vz where the program flies its 3-D model; its planar flights have none.
+reference::State ProgramState(const sim::StateVector& s, bool spatial) {
+    return {
+        s[sim::PosX], s[sim::PosY], s[sim::VelX], s[sim::VelY], spatial ? s[sim::PosZ] : 0, spatial ? s[sim::VelZ] : 0};
 }
+
+// hypot(d, 0) is d: a planar distance as it always was.
+Real Distance(Real dx, Real dy, Real dz) { return std::hypot(std::hypot(dx, dy), dz); }
 
 void Track(Comparison::Drift& d, const reference::Orbit& start, const reference::State& s) {
     const reference::Orbit o = reference::Elements(s);
@@ -131,7 +164,7 @@ void Track(Comparison::Drift& d, const reference::Orbit& start, const reference:
     d.maxH = std::max(d.maxH, d.endH);
 }
 
-Real RadialSpeed(const reference::State& s) { return (s.x * s.vx + s.y * s.vy) / reference::Radius(s); }
+Real RadialSpeed(const reference::State& s) { return (s.x * s.vx + s.y * s.vy + s.z * s.vz) / reference::Radius(s); }
 
 Comparison Compare(const Case& c, const reference::Settings& settings) {
     Comparison out;
@@ -151,7 +184,8 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     } catch (const reference::Failure& f) {
         out.failure = f.what();
     }
-    const reference::State start{flight.radiusBgn, 0, 0, flight.v};
+    const reference::State start = reference::StartState(flight);
+    const bool spatial = c.setup.physics.Spatial();
     out.referenceStartSpeed = flight.v;
     std::vector<reference::Moment> programPeriapses;
     const reference::Orbit startOrbit = reference::Elements(start);
@@ -161,7 +195,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     std::optional<std::pair<double, reference::State>> previous;
     double previousMass = 0;
     auto sink = [&](double time, const sim::StateVector& state, const sim::PointSample&, double, double) {
-        const reference::State p = ProgramState(state);
+        const reference::State p = ProgramState(state, spatial);
         out.endState = p;
         out.endCrossingTime = time;
         ++out.points;
@@ -171,11 +205,12 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
             try {
                 ref->AdvanceTo(time);
                 const reference::State r = ref->Now();
-                out.endPositionError = static_cast<double>(std::hypot(p.x - r.x, p.y - r.y));
+                out.endPositionError = static_cast<double>(Distance(p.x - r.x, p.y - r.y, p.z - r.z));
                 out.maxPositionError = std::max(out.maxPositionError, out.endPositionError);
-                out.maxVelocityError =
-                    std::max(out.maxVelocityError, static_cast<double>(std::hypot(p.vx - r.vx, p.vy - r.vy)));
+                out.maxVelocityError = std::max(out.maxVelocityError,
+                                                static_cast<double>(Distance(p.vx - r.vx, p.vy - r.vy, p.vz - r.vz)));
                 Track(out.referenceDrift, startOrbit, r);
+                out.referenceEnd = reference::Elements(r);
             } catch (const reference::Failure& f) {
                 out.failure = f.what();
             }
@@ -211,7 +246,7 @@ Comparison Compare(const Case& c, const reference::Settings& settings) {
     };
     // A flight that ends on a crossing (the target orbit) ends in the state there.
     auto crossings = [&](double time, const sim::StateVector& state, const sim::PointSample&) {
-        out.endState = ProgramState(state);
+        out.endState = ProgramState(state, spatial);
         out.endCrossingTime = time;
     };
     study::FlyControl control;
@@ -490,6 +525,96 @@ void PhysicsCases(bool quick, std::vector<Case>& cases) {
         cases.push_back(c);
     }
 
+    // In three dimensions: the 3-D model in the planar plane (a RAAN alone) beside the planar flight,
+    // tilted spirals, an inclined J2 coast (its node turns) and the geostationary shadow with the
+    // Sun on the ecliptic.
+    struct Spatial {
+        const char* name;
+        bool quick;
+        double inclination, raan, obliquity;
+        void (*set)(study::FlightSetup&);
+        std::optional<double> until;
+    };
+    auto toLow = [](study::FlightSetup& s) {
+        s.physics.steering = sim::Steering::Prograde;
+        s.inputs.RadiusEnd = 8e6;
+    };
+    auto geo = [](study::FlightSetup& s) {
+        s.inputs.Acceleration = 0;
+        s.inputs.RadiusBgn = 42164e3;
+        s.physics.circularStart = true;
+        s.physics.shadow = true;
+        s.inputs.RadiusEnd = NoTarget;
+    };
+    const double geoPeriod = 2 * 3.141592653589793 * std::sqrt(42164e3 * 42164e3 * 42164e3 / Mu);
+    const Spatial spatial[] = {
+        {"prograde to 8 000 km, planar", true, 0, 0, 0, toLow, std::nullopt},
+        {"prograde to 8 000 km, i = 0 and RAAN 30° (the 3-D model in the planar plane)", true, 0, 30, 0, toLow,
+         std::nullopt},
+        {"prograde to 8 000 km at 28.5°", true, 28.5, 0, 0, toLow, std::nullopt},
+        {"prograde to 8 000 km at 51.6°, RAAN 40°, J2, circular start", false, 51.6, 40, 0,
+         [](study::FlightSetup& s) {
+             s.physics.steering = sim::Steering::Prograde;
+             s.inputs.RadiusEnd = 8e6;
+             s.physics.j2 = true;
+             s.physics.circularStart = true;
+         },
+         std::nullopt},
+        {"J2 coast from 7 000 km at 50°, e = 0.1, 3 days", true, 50, 0, 0,
+         [](study::FlightSetup& s) {
+             s.inputs.Acceleration = 0;
+             s.inputs.RadiusBgn = 7000e3;
+             s.inputs.V = std::sqrt(Mu * 1.1 / 7000e3);
+             s.inputs.RadiusEnd = NoTarget;
+             s.physics.j2 = true;
+         },
+         3 * 86400.0},
+        {"geostationary coast, shadow, obliquity 23.44°, Sun at 0° (equinox), 3 turns", true, 0, 0, 23.44, geo,
+         3.25 * geoPeriod},
+        {"geostationary coast, shadow, obliquity 23.44°, Sun at 90° (solstice), 3 turns", false, 0, 0, 23.44,
+         [](study::FlightSetup& s) {
+             s.inputs.Acceleration = 0;
+             s.inputs.RadiusBgn = 42164e3;
+             s.physics.circularStart = true;
+             s.physics.shadow = true;
+             s.physics.sunAngle = 90;
+             s.inputs.RadiusEnd = NoTarget;
+         },
+         3.25 * geoPeriod},
+        {"the example spiral at 28.5°, J2, circular start, shadow, obliquity 23.44°, Sun turning", false, 28.5, 0,
+         23.44,
+         [](study::FlightSetup& s) {
+             s.physics.steering = sim::Steering::Prograde;
+             s.physics.j2 = true;
+             s.physics.circularStart = true;
+             s.physics.shadow = true;
+             s.physics.sunTurning = true;
+         },
+         std::nullopt},
+    };
+    for (const Spatial& row : spatial) {
+        if (quick && !row.quick) continue;
+        study::FlightSetup s;
+        row.set(s);
+        s.physics.inclination = row.inclination;
+        s.physics.raan = row.raan;
+        s.physics.obliquity = row.obliquity;
+        cases.push_back({"threed", std::string("constant, ") + row.name, s, row.until});
+    }
+    // Edelbaum's law, state by state, once the program has it (until then option_cases says so).
+    if (!quick) {
+        study::FlightSetup s;
+        bool all = true;
+        for (const auto& [name, value] :
+             {std::pair{"radius-bgn", "7000000"}, {"acceleration", "0.00035"}, {"inclination", "28.5"},
+              {"steering", "edelbaum"}, {"target-a", "42166000"}, {"target-i", "0"}, {"radius-end", "1e12"}}) {
+            const study::FlightOption* option = study::FindFlightOption(name);
+            all = all && option && study::SetFlightOption(s, *option, std::string_view(value), value).empty();
+        }
+        s.physics.circularStart = true;
+        if (all) cases.push_back({"threed", "constant, Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°", s, std::nullopt});
+    }
+
     // The accuracy slider on shadowed flights: the thrust switches off and on at each arc.
     const std::vector<int> accuracies = quick ? std::vector<int>{6, 9} : std::vector<int>{4, 5, 6, 7, 8, 9, 10};
     for (const bool constant : {true, false}) {
@@ -581,6 +706,7 @@ std::string ToJson(const Comparison& r) {
     if (ph.j2) inputs("j2", true);
     if (ph.circularStart) inputs("circular_start", true);
     if (ph.shadow) inputs("shadow", true)("sun_angle", ph.sunAngle)("sun_turning", ph.sunTurning);
+    if (ph.Spatial()) inputs("inclination", ph.inclination)("raan", ph.raan)("obliquity", ph.obliquity);
     if (ph.HasTarget())
         inputs("target_a", ph.targetA)("target_e", ph.targetE)("target_a_tol", ph.targetATol)("target_e_tol",
                                                                                               ph.targetETol);
@@ -609,6 +735,12 @@ std::string ToJson(const Comparison& r) {
         o("end_state_s", r.endCrossingTime)("end_a_m", end.a)("end_e", end.e)("end_radius_m",
                                                                               reference::Radius(r.endState));
         o("reference_flies", ReferenceFlies(r.c.setup));
+        if (ph.Spatial()) {
+            const Real degree = 180 / 3.14159265358979323846264338327950288L;
+            o("end_i_deg", end.i * degree)("end_raan_deg", end.raan * degree)("reference_end_i_deg",
+                                                                              r.referenceEnd.i * degree);
+            o("reference_end_raan_deg", r.referenceEnd.raan * degree);
+        }
     }
     return o.Text();
 }
@@ -647,6 +779,328 @@ std::vector<std::function<std::string()>> SelfChecks(bool quick) {
     return jobs;
 }
 
+// The reference's three dimensions and electric propulsion against their closed forms. These
+// need nothing of the program; each is a job of its own.
+constexpr Real Pi = 3.14159265358979323846264338327950288L;
+constexpr Real Degree = Pi / 180;
+
+reference::Flight Coast(double radius, double v) {
+    reference::Flight f;
+    f.acceleration = 0;
+    f.radiusBgn = radius;
+    f.v = v;
+    f.radiusEnd = NoTarget;
+    return f;
+}
+
+// J2's secular rates on an inclined ellipse from the perigee at 7 000 km, e = 0.1: the
+// slopes of each turn's mean node and periapsis argument (64 samples a turn).
+std::string J2RatesCheck(double inclination, int turns) {
+    const Real rp = 7000e3L, e = 0.1L, a = rp / (1 - e), period = 2 * Pi * std::sqrt(a * a * a / Mu);
+    reference::Flight f = Coast(7000e3, std::sqrt(Mu * 1.1 / 7000e3));
+    f.j2 = true;
+    f.inclinationDegrees = inclination;
+    reference::Integrator coast(f, {1e-15L, false});
+    Real node = 0, argp = 0, meanA = 0, meanE = 0;
+    Real st = 0, stt = 0, sNode = 0, stNode = 0, sArgp = 0, stArgp = 0;
+    const int samples = 64;
+    auto near = [](Real angle, Real previous) { return angle + 2 * Pi * std::round((previous - angle) / (2 * Pi)); };
+    for (int turn = 0; turn < turns; ++turn) {
+        Real sumNode = 0, sumArgp = 0;
+        for (int k = 0; k < samples; ++k) {
+            coast.AdvanceTo(period * (turn + (k + 0.5L) / samples));
+            const reference::Orbit o = reference::Elements(coast.Now());
+            node = near(o.raan, node);
+            argp = near(o.argp, argp);
+            sumNode += node / samples;
+            sumArgp += argp / samples;
+            meanA += o.a;
+            meanE += o.e;
+        }
+        const Real t = period * (turn + 0.5L);
+        st += t;
+        stt += t * t;
+        sNode += sumNode;
+        stNode += t * sumNode;
+        sArgp += sumArgp;
+        stArgp += t * sumArgp;
+    }
+    meanA /= turns * samples;
+    meanE /= turns * samples;
+    const Real n = turns, denominator = n * stt - st * st;
+    const Real i = inclination * Degree;
+    return Object()("check", "j2")("i_deg", inclination)("a_m", meanA)("e", meanE)("turns", turns)(
+               "nodal_rad_s", (n * stNode - st * sNode) / denominator)("nodal_formula_rad_s",
+                                                                       reference::NodalRate(meanA, meanE, i))(
+               "apsidal_rad_s", (n * stArgp - st * sArgp) / denominator)("apsidal_formula_rad_s",
+                                                                         reference::ApsidalRate(meanA, meanE, i))(
+               "apsidal_equatorial_rad_s", reference::ApsidalRate(meanA, meanE, 0))
+        .Text();
+}
+
+// A geostationary coast's shadow per turn with the Sun at `sun` degrees on the ecliptic.
+std::string GeoShadowCheck(double sun) {
+    const Real r = 42164e3L, period = 2 * Pi * std::sqrt(r * r * r / Mu);
+    reference::Flight f = Coast(42164e3, std::sqrt(Mu / 42164e3));
+    f.shadow = true;
+    f.obliquityDegrees = 23.44;
+    f.sunDegrees = sun;
+    reference::Integrator coast(f, {});
+    coast.AdvanceTo(3 * period);
+    Real dark = 0;
+    for (const reference::ShadowArc& arc : coast.ShadowArcs()) dark += arc.exit.value_or(coast.Time()) - arc.entry;
+    const Real declination = std::asin(std::sin(sun * Degree) * std::sin(23.44L * Degree));
+    return Object()("check", "geo_shadow")("sun_deg", sun)("obliquity_deg", 23.44)("shadow_per_turn_s", dark / 3)(
+               "formula_s", reference::CylinderShadowPerTurn(r, declination))(
+               "equinox_formula_s",
+               2 * std::asin(static_cast<Real>(reference::EquatorialRadius) / r) / std::sqrt(Mu / (r * r * r)))
+        .Text();
+}
+
+// Edelbaum from 7 000 km at 28.5° to 42 166 km at 0° with 3.5e-4 m/s²: his numbers, and his law
+// flown to his time.
+std::string EdelbaumCheck() {
+    const reference::EdelbaumTransfer e = reference::Edelbaum(7000e3L, 42166e3L, 28.5L * Degree, 3.5e-4L);
+    reference::Flight f = Coast(7000e3, std::sqrt(Mu / 7000e3));
+    f.acceleration = 3.5e-4;
+    f.inclinationDegrees = 28.5;
+    f.steering = reference::Steering::Edelbaum;
+    f.targetOrbit.emplace();
+    f.targetOrbit->a = 42166e3;
+    f.targetOrbit->iDegrees = 0;
+    const reference::Settings settings{1e-13L, false};
+    reference::Integrator flight(f, settings);
+    flight.AdvanceTo(*flight.EdelbaumEnd());
+    const reference::Orbit o = reference::Elements(flight.Now());
+    return Object()("check", "edelbaum")("delta_v_m_s", e.deltaV)("time_s", e.time)("beta0_deg", e.beta0 / Degree)(
+               "tolerance", settings.tolerance)("end_a_m", o.a)("end_e", o.e)("end_i_deg", o.i / Degree)(
+               "plane_s", flight.EdelbaumPlaneReached())("evaluations", flight.Evaluations())
+        .Text();
+}
+
+// One geostationary equinox pass through the conical shadow, the Sun fixed on +x: the arcs and
+// the light curve every 5 s across it.
+std::string ConicalPassCheck() {
+    const Real r = 42164e3L, period = 2 * Pi * std::sqrt(r * r * r / Mu);
+    reference::Flight f = Coast(42164e3, std::sqrt(Mu / 42164e3));
+    f.shadow = true;
+    f.shadowModel = reference::ShadowModel::Conical;
+    reference::Integrator coast(f, {});
+    std::string curve = "[";
+    const Real middle = period / 2;
+    for (Real t = middle - 2700; t <= middle + 2700; t += 5) {
+        coast.AdvanceTo(t);
+        curve += (curve.size() > 1 ? ", " : "") + Json(t - middle) + ", " + Json(reference::Light(f, t, coast.Now()));
+    }
+    coast.AdvanceTo(period);
+    const auto& umbra = coast.ShadowArcs();
+    const auto& penumbra = coast.PenumbraArcs();
+    Object o;
+    o("check", "conical_pass")("cylinder_s", reference::CylinderShadowPerTurn(r, 0));
+    if (umbra.size() == 1 && penumbra.size() == 2 && umbra[0].exit && penumbra[1].exit) {
+        o("umbra_s", *umbra[0].exit - umbra[0].entry)("penumbra_in_s", *penumbra[0].exit - penumbra[0].entry);
+        o("penumbra_out_s", *penumbra[1].exit - penumbra[1].entry);
+    }
+    return o.Raw("light_curve", curve + "]").Text();
+}
+
+// The 5 kW example thruster, and the power model against the mass-flow model it must equal.
+std::string PowerCheck() {
+    reference::PowerModel p;
+    p.power = 5000;
+    p.efficiency = 0.55;
+    p.isp = 1800;
+    const Real thrust = reference::PowerThrust(p, 5000);
+    reference::Flight power;
+    power.power = p;
+    power.m0 = 1200;
+    power.steering = reference::Steering::Prograde;
+    power.radiusEnd = NoTarget;
+    reference::Flight flow = power;
+    flow.power.reset();
+    flow.constant = false;
+    flow.dmdt = static_cast<double>(thrust / (reference::G0 * 1800.0L));
+    flow.ve = reference::G0 * 1800;
+    reference::Integrator a(power, {}), b(flow, {});
+    a.AdvanceTo(864000);
+    b.AdvanceTo(864000);
+    const reference::State sa = a.Now(), sb = b.Now();
+    return Object()("check", "power")("thrust_n", thrust)("days", 10)(
+               "position_difference_m", std::hypot(std::hypot(sa.x - sb.x, sa.y - sb.y), sa.z - sb.z))(
+               "mass_difference_kg", a.Mass() - b.Mass())
+        .Text();
+}
+
+std::vector<std::function<std::string()>> ReferenceChecks(bool quick) {
+    std::vector<std::function<std::string()>> jobs;
+    for (const double i : {28.5, 63.4349488, 98.0})
+        jobs.push_back([i, quick] { return J2RatesCheck(i, quick ? 10 : 40); });
+    for (const double sun : {0.0, 20.0, 90.0}) jobs.push_back([sun] { return GeoShadowCheck(sun); });
+    if (!quick) jobs.push_back(EdelbaumCheck);
+    jobs.push_back(ConicalPassCheck);
+    jobs.push_back(PowerCheck);
+    return jobs;
+}
+
+// The program's 3-D and electric-propulsion flights beside the reference, by the options'
+// names. Until the program has an option a case names, the case says so and flies nothing.
+// The program's state carries no z yet: its flights are compared by their times and by the
+// end columns it has (i_deg, raan_deg, a where the CSV gives them).
+struct OptionCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> options;
+    std::optional<double> until;  // s
+    // A law the reference does not fly (the Q-law): against Edelbaum's time and Δv instead.
+    bool againstEdelbaum = false;
+};
+
+const std::vector<OptionCase>& OptionCases() {
+    static const std::vector<OptionCase> cases = {
+        {"planar, prograde to 8 000 km (the options' path itself)",
+         {{"steering", "prograde"}, {"radius-end", "8000000"}},
+         std::nullopt},
+        {"Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°, 3.5e-4 m/s²",
+         {{"radius-bgn", "7000000"},
+          {"circular-start", "1"},
+          {"acceleration", "0.00035"},
+          {"inclination", "28.5"},
+          {"steering", "edelbaum"},
+          {"target-a", "42166000"},
+          {"target-i", "0"},
+          {"radius-end", "1e12"}},
+         std::nullopt},
+        {"power model: 1 200 kg, 5 kW, Isp 1 800 s, η 0.55, 5 %/yr, conical shadow, to 8 000 km",
+         {{"model", "power"},
+          {"m0", "1200"},
+          {"power", "5000"},
+          {"isp", "1800"},
+          {"efficiency", "0.55"},
+          {"power-decay", "5"},
+          {"shadow", "1"},
+          {"shadow-model", "conical"},
+          {"steering", "prograde"},
+          {"circular-start", "1"},
+          {"radius-end", "8000000"}},
+         std::nullopt},
+        {"duty 2 400 s of 5 880 s, prograde to 8 000 km",
+         {{"duty", "2400/5880"}, {"steering", "prograde"}, {"radius-end", "8000000"}},
+         std::nullopt},
+        {"Q-law from 7 000 km at 28.5° to the geostationary circle, 3.5e-4 m/s², against Edelbaum",
+         {{"radius-bgn", "7000000"},
+          {"circular-start", "1"},
+          {"acceleration", "0.00035"},
+          {"inclination", "28.5"},
+          {"steering", "qlaw"},
+          {"target-a", "42164000"},
+          {"target-e", "0"},
+          {"target-i", "0"},
+          {"target-a-tol", "10000"},
+          {"target-e-tol", "0.01"}},
+         std::nullopt,
+         true},
+    };
+    return cases;
+}
+
+// The options the reference reads itself (the others reach it through ToReference).
+void ApplyToReference(reference::Flight& f, const std::string& name, const std::string& value) {
+    const double number = std::strtod(value.c_str(), nullptr);
+    if (name == "inclination") f.inclinationDegrees = number;
+    if (name == "raan") f.raanDegrees = number;
+    if (name == "obliquity") f.obliquityDegrees = number;
+    if (name == "steering" && value == "edelbaum") f.steering = reference::Steering::Edelbaum;
+    if (name == "target-a" || name == "target-i") {
+        if (!f.targetOrbit) f.targetOrbit.emplace();
+        (name == "target-a" ? f.targetOrbit->a : f.targetOrbit->iDegrees.emplace()) = number;
+    }
+    if (name == "shadow-model")
+        f.shadowModel = value == "conical" ? reference::ShadowModel::Conical : reference::ShadowModel::Cylinder;
+    if (name == "model" && value == "power") f.power.emplace();
+    if (f.power) {
+        if (name == "power") f.power->power = number;
+        if (name == "power-decay") f.power->decayPercent = number;
+        if (name == "bus-power") f.power->bus = number;
+        if (name == "efficiency") f.power->efficiency = number;
+        if (name == "isp") f.power->isp = number;
+        if (name == "power-min") f.power->powerMin = number;
+        if (name == "power-max") f.power->powerMax = number;
+    }
+    if (name == "duty") {
+        const auto slash = value.find('/');
+        f.duty = reference::Duty{std::strtod(value.substr(0, slash).c_str(), nullptr),
+                                 std::strtod(value.substr(slash + 1).c_str(), nullptr)};
+    }
+}
+
+// A column of the program's end row by its name, where the program has it.
+std::optional<double> EndColumn(const study::FlightResult& result, std::string_view name) {
+    for (std::size_t k = 0; k < std::size(sim::FlightCsvColumns); ++k)
+        if (name == sim::FlightCsvColumns[k].name) return result.endRow[k];
+    return std::nullopt;
+}
+
+std::string CompareByOptions(const OptionCase& c) {
+    Object o;
+    o("name", c.name);
+    study::FlightSetup setup;
+    for (const auto& [name, value] : c.options) {
+        const study::FlightOption* option = study::FindFlightOption(name);
+        if (!option) return o("skipped", std::string("the program has no --") + name).Text();
+        const std::string refused = option->kind == study::OptionKind::Switch
+                                        ? study::SetFlightOption(setup, *option, 1.0, name)
+                                        : study::SetFlightOption(setup, *option, std::string_view(value), value);
+        if (!refused.empty()) return o("skipped", std::string("--") + name + " " + value + ": " + refused).Text();
+    }
+    reference::Flight flight = ToReference(setup);
+    for (const auto& [name, value] : c.options) ApplyToReference(flight, name, value);
+    if (flight.targetOrbit && flight.targetOrbit->aTolerance == 1000 && setup.physics.HasTarget())
+        flight.targetOrbit->aTolerance = setup.physics.targetATol;
+
+    std::atomic<int> stop{0};
+    study::FlyControl control;
+    control.stop = &stop;
+    control.maxEvaluations = 100'000'000;  // a law that does not get there stops in a minute or so
+    auto sink = [&](double time, const sim::StateVector&, const sim::PointSample&, double, double) {
+        if (c.until && time >= *c.until) stop = 1;
+    };
+    const study::FlightResult program =
+        study::Fly(setup, control, sink, [](double, const sim::StateVector&, const sim::PointSample&) {});
+    o("program_end", study::EndName(program.end))("program_flight_s", program.flightTime);
+    o("program_target_s", program.events.target ? std::optional<double>(program.events.target->time) : std::nullopt);
+    o("program_thrust_s", program.thrustSeconds)("program_shadow_s", program.shadowSeconds);
+    for (const char* column : {"a_m", "e", "i_deg", "raan_deg", "z_m", "dv_m_s"})
+        if (const auto value = EndColumn(program, column)) o(std::string("program_end_") + column, *value);
+    if (c.againstEdelbaum) {
+        const Real i0 = flight.inclinationDegrees * Degree;
+        const Real iT =
+            flight.targetOrbit && flight.targetOrbit->iDegrees ? *flight.targetOrbit->iDegrees * Degree : i0;
+        const reference::EdelbaumTransfer e =
+            reference::Edelbaum(flight.radiusBgn, flight.targetOrbit ? flight.targetOrbit->a : flight.radiusEnd,
+                                std::abs(i0 - iT), flight.acceleration);
+        return o("edelbaum_s", e.time)("edelbaum_delta_v_m_s", e.deltaV).Text();
+    }
+    try {
+        reference::Integrator ref(flight, reference::Settings{});
+        Real tEnd = c.until ? static_cast<Real>(program.flightTime) : 31558464.0L;
+        if (const auto law = ref.EdelbaumEnd()) tEnd = std::min(tEnd, *law);
+        if (c.until)
+            ref.AdvanceTo(tEnd);
+        else
+            ref.AdvanceToTarget(tEnd);
+        const reference::Orbit end = reference::Elements(ref.Now());
+        Real dark = 0;
+        for (const reference::ShadowArc& arc : ref.ShadowArcs()) dark += arc.exit.value_or(ref.Time()) - arc.entry;
+        o("reference_end_s", ref.Time())("reference_target_s", ref.TargetTime())("reference_thrust_s",
+                                                                                 ref.ThrustingTime());
+        o("reference_shadow_s", dark)("reference_end_a_m", end.a)("reference_end_e", end.e);
+        o("reference_end_i_deg", end.i / Degree)("reference_end_raan_deg", end.raan / Degree);
+        o("reference_edelbaum_s", ref.EdelbaumEnd());
+    } catch (const reference::Failure& f) {
+        o("reference_failure", std::string(f.what()));
+    }
+    return o.Text();
+}
+
 [[noreturn]] void Usage(const std::string& message) {
     std::fprintf(stderr, "veldarin-validate: %s\nusage: veldarin-validate [--short] [--jobs N] [-o FILE]\n",
                  message.c_str());
@@ -678,18 +1132,32 @@ int main(int argc, char** argv) {
     std::vector<Comparison> results(cases.size());
     const auto checks = SelfChecks(quick);
     std::vector<std::string> self(checks.size());
-    // The longest first: the self-checks, then the cases as listed.
-    ForEach(checks.size() + cases.size(), jobs, [&](std::size_t i) {
+    const auto closed = ReferenceChecks(quick);
+    std::vector<std::string> closedForms(closed.size());
+    const std::vector<OptionCase> optionCases = quick ? std::vector<OptionCase>{} : OptionCases();
+    std::vector<std::string> byOptions(optionCases.size());
+    // The longest first: the self-checks and the closed forms, then the cases as listed.
+    const std::size_t before = checks.size() + closed.size() + optionCases.size();
+    ForEach(before + cases.size(), jobs, [&](std::size_t i) {
         if (i < checks.size())
             self[i] = checks[i]();
+        else if (i < checks.size() + closed.size())
+            closedForms[i - checks.size()] = closed[i - checks.size()]();
+        else if (i < before)
+            byOptions[i - checks.size() - closed.size()] =
+                CompareByOptions(optionCases[i - checks.size() - closed.size()]);
         else
-            results[i - checks.size()] = Compare(cases[i - checks.size()], reference::Settings{});
+            results[i - before] = Compare(cases[i - before], reference::Settings{});
     });
 
     std::string text =
         "{\"short\": " + Json(quick) + ",\n\"reference\": {\"tolerance\": " + Json(reference::Settings{}.tolerance);
     for (const std::string& s : self) text += ", " + s;
-    text += "},\n\"cases\": [\n";
+    text += "},\n\"closed_forms\": [\n";
+    for (std::size_t i = 0; i < closedForms.size(); ++i) text += (i ? ",\n" : "") + closedForms[i];
+    text += "\n],\n\"option_cases\": [\n";
+    for (std::size_t i = 0; i < byOptions.size(); ++i) text += (i ? ",\n" : "") + byOptions[i];
+    text += "\n],\n\"cases\": [\n";
     for (std::size_t i = 0; i < results.size(); ++i) text += (i ? ",\n" : "") + ToJson(results[i]);
     text += "\n]}\n";
 

@@ -30,9 +30,11 @@ RESULT_COLUMNS = _veldarin.RESULT_COLUMNS
 FLIGHT_OPTIONS = _veldarin.FLIGHT_OPTIONS
 #: The options that end a flight early, as keyword arguments (None: no such end).
 END_OPTIONS = _veldarin.END_OPTIONS
+#: The most flights of one sweep, a grid or a list of cases.
+MAX_GRID_FLIGHTS = _veldarin.MAX_GRID_FLIGHTS
 
 __all__ = ["fly", "sweep", "sweep_values", "FlightResult", "SweepResult", "RunError", "__version__",
-           "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS"]
+           "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS", "MAX_GRID_FLIGHTS"]
 
 
 class RunError(RuntimeError):
@@ -82,16 +84,21 @@ class _Columns(_Mapping):
 
 
 class FlightResult(_Columns):
-    """One flight: every output point's columns as float64 arrays (``time_s``, ``x_m``, …,
-    the CSV's names; as attributes or by ``result["time_s"]``), and the summary line's
-    fields as attributes: ``end`` (``"radius"``, ``"fuel"``, ``"time"``, ``"stopped"``,
-    ``"fault"``), ``points``, ``steps``, ``rejected``, ``backward``, ``evaluations``
-    (int), ``seconds``, ``reference_seconds``, ``reference_error``, ``target_s``, …
-    (float64 to the last bit, the numbers the command line prints to 15 digits, or None
-    for ``n/a``); ``summary`` is that line and ``fields`` all of them (a field named as a
-    column is there only). The sweep's result columns (``flight_s``, ``radius_m``,
-    ``mass_kg``, ``propellant_kg``, ``reference_s``, …, the first four of the flight's end
-    as ``a_m``, ``e`` and ``dv_m_s`` are) are in ``results``."""
+    """One flight: every output point's columns as float64 arrays, named as the CSV of
+    ``veldarin-flight --format csv`` names them ({point_columns}; {optional_columns} where
+    an option adds them), as attributes or by ``result["time_s"]``.
+
+    The summary line's fields are attributes: ``end`` ({ends}); the counts ``points``,
+    ``steps``, ``rejected``, ``backward`` and ``evaluations`` (int); ``seconds`` and
+    {summary_fields}, and with the transfer physics {transfer_fields} (float64 to the last
+    bit, which the command line prints to 15 digits; None where it prints ``n/a``).
+    ``summary`` is that line and ``fields`` all its fields by name (a field named as a
+    column, such as ``a_m``, is there only: the attribute is the column).
+
+    ``results`` is the flight's row of a sweep by the names of ``RESULT_COLUMNS``
+    ({result_columns}): the flight's end, as the summary's ``a_m``, ``e``, ``dv_m_s`` and
+    ``propellant_kg`` are. ``nbytes`` is the memory of the columns.
+    """
 
     def __init__(self, raw):
         points = raw["points"]
@@ -129,17 +136,17 @@ class SweepResult(_Columns):
 def fly(*, points=True, **options):
     """Fly one flight and return its ``FlightResult``.
 
-    Keyword arguments are the options of ``veldarin-flight`` with ``_`` for ``-``:
-    ``model`` ("constant" or "variable"), ``radius_bgn``, ``v``, ``acceleration``
-    (constant model), ``dmdt``, ``ve``, ``m0`` (variable model), ``tetta`` (degrees),
-    ``radius_end``, ``accuracy`` and ``discret`` (slider positions 0–10) and
-    ``max_evaluations``; each defaults to the example flight. ``points=False`` keeps no
-    output points (the arrays are empty; the summary is the same).
+    Keyword arguments are the options of ``veldarin-flight``, with ``_`` for ``-`` (either
+    spelling, but one of them); each defaults to the example flight. A number is a float64
+    (an int, a float, a numpy scalar) or a text read as the command line reads it; a switch
+    is True or False; None is the default of an option whose default is none.
+    ``points=False`` keeps no output points (the arrays are empty; the summary is the same).
 
-    Raises ``ValueError`` (the command line's message) for a value it would refuse or an
-    option the model does not use (``dmdt`` with the constant model),
-    ``TypeError`` for an unknown keyword, ``RunError`` when the flight ends in a run
-    error and ``KeyboardInterrupt`` on Ctrl-C.
+{options}
+    Raises ``ValueError`` (the command line's message) for a value it would refuse, an
+    option the model does not use (``dmdt`` with the constant model) or one given under
+    both spellings; ``TypeError`` for an unknown keyword, ``RunError`` when the flight ends
+    in a run error and ``KeyboardInterrupt`` on Ctrl-C.
     """
     raw = _veldarin.fly(options, bool(points))
     result = FlightResult(raw)
@@ -172,18 +179,23 @@ def _case_table(cases):
 
 def _grid_values(name, values):
     """One option's values in a grid as float64 numbers, or None where they are not numbers
-    (refused then with the option's name, or as an option that is not swept). True and
-    False are numbers only of a switch."""
-    listed = values if isinstance(values, (list, tuple)) else [values] if _np.ndim(values) == 0 else None
-    if name.replace("-", "_") not in _veldarin.SWITCH_OPTIONS and (
-        (listed is not None and any(isinstance(v, (bool, _np.bool_)) for v in listed))
-        or (isinstance(values, _np.ndarray) and values.dtype == _np.bool_)
-    ):
+    (refused then with the option's name, or as an option that is not swept): texts,
+    None and True or False (numbers only of a switch) are not. A 2-D array is refused here."""
+    switch = name.replace("-", "_") in _veldarin.SWITCH_OPTIONS
+    if isinstance(values, (str, bytes)):
         return None
+    if not switch and isinstance(values, (list, tuple)) and any(isinstance(v, (bool, _np.bool_)) for v in values):
+        return None  # numpy would make numbers of them
     try:
-        return _np.atleast_1d(_np.asarray(values, dtype=_np.float64)).tolist()
+        array = _np.asarray(values)
     except (TypeError, ValueError):
         return None
+    if array.ndim > 1:
+        raise ValueError(f"{name}: the values are an array of shape {array.shape}: a grid takes one list of values"
+                         " for each option (a list of cases, for flights that are not a product)")
+    if array.dtype.kind not in "biuf" or (array.dtype.kind == "b" and not switch):
+        return None
+    return _np.atleast_1d(array).astype(_np.float64).tolist()
 
 
 def sweep(grid_or_cases, *, jobs=None, **options):
@@ -199,9 +211,15 @@ def sweep(grid_or_cases, *, jobs=None, **options):
     are the same for any ``jobs``. A flight ending in a run error is a row with
     ``end == "fault"``, as in the command line's sweep.
 
-    Raises ``ValueError`` for an empty grid, for an option the model does not use (``dmdt``
-    with the constant model), for one both swept and given as a keyword, and for ``model``
-    in the grid or the cases: it is not swept (one sweep for each model).
+    A grid's values are numbers (True and False for a switch), one list for each
+    option; a case's values are numbers, texts read as the command line reads them, or
+    True and False for a switch. A grid or a list holds at most ``MAX_GRID_FLIGHTS``
+    flights, as the command line's.
+
+    Raises ``ValueError`` for an empty or too large grid, for an option the model does not
+    use (``dmdt`` with the constant model), for one both swept and given as a keyword or
+    named twice, and for ``model`` in the grid or the cases: it is not swept (one sweep
+    for each model).
     """
     if isinstance(grid_or_cases, _Mapping):
         names = [str(name) for name in grid_or_cases]
@@ -212,3 +230,65 @@ def sweep(grid_or_cases, *, jobs=None, **options):
         columns = _veldarin.sweep_cases(names, rows, options, jobs)
     columns["end"] = _np.array(columns["end"], dtype=str)
     return SweepResult(dict(columns))
+
+
+# ---- The docstrings, made from the option rows and the columns, as --help is ----------
+
+_GROUPS = {
+    "flight": "The flight:",
+    "end": "Ends of a flight:",
+    "transfer": "Transfer physics (each off by default; the window flies without them):",
+    "integrator": "The integrator (for studies; the window keeps merson):",
+}
+
+
+def _keyword_text(text):
+    """A row's help as Python names its options: ``--target-a`` is ``target_a``."""
+    import re
+
+    return re.sub(r"--([a-z][a-z0-9-]*)", lambda m: m.group(1).replace("-", "_"), text)
+
+
+def _options_text(indent="    ", width=88):
+    """Every option of ``fly``, in groups, as ``veldarin-flight --help`` lists them."""
+    import textwrap
+
+    lines = []
+    for group, title in _GROUPS.items():
+        lines.append(indent + title)
+        for keyword, kind, value, text, default, row_group in _veldarin.OPTION_ROWS:
+            if row_group != group:
+                continue
+            if kind == "switch":
+                value = "True|False"
+            elif kind == "choice":
+                value = "|".join(f'"{word}"' for word in value.split("|"))
+            label = f"{keyword}={value}"
+            body = _keyword_text(f"{text} ({default})")
+            wrapped = textwrap.wrap(body, width - len(indent) - 6)
+            lines.append(f"{indent}  {label}")
+            lines += [f"{indent}      {line}" for line in wrapped]
+        lines.append("")
+    return "\n".join(lines)
+
+
+def _names(names):
+    return ", ".join(f"``{name}``" for name in names)
+
+
+def _filled(doc, **names):
+    """A docstring with the names put in, its paragraphs filled again."""
+    import inspect
+    import textwrap
+
+    for key, value in names.items():
+        doc = doc.replace("{" + key + "}", _names(value))
+    paragraphs = inspect.cleandoc(doc).split("\n\n")
+    return "\n\n".join(textwrap.fill(" ".join(paragraph.split()), 88) for paragraph in paragraphs)
+
+
+fly.__doc__ = fly.__doc__.replace("{options}", _options_text())
+FlightResult.__doc__ = _filled(FlightResult.__doc__,
+                               point_columns=POINT_COLUMNS, optional_columns=_veldarin.OPTIONAL_POINT_COLUMNS,
+                               ends=_veldarin.END_NAMES, summary_fields=_veldarin.SUMMARY_FIELDS,
+                               transfer_fields=_veldarin.TRANSFER_SUMMARY_FIELDS, result_columns=RESULT_COLUMNS)

@@ -10,8 +10,10 @@ POINT_COLUMNS: tuple[str, ...]
 RESULT_COLUMNS: tuple[str, ...]
 FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
+MAX_GRID_FLIGHTS: int
 
 End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit"]
+# A float64, or a text read as the command line reads it; True and False are no numbers.
 Number = Union[float, int, str, np.floating, np.integer]
 # The columns of FlightResult, also its attributes (through __getattr__).
 PointColumn = Literal[
@@ -79,16 +81,16 @@ class FlightOptions(TypedDict, total=False):
     discret: Union[int, str]
     steering: Literal["radial-angle", "prograde", "retrograde", "inertial", "qlaw"]
     qlaw_effectivity: Number
-    j2: bool
-    circular_start: bool
+    j2: Union[bool, np.bool_]
+    circular_start: Union[bool, np.bool_]
     inclination: Number
     raan: Number
-    shadow: bool
+    shadow: Union[bool, np.bool_]
     sun_angle: Number
-    sun_turning: bool
+    sun_turning: Union[bool, np.bool_]
     obliquity: Number
     shadow_model: Literal["cylinder", "conical"]
-    target_a: Number
+    target_a: Optional[Number]
     target_e: Number
     target_a_tol: Number
     target_e_tol: Number

@@ -25,8 +25,14 @@ def sweep(client, grid_or_cases, *, chunk=64, jobs=None, **options):
     the ``ValueError`` of the worker that met it here.
     """
     if isinstance(grid_or_cases, Mapping):
-        names = list(grid_or_cases)
-        values = [np.atleast_1d(np.asarray(v, dtype=np.float64)).tolist() for v in grid_or_cases.values()]
+        names = [str(name) for name in grid_or_cases]
+        values = [veldarin._grid_values(n, v) for n, v in zip(names, grid_or_cases.values())]
+        for name, listed in zip(names, values):
+            if listed is None:
+                raise ValueError(f"{name}: the values are not numbers")
+        # Refused before the product is made, as veldarin.sweep refuses it.
+        if np.prod([float(len(v)) for v in values]) > veldarin.MAX_GRID_FLIGHTS:
+            raise ValueError(f"sweep: the grid has more than {veldarin.MAX_GRID_FLIGHTS} flights")
         cases = [dict(zip(names, row)) for row in itertools.product(*values)]
     else:
         cases = list(grid_or_cases.to_dict("records") if hasattr(grid_or_cases, "to_dict") else grid_or_cases)

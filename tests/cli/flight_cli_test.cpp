@@ -598,6 +598,41 @@ TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
     EXPECT_NEAR(field(loose.out, "target_s"), field(tight.out, "target_s"), 0.01);
 }
 
+// The switches as the issue's commands fly them: a geostationary year's shadow at every
+// tolerance of DOP853 (45 831 s of 1 520 967 at 1e-7 when its steps passed over the
+// passages), a target crossing in the step of a shadow entry on the Merson (3.476 s of
+// thrust too many), and a coast's threshold at the top of its range (it never thrust).
+TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
+    const std::vector<std::string> geo = {"--radius-bgn", "42164e3", "--v", "3074.6645801808263", "--radius-end", "5e7",
+                                          "--acceleration", "1e-7", "--steering", "prograde", "--shadow",
+                                          "--sun-angle", "90", "--integrator", "dop853"};
+    auto shadowAt = [&](const char* rtol) {
+        std::vector<std::string> args = geo;
+        args.insert(args.end(), {"--rtol", rtol});
+        return Number(Fields(RunFlight(args).out).at("shadow_s"));
+    };
+    const double truth = shadowAt("1e-12");
+    EXPECT_NEAR(truth, 1520966.7725, 1e-3);
+    EXPECT_NEAR(shadowAt("1e-7"), truth, 200);
+    EXPECT_NEAR(shadowAt("1e-9"), truth, 0.05);
+
+    const std::vector<std::string> entry = {"--radius-bgn", "7e6", "--v", "7546.049108166282", "--acceleration", "0.01",
+                                            "--steering", "prograde", "--shadow", "--radius-end", "7389663.22107369"};
+    std::vector<std::string> dop = entry, merson = entry;
+    dop.insert(dop.end(), {"--integrator", "dop853", "--rtol", "1e-13"});
+    merson.insert(merson.end(), {"--accuracy", "10"});
+    const auto window = Fields(RunFlight(merson).out), study = Fields(RunFlight(dop).out);
+    EXPECT_NEAR(Number(window.at("thrust_s")), Number(study.at("thrust_s")), 1e-4);
+    EXPECT_NEAR(Number(window.at("a_m")), Number(study.at("a_m")), 0.01);
+
+    for (const char* threshold : {"0.999", "1"}) {
+        const auto top = Fields(RunFlight({"--steering", "qlaw", "--target-a", "9e6", "--target-e", "0.2",
+                                           "--qlaw-effectivity", threshold, "--max-evaluations", "300000"})
+                                    .out);
+        EXPECT_GT(Number(top.at("thrust_s")), 0) << threshold;
+    }
+}
+
 TEST(FlightCli, OptionValueAfterEqualsOrSpace) {
     const Result spaced = RunFlight({"--tetta", "90", "--radius-end", "7000000", "--discret", "10"});
     const Result joined = RunFlight({"--tetta=90", "--radius-end=7000000", "--discret=10"});
@@ -1703,7 +1738,7 @@ TEST(FlightJournal, ResumeRefusesRowsOfAnotherRunOrADamagedJournal) {
         {"another integrator",
          sweep({"--integrator", "dop853"}),
          {},
-         "--resume: JOURNAL is of other flight options (max-evaluations=none, not integrator=dop853)"},
+         "--resume: JOURNAL is of other flight options (integrator=merson, not integrator=dop853)"},
         {"another model",
          sweep({"--model", "variable"}),
          {},

@@ -175,6 +175,41 @@ TEST(SweepJournalLock, RunsStartedTogetherFlyTheSweepOnce) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "whole.csv"}));
 }
 
+// An output named through a symbolic link: its journal is the file's, whichever name a
+// run is given, so that the lock holds across the names and a resume finds the rows.
+TEST(SweepJournalLock, AnOutputThroughALinkHasTheJournalOfItsFile) {
+    Folder dir;
+    const std::string whole = Uninterrupted(dir, LongSweep, "whole.csv");
+    fs::create_directory(dir / "real");
+    const std::string file = (dir / "real" / "grid.csv").string(), journal = file + ".journal";
+    // Relative, as ln -s makes it, and to a file not there yet.
+    fs::create_symlink("real/grid.csv", dir / "link.csv");
+    const std::string link = (dir / "link.csv").string();
+    {
+        Child first(With(LongSweep, {"-o", file}));
+        ASSERT_TRUE(first.AliveUntil([&] { return JournalRows(journal) >= 1; })) << first.Wait().err;
+        for (const std::string& other : {link, file}) {
+            SCOPED_TRACE(other);
+            const Result r = RunFlight(With(LongSweep, {"-o", other, "--resume"}));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, "veldarin-flight: " + journal + InUse);
+        }
+        ASSERT_TRUE(first.Alive()) << "the first run ended before the others were tried";
+        first.Kill(SIGKILL);
+        ASSERT_EQ(first.Wait().status, 128 + SIGKILL);
+    }
+    const Result unresumed = RunFlight(With(LongSweep, {"-o", link}));
+    EXPECT_EQ(unresumed.status, 2);
+    EXPECT_EQ(unresumed.err.rfind("veldarin-flight: " + journal + " holds the rows of an earlier run", 0), 0u)
+        << unresumed.err;
+    const Result r = RunFlight(With(LongSweep, {"-o", link, "--resume"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(file), whole);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"link.csv", "real", "whole.csv"}));
+    EXPECT_FALSE(fs::exists(journal));
+}
+
 // A journal two runs wrote into before the lock, or edited by hand, given to --resume.
 TEST(SweepJournalResume, DoubledRowsAgreeingAreReadOnceOthersRefused) {
     const std::vector<std::string> share = With(Sweep24, {"--shard", "0/2"});
@@ -222,11 +257,17 @@ TEST(SweepJournalResume, DoubledRowsAgreeingAreReadOnceOthersRefused) {
          {},
          2,
          "is of another grid (25 flights, not 24)"},
+        // Named by the option, not by the word at the same place in the other head.
+        {"--j2 as well",
+         Replaced(kept, " max-evaluations=none\n", " shadow=1 max-evaluations=none\n"),
+         {"--j2", "--shadow"},
+         2,
+         "is of other flight options (j2=0, not j2=1)"},
         {"another --surface-radius",
          kept,
          {"--surface-radius", "6378137"},
          2,
-         "is of other flight options (nothing, not surface-radius=6378137)"},
+         "is of other flight options (surface-radius=none, not surface-radius=6378137)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,7 +326,7 @@ TEST(SweepMerge, RefusesToReplaceItsPartsAndNamesAnUnfinishedShare) {
         {"a part of another --surface-radius",
          {parts[0], surface, parts[2]},
          merged,
-         surface + " is of other flight options (surface-radius=6378137, not nothing) of " + parts[0]},
+         surface + " is of other flight options (surface-radius=6378137, not surface-radius=none) of " + parts[0]},
         {"an unfinished share's journal",
          {parts[0], parts[1], unfinished},
          merged,

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # veldarin.dask.sweep on a cluster of two worker processes of its own: the local rows.
+import numpy as np
 import pytest
 from distributed import Client, LocalCluster
 
@@ -35,3 +36,15 @@ def test_cases_on_the_cluster(client):
 def test_bad_values_raise_here(client):
     with pytest.raises(ValueError, match="--tetta takes a non-negative number"):
         veldarin.dask.sweep(client, {"tetta": [180, -1]}, **BASE)
+
+
+@pytest.mark.parametrize("grid,message", [
+    ({"tetta": np.linspace(170, 190, 1000), "v": np.linspace(7000, 8000, 1001)},
+     "sweep: the grid has more than 1000000 flights"),
+    ({"tetta": ["170", "180"]}, "tetta: the values are not numbers"),
+], ids=["over the limit", "texts"])
+def test_grids_are_refused_as_the_local_sweep_refuses_them(client, grid, message):
+    with pytest.raises(ValueError, match=message):
+        veldarin.sweep(grid, **BASE)
+    with pytest.raises(ValueError, match=message):
+        veldarin.dask.sweep(client, grid, **BASE)

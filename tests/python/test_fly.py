@@ -137,6 +137,53 @@ def test_bad_values_raise_the_command_lines_message(options, args):
     assert str(raised.value) == message
 
 
+# Python's own values for an option, each against the command line's flight or message:
+# True and False switch a switch (numpy's too) and are no numbers; None is the default of
+# an option whose default is none; an array, even of one number, is no number.
+VALUES = [
+    ({"j2": True}, ["--j2"]),
+    ({"j2": np.True_}, ["--j2"]),
+    ({"shadow": False}, []),
+    ({"shadow": np.False_, "j2": False}, []),
+    # Off, and still given: refused where the command line refuses the option given.
+    ({"circular_start": True, "sun_turning": False}, ["--circular-start", "--sun-turning"]),
+    ({"shadow": False, "sun_angle": 5}, ["--sun-angle", "5"]),
+    ({"tetta": True}, ["--tetta", "True"]),
+    ({"tetta": np.True_}, ["--tetta", "True"]),
+    ({"accuracy": False}, ["--accuracy", "False"]),
+    ({"max_evaluations": True}, ["--max-evaluations", "True"]),
+    ({"max_evaluations": None}, []),
+    ({"surface_radius": None}, []),
+    ({"target_a": None, "steering": "prograde"}, ["--steering", "prograde"]),
+    ({"max_evaluations": np.int64(200000), "surface_radius": np.float64(6.4e6), "tetta": np.float32(0)},
+     ["--max-evaluations", "200000", "--surface-radius", "6400000", "--tetta", "0"]),
+    ({"tetta": np.array([170.0])}, ["--tetta", "[170.]"]),
+    ({"tetta": np.array(170.0)}, ["--tetta", "170.0"]),  # read as its text, a number
+    ({"max_evaluations": np.array([5])}, ["--max-evaluations", "[5]"]),
+]
+
+
+@pytest.mark.parametrize("options,args", VALUES, ids=[str(o) for o, _ in VALUES])
+def test_python_values_fly_as_the_command_line_reads_them(options, args):
+    status, line, stderr = run_cli(*args, "--radius-end", "7e6", check=False)
+    if status == 2:
+        message = stderr.strip().removeprefix("veldarin-flight: ")
+        with pytest.raises(ValueError) as raised:
+            veldarin.fly(points=False, radius_end=7e6, **options)
+        assert str(raised.value) == message
+    else:
+        assert veldarin.fly(points=False, radius_end=7e6, **options).summary == line.rstrip("\n")
+
+
+def test_one_option_under_both_spellings_is_refused():
+    for options, message in [
+        ({"sun_angle": 5, "sun-angle": 6, "shadow": True}, "sun_angle and sun-angle name one option: give it once"),
+        ({"max-evaluations": 5, "max_evaluations": 6}, "max-evaluations and max_evaluations name one option"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            veldarin.fly(**options)
+
+
 def test_unknown_keyword_is_a_type_error():
     with pytest.raises(TypeError, match="unexpected keyword argument 'radius'"):
         veldarin.fly(radius=1)
@@ -165,6 +212,36 @@ def test_to_pandas():
     assert frame["radius_m"].iloc[-1] >= 7e6
 
 
+def test_help_lists_every_flight_option_of_the_command_lines_help():
+    import pydoc
+    import re
+
+    _, help_text, _ = run_cli("--help")
+    # The sections of --help up to its output options: the options fly() takes.
+    flight_part = help_text[help_text.index("\nFlight:\n"):help_text.index("\nOutput:\n")]
+    names = re.findall(r"^ {6}--([a-z0-9-]+)", flight_part, flags=re.MULTILINE)
+    assert len(names) == len(veldarin.FLIGHT_OPTIONS) + len(veldarin.END_OPTIONS)
+    text = " ".join(pydoc.render_doc(veldarin.fly, renderer=pydoc.plaintext).split())
+    for name in names:
+        keyword = name.replace("-", "_")
+        assert f" {keyword}=" in text, keyword
+    # Each with its help, its options named as keywords.
+    for keyword, _, _, help_words, _, _ in veldarin._veldarin.OPTION_ROWS:
+        words = re.sub(r"--([a-z][a-z0-9-]*)", lambda m: m.group(1).replace("-", "_"), " ".join(help_words.split()))
+        assert words in text, keyword
+
+
+def test_flight_result_help_names_every_column_field_and_end():
+    import pydoc
+
+    text = pydoc.render_doc(veldarin.FlightResult, renderer=pydoc.plaintext)
+    result = veldarin.fly(radius_end=7e6, shadow=True)
+    names = [*result.columns, *result.fields, *result.results, "radius", "fuel", "time", "stopped", "fault",
+             "surface", "orbit"]
+    for name in names:
+        assert f"``{name}``" in text, name
+
+
 def test_stubs_name_every_option_column_and_field():
     import ast
     import pathlib
@@ -176,7 +253,22 @@ def test_stubs_name_every_option_column_and_field():
         return [n.target.id for n in classes[name].body if isinstance(n, ast.AnnAssign)]
 
     assert fields("FlightOptions") == [*veldarin.FLIGHT_OPTIONS, *veldarin.END_OPTIONS]
-    result = veldarin.fly(radius_end=7e6)
+    # Each option's type as its row reads values: a choice its words, a switch True or
+    # False, None where None is its default.
+    annotations = {n.target.id: ast.unparse(n.annotation) for n in classes["FlightOptions"].body
+                   if isinstance(n, ast.AnnAssign)}
+    for keyword, kind, value, _, default, _ in veldarin._veldarin.OPTION_ROWS:
+        annotation = annotations[keyword]
+        if kind == "choice":
+            assert annotation == "Literal[" + ", ".join(repr(w) for w in value.split("|")) + "]", keyword
+        elif kind == "switch":
+            assert "bool" in annotation, keyword
+        assert annotation.startswith("Optional[") == (kind == "end" or default == "none"), keyword
+    end = next(n.value for n in stub.body if isinstance(n, ast.Assign) and n.targets[0].id == "End")
+    assert sorted(e.value for e in end.slice.elts) == sorted(veldarin._veldarin.END_NAMES)
+    constants = {n.target.id for n in stub.body if isinstance(n, ast.AnnAssign)}
+    assert {name for name in veldarin.__all__ if name.isupper()} <= constants
+    result = veldarin.fly(radius_end=7e6, shadow=True)
     assert set(result.fields) - set(result.columns) <= set(fields("FlightResult"))
     columns = next(n.value for n in stub.body if isinstance(n, ast.Assign) and n.targets[0].id == "PointColumn")
     assert [e.value for e in columns.slice.elts] == list(veldarin.POINT_COLUMNS)

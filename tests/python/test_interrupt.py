@@ -10,6 +10,8 @@ import pytest
 # Tetta 0 spirals inward for a whole simulated year: minutes of flying unless stopped.
 LONG = {
     "fly": "veldarin.fly(points=False, tetta=0, discret=0)",
+    # Its points kept, a helper making their columns, which need not be finished.
+    "fly with points": "veldarin.fly(tetta=0, discret=0)",
     "sweep": "veldarin.sweep({'tetta': [0, 1, 2, 3]}, jobs=2, discret=0)",
 }
 

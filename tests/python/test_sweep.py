@@ -106,6 +106,22 @@ REFUSED = [
     ({"tetta": [True, 170]}, {}, "tetta: the values are not numbers"),
     ({"accuracy": np.array([True, False])}, {}, "accuracy: the values are not numbers"),
     ([{"tetta": True}], {}, "--tetta takes a non-negative number, not 'True' in case 0"),
+    ([{"tetta": np.True_}], {}, "--tetta takes a non-negative number, not 'True' in case 0"),
+    # Texts are numbers of a case (as the command line's --cases), not of a grid.
+    ({"tetta": "170"}, {}, "tetta: the values are not numbers"),
+    ({"tetta": ["170", "180"]}, {}, "tetta: the values are not numbers"),
+    ({"tetta": [None, 180]}, {}, "tetta: the values are not numbers"),
+    ([{"tetta": None}], {}, "--tetta takes a non-negative number, not 'None' in case 0"),
+    ([{"tetta": np.array([170])}], {}, "--tetta takes a non-negative number, not '[170]' in case 0"),
+    ({"tetta": [[170, 180]]}, {}, "tetta: the values are an array of shape (1, 2): a grid takes one list"),
+    ({"tetta": np.full((2, 2), 170.0)}, {}, "tetta: the values are an array of shape (2, 2)"),
+    ({"shadow": [0, 1]}, {"shadow": False}, "shadow is swept and also given as shadow="),
+    ({"radius_end": [7e6], "radius-end": [8e6]}, {}, "radius_end and radius-end name one option: give it once"),
+    ([{"radius_end": 7e6, "radius-end": 8e6}], {}, "radius_end and radius-end name one option: give it once"),
+    ({"tetta": [170]}, {"sun_angle": 1, "sun-angle": 2}, "sun_angle and sun-angle name one option"),
+    # The command line's limit, before any flight.
+    ({"tetta": np.linspace(170, 190, 1000), "v": np.linspace(7000, 8000, 1001)}, {},
+     "sweep: the grid has more than 1000000 flights"),
     # An option that changes none of the flights, or some of them: rows that would repeat.
     ({"shadow": [0, 1], "sun_angle": [0, 90]}, {}, "--sun-angle goes with --shadow at shadow=0, sun_angle=0"),
     ([{"shadow": 1, "sun_angle": 0}, {"shadow": 0, "sun_angle": 90}], {}, "--sun-angle goes with --shadow in case 1"),
@@ -123,6 +139,21 @@ def test_tables_that_would_mislead_are_refused(table, options, message):
     with pytest.raises(ValueError) as raised:
         veldarin.sweep(table, **options)
     assert str(raised.value).startswith(message)
+
+
+def test_switches_and_nones_fly_as_the_command_lines_sweep():
+    base = {"radius_end": 6.8e6, "max_evaluations": 100000}
+    expected = veldarin.sweep({"shadow": [0, 1]}, **base)
+    assert_same_columns(veldarin.sweep({"shadow": [False, True]}, **base), expected)
+    assert_same_columns(veldarin.sweep([{"shadow": False}, {"shadow": np.True_}], **base), expected)
+    status, out, _ = run_cli("--sweep", "shadow=0:1:2", *cli_options(base))
+    assert status == 0
+    assert_same_columns(expected, read_sweep_csv(out))
+    # None: no such end, no target orbit.
+    plain = veldarin.sweep({"tetta": [170, 180]}, radius_end=6.8e6)
+    nones = veldarin.sweep({"tetta": [170, 180]}, radius_end=6.8e6, max_evaluations=None, surface_radius=None,
+                           target_a=None, j2=np.False_)
+    assert_same_columns(nones, plain)
 
 
 def test_a_fixed_option_a_column_can_use_flies_in_every_share():

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 #include "pixels.h"
@@ -212,7 +213,9 @@ TEST_F(RunControlTest, TheFocusIsMarkedOnStartAtStartUp) {
 TEST_F(RunControlTest, TheFocusIsOnStopDuringARunAndOnStartAfterIt) {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
         for (bool stop : {false, true}) {
-            SCOPED_TRACE(QTest::toString(key) + std::string(stop ? " stopped" : " finished"));
+            // QTest::toString's text is the caller's to free.
+            const std::unique_ptr<char[]> name(QTest::toString(key));
+            SCOPED_TRACE(name.get() + std::string(stop ? " stopped" : " finished"));
             Open();
             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
             messages.clear();
