@@ -1226,6 +1226,24 @@ TEST(FlightPlot, ThePhysicsAddsTheThrustAngleOverTheShadow) {
     EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), bottom, charts::ThrustColour), 0);
 }
 
+// The power model adds its power under the thrust's chart, the lower half of the picture's
+// last quarter: in full light at its top, and down to nothing in each pass of the shadow.
+TEST(FlightPlot, ThePowerModelAddsThePowerUnderTheThrust) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--model", "power", "--m0", "1200", "--steering", "prograde",
+                                "--shadow", "--shadow-model", "conical", "--radius-end", "7000000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(file));
+    const QRect power(930, 880, 850, 80), thrust(930, 780, 850, 80);
+    EXPECT_GT(CountColour(image, power, charts::PowerColour), 5000);
+    EXPECT_EQ(CountColour(image, thrust, charts::PowerColour), 0);
+    EXPECT_GT(CountColour(image, thrust, charts::ThrustColour), 200);
+    const std::string plain = (dir / "plain.png").string();
+    ASSERT_EQ(RunFlight({"--plot", plain, "--steering", "prograde", "--shadow", "--radius-end", "7000000"}).status, 0);
+    EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), power, charts::PowerColour), 0);
+}
+
 // The thrust charted against the velocity: prograde flies at 0° all along, one level
 // line (from +x it turned once an orbit and filled the chart).
 TEST(FlightPlot, ProgradeThrustIsALevelLineAgainstTheVelocity) {
