@@ -196,9 +196,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn =
-            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr,
-                       showsPower ? &power : nullptr);
+        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust,
+                                            showsPlane ? &plane : nullptr, showsPower ? &power : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

@@ -263,8 +263,7 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     picture.title = std::string(model == study::Model::Constant ? "constant acceleration"
                                 : model == study::Model::Power  ? "solar-electric"
                                                                 : "variable mass") +
-                    " — " + Inputs(o) +
-                    " — " + Ending(result);
+                    " — " + Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     // Without a radius end (a target orbit's flight) no circle for it: the target orbit is
     // drawn instead, and scales the trajectory.
