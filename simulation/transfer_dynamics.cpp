@@ -148,6 +148,7 @@ TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
     duty_.period = physics_.dutyPeriod;
     varying_ = physics_.supply.on || physics_.Conical();
     full_ = engine_;
+    sun_ = SunDirection(physics_, 0);
     const StateVector start = StartState(fp);
     EventRow row;
     row.tag = ShadowEntry;
@@ -164,17 +165,18 @@ TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
 
 template <bool Spatial>
 Disks TransferDynamicsOf<Spatial>::DisksAt(double time, const StateVector& s) const {
+    return SunAndEarth(PositionOf(s), SunAt(time));
+}
+
+template <bool Spatial>
+Cones TransferDynamicsOf<Spatial>::ConesOf(double time, const StateVector& s) const {
     const Vec3 r = PositionOf(s);
-    if (time == disksTime_ && r == disksAt_) return disks_;
-    disksTime_ = time;
-    disksAt_ = r;
-    if constexpr (Spatial) {
-        disks_ = SunAndEarth(r, SunDirection(physics_, time));
-    } else {
-        const double l = SunAngle(physics_, time);
-        disks_ = SunAndEarth(r, {std::cos(l), std::sin(l), 0});
+    if (time != conesTime_ || r != conesAt_) {
+        conesTime_ = time;
+        conesAt_ = r;
+        cones_ = ConesAt(r, SunAt(time));
     }
-    return disks_;
+    return cones_;
 }
 
 template <bool Spatial>
@@ -246,10 +248,10 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
     switch (row.tag) {
     case ShadowEntry:
     case ShadowExit:
-        if (physics_.Conical()) return UmbraFunction(DisksAt(time, state));
+        if (physics_.Conical()) return ConesOf(time, state).umbra;
         return shadow_.template G<Spatial>(physics_, time, state);
     case PenumbraEntry:
-    case PenumbraExit: return PenumbraFunction(DisksAt(time, state));
+    case PenumbraExit: return ConesOf(time, state).penumbra;
     case DutyOff:
     case DutyOn: return duty_.G(time);
     case PowerLow:

@@ -115,9 +115,12 @@ private:
     // The Sun's and the Earth's disks from the state; the last kept, since the run asks the
     // rows of both cones at one state in turn.
     Disks DisksAt(double time, const StateVector& s) const;
-    mutable Disks disks_{};
-    mutable double disksTime_ = -1;
-    mutable Vec3 disksAt_{};
+    Cones ConesOf(double time, const StateVector& s) const;
+    Vec3 SunAt(double time) const { return physics_.sunTurning ? SunDirection(physics_, time) : sun_; }
+    Vec3 sun_{};  // the Sun's direction when it stays put
+    mutable Cones cones_{};
+    mutable double conesTime_ = -1;
+    mutable Vec3 conesAt_{};
     // The light and the thruster's power at (time, state), the shadow's switches as they stand.
     double LightAt(double time, const StateVector& s) const;
     void Drive(double time, const StateVector& s);

@@ -23,6 +23,16 @@ Disks SunAndEarth(const Vec3& r, const Vec3& sun) {
     return d;
 }
 
+Cones ConesAt(const Vec3& r, const Vec3& sun) {
+    const Vec3 toSun{AstronomicalUnit * sun[0] - r[0], AstronomicalUnit * sun[1] - r[1],
+                     AstronomicalUnit * sun[2] - r[2]};
+    const double dSun = Norm(toSun), dEarth = Norm(r);
+    const double sinA = SunRadius / dSun, sinB = std::min(1.0, EarthRadius / dEarth);
+    const double cosA = std::sqrt(1 - sinA * sinA), cosB = std::sqrt(1 - sinB * sinB);
+    const double cosC = -Dot(r, toSun) / (dEarth * dSun);
+    return {cosC - (cosB * cosA + sinB * sinA), cosC - (cosA * cosB - sinA * sinB)};
+}
+
 double LitFraction(const Disks& d) {
     const double a = d.a, b = d.b, c = d.c;
     if (c >= a + b) return 1;

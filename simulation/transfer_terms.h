@@ -139,10 +139,14 @@ struct Disks {
 Disks SunAndEarth(const Vec3& r, const Vec3& sun);
 // The share of the Sun's disk seen past the Earth's: 1 in full light, 0 in the umbra.
 double LitFraction(const Disks& d);
-// Positive in the umbra (the Earth covers the whole Sun), and in the penumbra or the umbra
-// (it covers some): b - a - c and a + b - c, smooth through their edges.
-inline double UmbraFunction(const Disks& d) { return d.b - d.a - d.c; }
-inline double PenumbraFunction(const Disks& d) { return d.a + d.b - d.c; }
+// The cones' edges as their rows see them: positive in the umbra (the Earth covers the whole
+// Sun, c < b - a), and in the penumbra or the umbra (it covers some, c < a + b), as
+// cos c - cos(b - a) and cos c - cos(a + b): smooth through the edges, of roots and signs the
+// angles' own, and of square roots alone.
+struct Cones {
+    double umbra = 0, penumbra = 0;
+};
+Cones ConesAt(const Vec3& r, const Vec3& sun);
 
 // The conical shadow's second state: in the penumbra (the cone's, out of the umbra); the
 // time spent there is kept from its switches' times.

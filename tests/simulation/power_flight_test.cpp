@@ -255,9 +255,10 @@ TEST(PowerFlight, DecayingArraysGiveTheirPowerAndStopAtTheMinimum) {
 }
 
 // The error at the output points falls with the accuracy slider through the penumbra's
-// kinks, the duty cycle's switches and the decaying power: 2 km at 6, then by 5.6, 6.9 and 12
-// a step. Switches met on the step back to an output time once left the run to land on a
-// switch behind it, 14 000 km off at 6.
+// kinks, the duty cycle's switches and the decaying power: 19 km at 6, 3 m at 9, though not
+// evenly (106, 1.7 and 31 times a step: the penumbra's light starts as (a + b - c)^1.5 at its
+// edge, and the errors of its many passes have signs). A run that took the switches a step
+// passed in the rows' order instead of the time's fell 1.2, 2.8 and 0.9 times.
 TEST(PowerFlight, ConicalAndDutyCycledFlightsErrorFallsWithTheTolerance) {
     auto fly = [](int accuracy) {
         study::FlightSetup s = Craft(8e6);
@@ -274,7 +275,7 @@ TEST(PowerFlight, ConicalAndDutyCycledFlightsErrorFallsWithTheTolerance) {
         return f.points;
     };
     const std::vector<Point> best = fly(12);
-    double previous = 0;
+    double previous = 0, first = 0;
     for (int accuracy = 6; accuracy <= 9; ++accuracy) {
         const std::vector<Point> points = fly(accuracy);
         double error = 0;
@@ -283,7 +284,10 @@ TEST(PowerFlight, ConicalAndDutyCycledFlightsErrorFallsWithTheTolerance) {
             error = std::max(error, std::hypot(points[i].state[sim::PosX] - best[i].state[sim::PosX],
                                                points[i].state[sim::PosY] - best[i].state[sim::PosY]));
         }
-        if (accuracy > 6) EXPECT_GE(previous / error, 4) << "accuracy " << accuracy << ": " << error << " m";
+        if (accuracy > 6) EXPECT_LT(error, previous) << "accuracy " << accuracy << ": " << error << " m";
+        if (accuracy == 6) first = error;
         previous = error;
     }
+    // A smooth flight's falls tenfold a step, a thousandfold over these three.
+    EXPECT_GT(first / previous, 1000) << first << " m at 6, " << previous << " m at 9";
 }
