@@ -274,7 +274,7 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     sweep.option = study::FindFlightOptionOrColumn(name);
     if (!sweep.option) return what + ": " + Quoted(name) + " is not a flight option";
     const std::string option = std::string("--") + sweep.option->name;
-    if (sweep.option->kind == study::OptionKind::Choice)
+    if (sweep.option->kind == study::OptionKind::Choice || sweep.option->kind == study::OptionKind::Pair)
         return what + ": " + option + " is not swept: give " + option + ", one sweep for each";
     if (std::string unused = study::NotUsedText(*sweep.option, o.flight); !unused.empty()) return what + ": " + unused;
     if (IsGiven(given, {.flight = sweep.option}))

@@ -44,6 +44,7 @@ std::string Inputs(const Options& o) {
         if (option.kind == study::OptionKind::Slider) parts += ' ' + std::to_string(static_cast<int>(value));
         if (option.kind == study::OptionKind::Choice)
             parts += ' ' + study::ChoiceWord(option, static_cast<std::size_t>(value));
+        if (option.kind == study::OptionKind::Pair) parts += ' ' + option.text(o.flight);
     }
     return parts;
 }

@@ -82,6 +82,7 @@ std::string UnnamedValue(const std::string& name) {
     const study::FlightOption* option = study::FindFlightOption(name);
     if (!option) return "none";
     const double value = study::OptionValue(study::FlightSetup{}, *option);
+    if (option->kind == study::OptionKind::Pair) return option->text(study::FlightSetup{});
     return option->kind == study::OptionKind::Choice ? study::ChoiceWord(*option, static_cast<std::size_t>(value))
                                                      : ValueText(*option, value);
 }
@@ -226,6 +227,7 @@ SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
         id.options +=
             std::string(option.name) + "=" +
             (option.kind == study::OptionKind::Choice ? study::ChoiceWord(option, static_cast<std::size_t>(value))
+             : option.kind == study::OptionKind::Pair ? option.text(o.flight)
                                                       : ValueText(option, value)) +
             " ";
     }

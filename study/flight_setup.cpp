@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "flight_csv.h"
 #include "number_text.h"
 #include "transfer_dynamics.h"
 
@@ -64,6 +65,23 @@ bool SameName(std::string_view column, const FlightOption& option) {
 
 }  // namespace
 
+std::string DutyText(const FlightSetup& setup) {
+    const sim::Physics& ph = setup.physics;
+    return ph.HasDuty() ? sim::ShortestText(ph.dutyOn) + "/" + sim::ShortestText(ph.dutyPeriod) : "none";
+}
+
+std::string ReadDuty(FlightSetup& setup, std::string_view text) {
+    const std::size_t slash = text.find('/');
+    const auto on = sim::TextToNumber(text.substr(0, slash), '.');
+    const auto period = slash == std::string_view::npos ? std::nullopt : sim::TextToNumber(text.substr(slash + 1), '.');
+    if (!on || !period || !std::isfinite(*on) || !std::isfinite(*period) || !(*on > 0 && *on <= *period))
+        return "--duty takes ON/PERIOD, seconds of thrust in each period from above 0 up to the period, not '" +
+               std::string(text) + "'";
+    setup.physics.dutyOn = *on;
+    setup.physics.dutyPeriod = *period;
+    return {};
+}
+
 const FlightOption* FindFlightOption(std::string_view name) {
     for (const FlightOption& option : FlightOptions)
         if (name == option.name) return &option;
@@ -105,6 +123,7 @@ std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std:
         option.set(setup, position);
         return {};
     }
+    case OptionKind::Pair: return option.read(setup, text);
     case OptionKind::Number: {
         // The window's numeric test; a used input is not negative.
         const auto number = sim::TextToNumber(text, '.');
@@ -120,6 +139,7 @@ std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std:
 std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, double value, std::string_view shown) {
     switch (option.kind) {
     case OptionKind::Choice: return ChoiceText(option);
+    case OptionKind::Pair: return Name(option) + " takes " + option.value + ", not " + std::string(shown);
     case OptionKind::Switch:
         if (value != 0 && value != 1) return Name(option) + " is 0 (off) or 1 (on), not " + std::string(shown);
         option.set(setup, value);
@@ -144,6 +164,7 @@ std::string DefaultText(const FlightOption& option) {
     const double value = option.get(FlightSetup{});
     switch (option.kind) {
     case OptionKind::Choice: return "default " + std::string(Words(option)[static_cast<std::size_t>(value)]);
+    case OptionKind::Pair: return option.text(FlightSetup{});
     case OptionKind::Switch: return value != 0 ? "on by default" : "off by default";
     case OptionKind::Slider: return std::to_string(static_cast<int>(value));
     case OptionKind::Number: return sim::NumberToText(value, '.');
@@ -179,10 +200,7 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
     };
     if (setup.physics.steering == sim::Steering::QLaw && !set("target-a"))
         return "--steering qlaw steers toward --target-a and --target-e: give --target-a";
-    const sim::Physics& ph = setup.physics;
-    if (ph.HasDuty() && !(ph.dutyOn > 0 && ph.dutyOn <= ph.dutyPeriod))
-        return "--duty-on takes the seconds of thrust in each --duty-period, above 0 and up to " +
-               sim::NumberToText(ph.dutyPeriod, '.') + ", not " + sim::NumberToText(ph.dutyOn, '.');
+
     return {};
 }
 

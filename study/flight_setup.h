@@ -42,8 +42,9 @@ struct FlightSetup {
 };
 
 // What an option's value is: a number (not negative, within the float64 range), a slider's
-// position (0 to 10), one of a few words, or a switch (on when given; no value).
-enum class OptionKind { Number, Slider, Choice, Switch };
+// position (0 to 10), one of a few words, a switch (on when given; no value), or a pair of
+// numbers A/B read and written by the row's own text functions (no sweep's, no column's).
+enum class OptionKind { Number, Slider, Choice, Switch, Pair };
 // The thrust models that fly with an option; another model refuses it.
 enum class UsedBy { Both, Constant, Variable, Power, Flowing /* variable and power */ };
 // A setup's thrust model, in the order of --model's words.
@@ -75,6 +76,9 @@ struct FlightOption {
     // Why a flight of its model flies without the option, whose partner is not set ("--sun-angle
     // goes with --shadow"), or empty; none: every flight of its model uses it.
     std::string (*unused)(const FlightSetup&) = nullptr;
+    // A pair's value as text ("2400/5880"), and its reading from one: the reason when refused.
+    std::string (*text)(const FlightSetup&) = nullptr;
+    std::string (*read)(FlightSetup&, std::string_view) = nullptr;
 
     bool UsedIn(Model model) const {
         switch (usedBy) {
@@ -92,6 +96,10 @@ struct FlightOption {
 inline std::string WithDop853(const FlightSetup& s) {
     return s.integration.integrator == Integrator::Dop853 ? "" : "--rtol and --atol go with --integrator dop853";
 }
+
+// --duty's "ON/PERIOD", and its reading: ON above 0 and up to PERIOD.
+std::string DutyText(const FlightSetup& setup);
+std::string ReadDuty(FlightSetup& setup, std::string_view text);
 
 // In the order --help lists them.
 inline constexpr FlightOption FlightOptions[] = {
@@ -260,15 +268,10 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) { return s.physics.supply.max; },
      [](FlightSetup& s, double v) { s.physics.supply.max = v; }, "0: no limit"},
     // A duty cycle: thrust only where it, the shadow and the Q-law's coast all allow it.
-    {"duty-period", OptionKind::Number, UsedBy::Both, "S", "a duty cycle of S seconds from the start",
-     [](const FlightSetup& s) { return s.physics.dutyPeriod; },
-     [](FlightSetup& s, double v) { s.physics.dutyPeriod = v; }, "0: none"},
-    {"duty-on", OptionKind::Number, UsedBy::Both, "S", "--duty-period: thrust for the first S seconds of each",
-     [](const FlightSetup& s) { return s.physics.dutyOn; }, [](FlightSetup& s, double v) { s.physics.dutyOn = v; },
-     nullptr, nullptr, nullptr,
-     [](const FlightSetup& s) -> std::string {
-         return s.physics.HasDuty() ? "" : "--duty-on goes with --duty-period";
-     }},
+    {"duty", OptionKind::Pair, UsedBy::Both, "ON/PERIOD",
+     "thrust for the first ON seconds of every PERIOD from the start",
+     [](const FlightSetup& s) { return s.physics.dutyPeriod; }, nullptr, "none", nullptr, nullptr, nullptr,
+     DutyText, ReadDuty},
     // The study integrator (study_run.h); the window flies the Merson.
     {"integrator", OptionKind::Choice, UsedBy::Both, "merson|dop853", "the window's, or an 8th-order pair for studies",
      [](const FlightSetup& s) { return s.integration.integrator == Integrator::Dop853 ? 1.0 : 0.0; },

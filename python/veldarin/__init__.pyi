@@ -101,8 +101,7 @@ class FlightOptions(TypedDict, total=False):
     isp: Number
     power_min: Number
     power_max: Number
-    duty_period: Number
-    duty_on: Number
+    duty: Optional[str]
     integrator: Literal["merson", "dop853"]
     rtol: Number
     atol: Number

@@ -153,7 +153,7 @@ def test_refused_alike(options):
 def test_power_model_points_equal_the_csv():
     """The power model's columns come with it, the light with the cones, and the arrays are the CSV's."""
     options = dict(model="power", m0=1200, power=5000, power_decay=5, bus_power=200, power_min=4000, isp=1800,
-                   efficiency=0.55, shadow=True, shadow_model="conical", duty_period=5880, duty_on=2400,
+                   efficiency=0.55, shadow=True, shadow_model="conical", duty="2400/5880",
                    steering="prograde", radius_end=6.8e6, discret=4)
     status, csv, _ = run_cli("--format", "csv", *physics_args(options))
     assert status == 0
