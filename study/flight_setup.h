@@ -270,8 +270,8 @@ inline constexpr FlightOption FlightOptions[] = {
     // A duty cycle: thrust only where it, the shadow and the Q-law's coast all allow it.
     {"duty", OptionKind::Pair, UsedBy::Both, "ON/PERIOD",
      "thrust for the first ON seconds of every PERIOD from the start",
-     [](const FlightSetup& s) { return s.physics.dutyPeriod; }, nullptr, "none", nullptr, nullptr, nullptr,
-     DutyText, ReadDuty},
+     [](const FlightSetup& s) { return s.physics.dutyPeriod; }, nullptr, "none", nullptr, nullptr, nullptr, DutyText,
+     ReadDuty},
     // The study integrator (study_run.h); the window flies the Merson.
     {"integrator", OptionKind::Choice, UsedBy::Both, "merson|dop853", "the window's, or an 8th-order pair for studies",
      [](const FlightSetup& s) { return s.integration.integrator == Integrator::Dop853 ? 1.0 : 0.0; },
