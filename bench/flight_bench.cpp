@@ -3,6 +3,9 @@
 // two example flights as a whole with their cost per evaluation and their allocations, and
 // the text of one output point in the CSV and in the OEM.
 //   build/bench/flight-bench [--benchmark_filter=...]
+// StudyFlight flies study::Fly on DOP853 as a sweep does (no points kept) and as the CSV does
+// (a sink of every point), on the window's equations, the transfer equations with prograde
+// steering and with the Q-law; ShortFlights the set-up's share of flights of 181 evaluations.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "example_params.h"
+#include "flight.h"
 #include "flight_csv.h"
 #include "flight_run.h"
 #include "flight_run_probe.h"
@@ -191,6 +195,61 @@ void PowerFlight(benchmark::State& state) {
     state.counters["days"] = days;
 }
 BENCHMARK(PowerFlight)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The example flight on DOP853 (rtol 1e-10) through study::Fly: Arg 0 the window's
+// equations, 1 the transfer equations steered prograde (the same flight, 7 components), 2 the
+// Q-law to a 9000 km orbit of e 0.2 at 0.01 m/s^2; Arg 1 whether every point goes to a sink.
+void StudyFlight(benchmark::State& state) {
+    study::FlightSetup setup;
+    setup.integration.integrator = study::Integrator::Dop853;
+    const int law = static_cast<int>(state.range(0));
+    if (law == 1) setup.physics.steering = sim::Steering::Prograde;
+    if (law == 2) {
+        setup.physics.steering = sim::Steering::QLaw;
+        setup.inputs.Acceleration = 0.01;
+        setup.physics.targetA = 9e6;
+        setup.physics.targetE = 0.2;
+    }
+    const bool points = state.range(1) == 1;
+    std::uint64_t evaluations = 0, kept = 0;
+    for (auto _ : state) {
+        const study::FlightResult r =
+            points
+                ? study::Fly(setup, {},
+                             [&](double, const sim::StateVector&, const sim::PointSample&, double, double) { ++kept; })
+                : study::Fly(setup, {}, {});
+        evaluations = r.counts.evaluations;
+        benchmark::DoNotOptimize(r.endRow);
+    }
+    state.SetLabel(std::string(law == 0   ? "window"
+                               : law == 1 ? "prograde"
+                                          : "qlaw") +
+                   (points ? " points" : " end only"));
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+    state.counters["per_eval"] = benchmark::Counter(
+        static_cast<double>(evaluations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(StudyFlight)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// Flights of 181 evaluations (DOP853, prograde with the shadow, to 6579 km) as a sweep flies
+// them: the time of one, and per_eval against StudyFlight's shows the set-up's share.
+void ShortFlights(benchmark::State& state) {
+    study::FlightSetup setup;
+    setup.integration.integrator = study::Integrator::Dop853;
+    setup.physics.steering = sim::Steering::Prograde;
+    setup.physics.shadow = true;
+    setup.inputs.RadiusEnd = 6579000;
+    std::uint64_t evaluations = 0;
+    for (auto _ : state) {
+        const study::FlightResult r = study::Fly(setup, {}, {});
+        evaluations = r.counts.evaluations;
+        benchmark::DoNotOptimize(r.endRow);
+    }
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+    state.counters["per_eval"] = benchmark::Counter(
+        static_cast<double>(evaluations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ShortFlights)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -530,4 +530,45 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     return bytes;
 }
 
+QByteArray RenderFrontPicture(const FrontPicture& picture, const QString& format) {
+    QCustomPlot plot;
+    plot.setAttribute(Qt::WA_DontShowOnScreen);
+    plot.resize(FrontWidth, FrontHeight);
+    plot.setViewport(QRect(0, 0, FrontWidth, FrontHeight));
+    plot.setAntialiasedElements(QCP::aeAll);
+    plot.plotLayout()->insertRow(0);
+    plot.plotLayout()->addElement(
+        0, 0, new TitleLine(&plot, QString::fromStdString(picture.title), QFont(QStringLiteral("DejaVu Sans"), 11)));
+    plot.xAxis->setLabel(QString::fromStdString(picture.xTitle));
+    plot.yAxis->setLabel(QString::fromStdString(picture.yTitle));
+    QCPGraph* front = plot.addGraph();
+    front->setPen(QPen(QColor(40, 90, 170), 1.5));
+    front->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 7));
+    QVector<double> x, y;
+    for (const auto& [a, b] : picture.points) {
+        x.push_back(a);
+        y.push_back(b);
+    }
+    front->setData(x, y, true);
+    plot.rescaleAxes();
+    // A margin around the points, and room for a front of one point.
+    for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+        const QCPRange r = axis->range();
+        const double pad = r.size() > 0 ? r.size() * 0.05 : std::max(std::abs(r.center()) * 0.05, 1.0);
+        axis->setRange(r.lower - pad, r.upper + pad);
+    }
+    if (format != QLatin1String("png"))
+        return RenderVector(plot, format, FrontWidth, FrontHeight, QString::fromStdString(picture.title),
+                            QStringLiteral("veldarin-flight"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    plot.replot(QCustomPlot::rpImmediateRefresh);
+    QImage image(FrontWidth, FrontHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plot.render(&image);
+    if (!image.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
 }  // namespace charts

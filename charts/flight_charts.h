@@ -102,4 +102,8 @@ constexpr int PictureWidth = 1800, PictureHeight = 1000;  // px
 // "png", "pdf" or "svg"; an empty array when the picture cannot be drawn.
 QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& format);
 
+// A front's points joined in order under a title line.
+constexpr int FrontWidth = 1000, FrontHeight = 700;  // px
+QByteArray RenderFrontPicture(const FrontPicture& picture, const QString& format);
+
 }  // namespace charts

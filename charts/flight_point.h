@@ -122,6 +122,15 @@ struct FlightPicture {
     std::string powerTitle;
 };
 
+// A tuning's Pareto front: each member's two objectives in the units of the axes' titles, in
+// the order of the first.
+struct FrontPicture {
+    std::string title, xTitle, yTitle;  // UTF-8
+    std::vector<std::pair<double, double>> points;
+};
+using DrawFrontFunction = bool (*)(const FrontPicture& picture, const std::string& format, std::string& bytes);
+inline constexpr char DrawFrontSymbol[] = "veldarin_draw_front";
+
 // The entry of veldarin-flight's plotting module, looked up by this name: the picture's
 // bytes in format "png", "pdf" or "svg", false when it cannot be drawn.
 using DrawPictureFunction = bool (*)(const FlightPicture& picture, const std::string& format, std::string& bytes);

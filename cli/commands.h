@@ -16,6 +16,9 @@ ExitStatus FlyOne(const Options& options);
 // or stdout.
 ExitStatus RunSweep(const Options& options);
 
+// The Pareto front of the tuned options' ranges (options.tuned), to options.output or stdout.
+ExitStatus RunTune(const Options& options);
+
 // The part files of a sharded sweep into the sweep's CSV.
 ExitStatus MergeParts(const Options& options);
 

@@ -299,7 +299,7 @@ Examples:
     end=orbit points=73742 steps=225922 rejected=509 backward=9384
     evaluations=1131646 seconds=4719542.50185211 reference_seconds=n/a
     reference_error=n/a target_s=n/a fuel_s=n/a min_radius_m=6578140
-    a_m=42154000 e=0.00334958542748739 dv_m_s=4719.54250185211 propellant_kg=0
+    a_m=42154000 e=0.00334958542748697 dv_m_s=4719.54250185211 propellant_kg=0
     thrust_s=4719542.50185211 shadow_s=0
 
   veldarin-flight --format csv --output flight.csv --plot flight.png
@@ -324,6 +324,17 @@ and parts are told by --help-all and by the manual page, veldarin-flight(1).
 }  // namespace
 
 std::string VersionText() { return "veldarin-flight " VELDARIN_VERSION "\n"; }
+
+constexpr const char* TuningDetails = R"(
+  A tuning is NSGA-II (pagmo) over the --tune ranges: the first population drawn
+  at random from --seed, each generation's children flown on all cores, the seed
+  of each generation drawn from --seed and its number, so that the same command
+  gives the same front at any --jobs. A flight that does not reach its end (the
+  target radius or the target orbit) is dominated by every one that does. After
+  each generation the population is written whole to FILE.tuning, beside
+  --output: after a signal the same command with --resume goes on from it to the
+  front an uninterrupted run writes; the file is removed once FILE is written.
+)";
 
 std::string HelpText(bool all) {
     std::string out = Intro;
@@ -354,6 +365,9 @@ std::string HelpText(bool all) {
     out += "\nSweeps:\n";
     AddRows(out, HelpGroup::Sweeps);
     if (all) out += SweepDetails;
+    out += "\nTuning:\n";
+    AddRows(out, HelpGroup::Tuning);
+    if (all) out += TuningDetails;
     out += Clusters;
     out += Statuses;
     if (!all) out += Closing;

@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
     const cli::Options& o = parsed.options;
     cli::ExitStatus status = cli::ExitStatus::RunError;
     try {
-        status = o.merge ? cli::MergeParts(o) : o.Sweeping() ? cli::RunSweep(o) : cli::FlyOne(o);
+        status = o.merge            ? cli::MergeParts(o)
+                 : !o.tuned.empty() ? cli::RunTune(o)
+                 : o.Sweeping()     ? cli::RunSweep(o)
+                                    : cli::FlyOne(o);
     } catch (const std::bad_alloc&) {
         // The outputs' temporaries went with the unwinding; older files are as they were.
         cli::Say("out of memory");

@@ -110,9 +110,46 @@ std::string SetQuiet(Options& o, const std::string&) {
     return o.format == Format::Text ? "" : "--quiet goes with --format text";
 }
 
+std::string SetObjectives(Options& o, const std::string& value) {
+    const std::size_t comma = value.find(',');
+    const tune::Objective* first = tune::FindObjective(std::string_view(value).substr(0, comma));
+    const tune::Objective* second =
+        comma == std::string::npos ? nullptr : tune::FindObjective(std::string_view(value).substr(comma + 1));
+    if (!first || !second || first == second)
+        return "--objectives takes two of time, propellant and dv, as time,propellant, not " + Quoted(value);
+    o.objectives = {first, second};
+    return {};
+}
+
+std::string SetPopulation(Options& o, const std::string& value) {
+    std::uint64_t n = 0;
+    if (!WholeNumber(value, n) || n > 100'000 || !tune::PopulationFits(static_cast<unsigned>(n)))
+        return "--population takes a multiple of 4 from 8 to 100000 (NSGA-II pairs its parents four at a time), "
+               "not " +
+               Quoted(value);
+    o.population = static_cast<unsigned>(n);
+    return {};
+}
+
+std::string SetGenerations(Options& o, const std::string& value) {
+    std::uint64_t n = 0;
+    if (!WholeNumber(value, n) || n == 0 || n > 1'000'000)
+        return "--generations takes a whole number from 1 to 1000000, not " + Quoted(value);
+    o.generations = static_cast<unsigned>(n);
+    return {};
+}
+
+std::string SetSeed(Options& o, const std::string& value) {
+    std::uint64_t n = 0;
+    if (!WholeNumber(value, n) || n > UINT32_MAX)
+        return "--seed takes a whole number from 0 to 4294967295, not " + Quoted(value);
+    o.seed = static_cast<std::uint32_t>(n);
+    return {};
+}
+
 std::string Ignore(Options&, const std::string&) { return {}; }  // decided before the others, or after
 
-constexpr unsigned AnyCommand = Fly | SweepCommand | Merge;
+constexpr unsigned AnyCommand = Fly | SweepCommand | Merge | TuneCommand;
 
 // {columns} in a text stands for the CSV's columns.
 constexpr OptionRow Rows[] = {
@@ -132,9 +169,9 @@ constexpr OptionRow Rows[] = {
      "write the output to FILE, which is replaced only when the flight and the writing succeeded;\n"
      "- is standard output",
      SetOutput},
-    {"plot", 0, "FILE", nullptr, Fly, HelpGroup::Output,
+    {"plot", 0, "FILE", nullptr, Fly | TuneCommand, HelpGroup::Output,
      "draw the flight into FILE (.png, .pdf or .svg): the trajectory, and radius, speed, mass and the osculating "
-     "semi-major axis and eccentricity against time in days; needs no display",
+     "semi-major axis and eccentricity against time in days (--tune: the front); needs no display",
      SetPlot},
     {"help", 'h', nullptr, nullptr, AnyCommand, HelpGroup::Output, "print this help and exit", Ignore},
     {"help-all", 0, nullptr, nullptr, AnyCommand, HelpGroup::Output,
@@ -153,8 +190,9 @@ constexpr OptionRow Rows[] = {
      "options (the sweep names, radius-end or radius_end), then one row of values per flight; the other "
      "options as given. A bad file is refused with its line number (status 2)",
      SetCases},
-    {"jobs", 'j', "N", nullptr, SweepCommand, HelpGroup::Sweeps, "flights at a time (default: one per core)", SetJobs},
-    {"resume", 0, nullptr, nullptr, SweepCommand, HelpGroup::Sweeps,
+    {"jobs", 'j', "N", nullptr, SweepCommand | TuneCommand, HelpGroup::Sweeps,
+     "flights at a time (default: one per core)", SetJobs},
+    {"resume", 0, nullptr, nullptr, SweepCommand | TuneCommand, HelpGroup::Sweeps,
      "fly only the flights the journal of --output does not hold, then write the output (without a journal: "
      "every flight)",
      SetResume},
@@ -162,6 +200,21 @@ constexpr OptionRow Rows[] = {
      "fly share K of N of the grid (K from 0 to N-1: flights K, K+N, K+2N, ...) and write a part file", SetShard},
     {"merge", 0, nullptr, "PART...", Merge, HelpGroup::Sweeps,
      "write the sweep of the part files of every share, the same bytes as one unsharded run", SetMerge},
+    // Read after the rest, as it checks against them.
+    {"tune", 0, "NAME=FROM:TO", nullptr, TuneCommand, HelpGroup::Tuning,
+     "search the number option NAME (without --, or named as its column) from FROM to TO for the flights "
+     "that reach their end in the least of both --objectives; repeated, the options are searched together. "
+     "Writes the Pareto front as CSV: the tuned values, then a sweep's columns, by the first objective",
+     Ignore},
+    {"objectives", 0, "A,B", nullptr, TuneCommand, HelpGroup::Tuning,
+     "the two objectives, of time (flight_s), propellant (propellant_kg) and dv (dv_m_s) (time,propellant)",
+     SetObjectives},
+    {"population", 0, "N", nullptr, TuneCommand, HelpGroup::Tuning,
+     "flights of a generation, a multiple of 4 from 8 (32)", SetPopulation},
+    {"generations", 0, "G", nullptr, TuneCommand, HelpGroup::Tuning, "generations after the first population (50)",
+     SetGenerations},
+    {"seed", 0, "S", nullptr, TuneCommand, HelpGroup::Tuning,
+     "the seed of the first population and of every generation, 0 to 4294967295 (0)", SetSeed},
 };
 
 // What a name on the command line stands for: one of the three tables' rows.
@@ -298,6 +351,29 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     return {};
 }
 
+std::string ParseTune(const std::string& text, const Options& o, const std::vector<Given>& given, tune::Range& range) {
+    const std::string what = "--tune " + Quoted(text);
+    const std::size_t equals = text.find('='), colon = text.find(':', equals == std::string::npos ? 0 : equals);
+    if (equals == std::string::npos || equals == 0 || colon == std::string::npos ||
+        text.find(':', colon + 1) != std::string::npos)
+        return what + " is not NAME=FROM:TO";
+    const std::string name = text.substr(0, equals);
+    range.option = study::FindFlightOptionOrColumn(name);
+    if (!range.option) return what + ": " + Quoted(name) + " is not a flight option";
+    const std::string option = std::string("--") + range.option->name;
+    if (std::string unused = study::NotUsedText(*range.option, o.flight); !unused.empty())
+        return what + ": " + unused;
+    if (IsGiven(given, {.flight = range.option}))
+        return what + ": " + range.option->name + " is also given as " + option;
+    const auto from = sim::TextToNumber(text.substr(equals + 1, colon - equals - 1), '.');
+    const auto to = sim::TextToNumber(text.substr(colon + 1), '.');
+    if (!from || !to) return what + ": FROM and TO are numbers";
+    if (std::string error = tune::RangeError(*range.option, *from, *to); !error.empty()) return what + ": " + error;
+    range.from = *from;
+    range.to = *to;
+    return {};
+}
+
 // The length of the UTF-8 sequence at the start of bytes, 0 when it is not one; its code in `code`.
 std::size_t Utf8Length(std::string_view bytes, char32_t& code) {
     const auto c = static_cast<unsigned char>(bytes[0]);
@@ -397,16 +473,20 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     o.surfaceRadius = control.surfaceRadius;
 
     // Which command the options chose, and what it does not take.
-    const Command command = merging ? Merge : isSet("sweep") || isSet("cases") ? SweepCommand : Fly;
+    const Command command = merging                            ? Merge
+                            : isSet("tune")                    ? TuneCommand
+                            : isSet("sweep") || isSet("cases") ? SweepCommand
+                                                               : Fly;
     for (const Given& g : given) {
-        const unsigned takenBy = g.option.row ? g.option.row->commands : Fly | SweepCommand;
+        const unsigned takenBy = g.option.row ? g.option.row->commands : Fly | SweepCommand | TuneCommand;
         if (takenBy & command) continue;
         const std::string name = std::string("--") + (g.option.flight ? g.option.flight->name
                                                       : g.option.end  ? g.option.end->name
                                                                       : g.option.row->name);
         if (command == Merge)
             return usage(g.option.flight ? "--merge takes no flight options, not " + name : "--merge takes no " + name);
-        if (command == Fly) return usage(name + " goes with --sweep");
+        if (command == TuneCommand) return usage(name + " does not go with --tune");
+        if (command == Fly) return usage(name + (takenBy == TuneCommand ? " goes with --tune" : " goes with --sweep"));
     }
     if (merging) {
         o.mergeParts = operands;
@@ -431,8 +511,25 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         o.sweeps.push_back(std::move(s));
     }
     if (!o.sweeps.empty() && !o.cases.options.empty()) return usage("--cases and --sweep do not go together");
+    // A tuning's ranges are checked at their corners, as a sweep of their ends.
+    std::vector<study::Sweep> corners;
+    for (const Given& g : given) {
+        if (g.option.row != FindName("tune").row) continue;
+        tune::Range r;
+        if (std::string error = ParseTune(g.value, o, given, r); !error.empty()) return usage(error);
+        for (const tune::Range& earlier : o.tuned)
+            if (earlier.option == r.option) return usage(std::string("--tune ") + r.option->name + " is given twice");
+        o.tuned.push_back(r);
+        corners.push_back({r.option, {r.from, r.to}});
+    }
+    if (command == TuneCommand) {
+        if (std::string error = tune::ObjectivesError(o.flight, o.objectives); !error.empty())
+            return usage("--objectives: " + error);
+        if (o.resume && o.output.empty()) return usage("--resume needs the --output whose tuning it continues");
+    }
     std::vector<const study::FlightOption*> varying = o.cases.options;
     for (const study::Sweep& s : o.sweeps) varying.push_back(s.option);
+    for (const tune::Range& r : o.tuned) varying.push_back(r.option);
     if (std::string error = study::PhysicsError(o.flight, varying); !error.empty()) return usage(error);
     if (o.Sweeping()) {
         const char* what = o.sweeps.empty() ? "--cases" : "--sweep";
@@ -455,7 +552,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     std::vector<const study::FlightOption*> chosen = fixed;
     chosen.insert(chosen.end(), varying.begin(), varying.end());
     study::EndOnTheTargetOrbit(o.flight, chosen);
-    const study::Grid grid{o.flight, o.sweeps, o.cases};
+    const study::Grid grid{o.flight, o.tuned.empty() ? o.sweeps : corners, o.cases};
     auto place = [&](std::size_t at) {
         return grid.size() > 1
                    ? " at " + grid.Place(at, [](const study::FlightOption& f) { return std::string(f.name); })

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "flight_setup.h"
 #include "oem_text.h"
 #include "sweep.h"
+#include "tuning.h"
 
 namespace cli {
 
@@ -37,6 +39,10 @@ struct Options {
     unsigned shard = 0, shards = 1;
     bool merge = false;              // --merge: the parts are mergeParts
     std::vector<std::string> mergeParts;
+    std::vector<tune::Range> tuned;  // --tune: the options searched, the command a tuning
+    std::array<const tune::Objective*, 2> objectives{&tune::Objectives[0], &tune::Objectives[1]};
+    unsigned population = 32, generations = 50;
+    std::uint32_t seed = 0;
 
     bool Sweeping() const { return !sweeps.empty() || !cases.options.empty(); }
 };
@@ -59,9 +65,9 @@ std::string HelpText(bool all);
 std::string VersionText();
 
 // The commands, which the options themselves choose: one flight, a sweep (--sweep or
-// --cases), a merge of parts (--merge).
-enum Command : unsigned { Fly = 1, SweepCommand = 2, Merge = 4 };
-enum class HelpGroup { Output, Sweeps };
+// --cases), a merge of parts (--merge), a tuning (--tune).
+enum Command : unsigned { Fly = 1, SweepCommand = 2, Merge = 4, TuneCommand = 8 };
+enum class HelpGroup { Output, Sweeps, Tuning };
 
 // The command line's own options, besides the flight options and the end options (study/),
 // in the order --help lists them and they are applied: each with what it does to the options.

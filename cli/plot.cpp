@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -33,8 +34,9 @@ std::string Inputs(const Options& o) {
     const study::FlightOption* model = study::FindFlightOption("model");
     for (const study::FlightOption& option : study::FlightOptions) {
         // The model is said before; the physics options only where set, so that a flight of
-        // the window's physics keeps its title.
-        if (!option.UsedIn(study::ModelOf(o.flight)) || &option == model || !study::IsSet(o.flight, option)) continue;
+        // the window's physics keeps its title; an input the flight flies without is not one.
+        if (!study::UnusedText(option, o.flight).empty() || &option == model || !study::IsSet(o.flight, option))
+            continue;
         const double value = study::OptionValue(o.flight, option);
         if (option.kind == study::OptionKind::Switch && value == 0) continue;
         if (!parts.empty()) parts += ", ";
@@ -79,26 +81,19 @@ std::optional<charts::TargetOrbit> TargetOf(const Options& o, const study::Fligh
     return charts::TargetOrbit{physics.targetA, physics.targetE, ex == 0 && ey == 0 ? 0 : std::atan2(ey, ex)};
 }
 
-// Beside the program in the build tree, under lib/ once installed.
-std::filesystem::path ModulePath() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    const std::filesystem::path beside = folder / VELDARIN_PLOT_MODULE_NAME;
-    if (std::filesystem::exists(beside, error)) return beside;
-    return folder / VELDARIN_PLOT_MODULE_FROM_BINDIR / VELDARIN_PLOT_MODULE_NAME;
-}
-
 // Loaded once, before the flight, and never closed.
 charts::DrawPictureFunction drawPicture = nullptr;
 
 enum ChildEnd : int { Drawn = 0, NotDrawn = 1, NoMemory = 2, PipeBroken = 3 };
 
+charts::DrawFrontFunction drawFront = nullptr;
+
 // In the drawing process: the picture's bytes into `fd`, and how it went as the status.
-[[noreturn]] void DrawInChild(const charts::FlightPicture& picture, const std::string& format, int fd) {
+[[noreturn]] void DrawInChild(const std::function<bool(std::string&)>& draw, int fd) {
     int end = Drawn;
     try {
         std::string bytes;
-        if (!drawPicture(picture, format, bytes)) end = NotDrawn;
+        if (!draw(bytes)) end = NotDrawn;
         for (std::size_t done = 0; end == Drawn && done < bytes.size();) {
             const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno != EINTR) end = PipeBroken;
@@ -235,17 +230,28 @@ void ThrustTrack::Into(charts::FlightPicture& picture) const {
     }
 }
 
+std::filesystem::path ModulePath(const char* name) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    const std::filesystem::path beside = folder / name;
+    if (std::filesystem::exists(beside, error)) return beside;
+    return folder / VELDARIN_MODULES_FROM_BINDIR / name;
+}
+
 bool LoadPlotModule(std::string& error) {
     if (drawPicture) return true;
-    const std::string path = ModulePath().string();
+    const std::string path = ModulePath(VELDARIN_PLOT_MODULE_NAME).string();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         error = std::string("cannot load the plotting module: ") + dlerror();
         return false;
     }
     drawPicture = reinterpret_cast<charts::DrawPictureFunction>(dlsym(module, charts::DrawPictureSymbol));
-    if (!drawPicture) {
-        error = "cannot load the plotting module: " + path + " has no " + charts::DrawPictureSymbol;
+    drawFront = reinterpret_cast<charts::DrawFrontFunction>(dlsym(module, charts::DrawFrontSymbol));
+    if (!drawPicture || !drawFront) {
+        error = "cannot load the plotting module: " + path + " has no " +
+                (drawPicture ? charts::DrawFrontSymbol : charts::DrawPictureSymbol);
+        drawPicture = nullptr;
         return false;
     }
     return true;
@@ -289,6 +295,10 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
         picture.powerTitle = "thruster power, kW";
     }
 
+    return DrawApart([&](std::string& out) { return drawPicture(picture, o.plotFormat, out); }, bytes, error);
+}
+
+ExitStatus DrawApart(const std::function<bool(std::string&)>& draw, std::string& bytes, std::string& error) {
     // Drawn by a process of its own, which a signal ends at once and whose memory, however
     // a failure takes it, is not the program's.
     int ends[2];
@@ -300,7 +310,7 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        DrawInChild(picture, o.plotFormat, ends[1]);
+        DrawInChild(draw, ends[1]);
     }
     close(ends[1]);
     if (child < 0) {
@@ -333,6 +343,35 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
     else if (WIFSIGNALED(status)) error = "the drawing of the picture ended by signal " + std::to_string(WTERMSIG(status));
     else error = "the drawing of the picture failed";
     return ExitStatus::RunError;
+}
+
+ExitStatus DrawFront(const Options& o, const tune::Tuning& tuning, const std::vector<std::string>& front,
+                     std::string& bytes, std::string& error) {
+    if (!LoadPlotModule(error)) return ExitStatus::Write;
+    charts::FrontPicture picture;
+    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — tuned ";
+    for (const tune::Range& r : tuning.ranges)
+        picture.title += std::string(r.option->name) + " " + sim::NumberToText(r.from, '.') + " to " +
+                         sim::NumberToText(r.to, '.') + (&r == &tuning.ranges.back() ? "" : ", ");
+    picture.title +=
+        " — the Pareto front of " + std::to_string(front.size()) + (front.size() == 1 ? " flight" : " flights");
+    // Days read better than seconds; the other objectives keep their column's unit.
+    auto axis = [](const tune::Objective& objective) {
+        const std::string name = objective.name;
+        if (name == "time") return std::pair<std::string, double>("flight time, days", 1 / charts::DaySeconds);
+        if (name == "propellant") return std::pair<std::string, double>("propellant, kg", 1.0);
+        return std::pair<std::string, double>("Δv, m/s", 1.0);
+    };
+    const auto [xTitle, xScale] = axis(*tuning.objectives[0]);
+    const auto [yTitle, yScale] = axis(*tuning.objectives[1]);
+    picture.xTitle = xTitle;
+    picture.yTitle = yTitle;
+    for (const std::string& row : front) {
+        tune::Member m;
+        tune::ReadMember(tuning, row, m);
+        picture.points.emplace_back(m.f[0] * xScale, m.f[1] * yScale);
+    }
+    return DrawApart([&](std::string& out) { return drawFront(picture, o.plotFormat, out); }, bytes, error);
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "flight.h"
 #include "flight_point.h"
 #include "options.h"
+#include "tuning.h"
 
 namespace cli {
 
@@ -16,6 +19,8 @@ namespace cli {
 // without one loads no Qt GUI library; loaded before the flight, so that a broken install
 // fails at once. False with the reason when it cannot be loaded.
 bool LoadPlotModule(std::string& error);
+// A module of the program's: beside it in the build tree, under lib/ once installed.
+std::filesystem::path ModulePath(const char* name);
 
 // The thrust's direction (rad from +x) against the velocity's, in degrees on (-180, 180],
 // counter-clockwise positive: 0 prograde, 180 retrograde, 90 outward on a counter-clockwise
@@ -87,5 +92,13 @@ ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const
                       charts::PointReduction points, std::string& bytes, std::string& error,
                       const ThrustTrack* thrust = nullptr, const charts::PointReduction* plane = nullptr,
                       const charts::PointReduction* power = nullptr);
+
+// A tuning's front (its rows) in options.plotFormat: the second objective against the first,
+// with DrawFlight's statuses.
+ExitStatus DrawFront(const Options& options, const tune::Tuning& tuning, const std::vector<std::string>& front,
+                     std::string& bytes, std::string& error);
+
+// `draw` in a process of its own, its bytes handed back; DrawFlight's statuses.
+ExitStatus DrawApart(const std::function<bool(std::string&)>& draw, std::string& bytes, std::string& error);
 
 }  // namespace cli

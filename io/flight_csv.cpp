@@ -36,6 +36,7 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
     if (fp.physics.ChangesDynamics()) {
         const double angle = std::atan2(sample.uy, sample.ux);
         p.thrustDegrees = (angle < 0 ? angle + 2 * std::numbers::pi : angle) * (180 / std::numbers::pi);
+        if (p.thrustDegrees >= 360) p.thrustDegrees = 0;  // a hair below +x, rounded up to the full turn
         p.thrustOn = sample.throttle;
         p.power = sample.power;
         p.light = sample.light;

@@ -4,10 +4,12 @@
 // leave as numpy arrays; the package's Python side gives them their shape.
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@
 #include "number_text.h"
 #include "sweep.h"
 #include "transfer_dynamics.h"
+#include "tuning.h"
 
 namespace py = pybind11;
 
@@ -60,6 +63,14 @@ bool IsNumber(py::handle value) {
 // A value as the command line reads it: a text through the option's text conversion, a
 // number as the float64 it is (as a sweep's values fly), True or False as a switch on or
 // off, anything else by its str(), which the option refuses.
+// The command line's bare switch reaches the option as an empty text; from Python an empty
+// text is no value of a switch (a missing cell), and is refused with the values it takes.
+std::string EmptySwitchError(const study::FlightOption& option, const std::string& text) {
+    if (option.kind != study::OptionKind::Switch || !text.empty()) return {};
+    study::FlightSetup probe;
+    return study::SetFlightOption(probe, option, std::numeric_limits<double>::quiet_NaN(), Quoted(text));
+}
+
 void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py::handle value) {
     std::string error;
     if (IsBool(value) && option.kind == study::OptionKind::Switch) {
@@ -76,7 +87,8 @@ void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py:
     } else {
         PyErr_Clear();  // an int beyond the float64 range is read as its text, and refused there
         const std::string text = py::str(value);
-        error = study::SetFlightOption(setup, option, text, Quoted(text));
+        error = EmptySwitchError(option, text);
+        if (error.empty()) error = study::SetFlightOption(setup, option, text, Quoted(text));
     }
     if (!error.empty()) throw py::value_error(error);
 }
@@ -451,7 +463,8 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
             // The option's own reason for refusing the value as a text.
             auto refuse = [&] {
                 study::FlightSetup probe;
-                const std::string reason = study::SetFlightOption(probe, option, text, Quoted(text));
+                std::string reason = EmptySwitchError(option, text);
+                if (reason.empty()) reason = study::SetFlightOption(probe, option, text, Quoted(text));
                 throw py::value_error((reason.empty() ? study::SetFlightOption(probe, option, 0.0, "") : reason) +
                                       " in case " + std::to_string(i));
             };
@@ -475,6 +488,111 @@ py::dict SweepCases(const std::vector<std::string>& names, const py::list& cases
     }
     study::EndOnTheTargetOrbit(grid.base, Chosen(grid, request));
     return FlySweep(grid, jobs, request);
+}
+
+// A number of a front's row; NaN where the cell is empty.
+double CellValue(std::string_view cell) {
+    double value = std::numeric_limits<double>::quiet_NaN();
+    std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    return value;
+}
+
+// The Pareto front of the options of `names` over their ranges, as the rows of veldarin-flight
+// --tune: the tuned values as float64, then the result columns as FlySweep gives them.
+py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair<double, double>>& ranges,
+              const std::vector<std::string>& objectives, unsigned population, unsigned generations, std::uint32_t seed,
+              const py::dict& base, const py::object& jobs, const py::capsule& begin, const py::capsule& evolve) {
+    const auto searchBegin = reinterpret_cast<tune::SearchFunction>(begin.get_pointer());
+    const auto searchEvolve = reinterpret_cast<tune::SearchFunction>(evolve.get_pointer());
+    const Request request = ReadOptions(base, "tune");
+    if (names.empty()) throw py::value_error("tune: no option to tune");
+    tune::Tuning tuning;
+    study::Grid corners{request.setup, {}};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const study::FlightOption* option = study::FindFlightOptionOrColumn(names[k]);
+        if (!option) throw py::value_error(Quoted(names[k]) + " is not a flight option");
+        const std::string keyword = KeywordName(*option);
+        for (const tune::Range& earlier : tuning.ranges)
+            if (earlier.option == option) throw py::value_error(keyword + " is tuned twice");
+        if (std::string error = tune::RangeError(*option, ranges[k].first, ranges[k].second); !error.empty())
+            throw py::value_error(keyword + ": " + error);
+        if (std::string unused = study::NotUsedText(*option, request.setup); !unused.empty())
+            throw py::value_error(unused);
+        if (request.Given(option)) throw py::value_error(keyword + " is tuned and also given as " + keyword + "=");
+        tuning.ranges.push_back({option, ranges[k].first, ranges[k].second});
+        corners.sweeps.push_back({option, {ranges[k].first, ranges[k].second}});
+    }
+    if (objectives.size() != 2) throw py::value_error("objectives: two of time, propellant and dv");
+    for (std::size_t k = 0; k < 2; ++k) {
+        tuning.objectives[k] = tune::FindObjective(objectives[k]);
+        if (!tuning.objectives[k])
+            throw py::value_error("objectives: two of time, propellant and dv, not " + Quoted(objectives[k]));
+    }
+    if (tuning.objectives[0] == tuning.objectives[1]) throw py::value_error("objectives: two different ones");
+    if (std::string error = tune::ObjectivesError(request.setup, tuning.objectives); !error.empty())
+        throw py::value_error("objectives: " + error);
+    if (!tune::PopulationFits(population))
+        throw py::value_error("population takes a multiple of 4 from 8 (NSGA-II pairs its parents four at a time)");
+    if (generations == 0) throw py::value_error("generations takes a whole number from 1");
+    study::EndOnTheTargetOrbit(corners.base, Chosen(corners, request));
+    if (std::string error = study::IntegrationError(corners.base, corners.Columns()); !error.empty())
+        throw py::value_error(error);
+    if (std::string error = study::PhysicsError(corners.base, corners.Columns()); !error.empty())
+        throw py::value_error(error);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        study::FlightSetup setup;
+        corners.Flight(i, setup);
+        CheckedParams(setup, Where(corners, i));
+    }
+    CheckChosen(corners, request);
+    tuning.base = corners.base;
+    tuning.population = population;
+    tuning.seed = seed;
+    tuning.jobs = Jobs(jobs);
+
+    tune::State state;
+    RunInterruptibly([&](const std::atomic<int>& stop) {
+        tuning.control = WithStop(request.control, stop);
+        if (!searchBegin(tuning, state)) return;
+        while (state.generation < generations && searchEvolve(tuning, state)) {}
+    });
+    const std::vector<std::string> front = tune::Front(tuning, state);
+
+    const std::size_t n = tuning.ranges.size(), total = front.size();
+    std::vector<std::vector<std::string_view>> cells;
+    for (const std::string& row : front) {
+        std::vector<std::string_view>& fields = cells.emplace_back();
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = row.find(',', start);
+            fields.push_back(std::string_view(row).substr(start, comma == std::string::npos ? comma : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    py::dict columns;
+    for (std::size_t k = 0; k < n; ++k)
+        columns[KeywordName(*tuning.ranges[k].option).c_str()] =
+            Doubles(total, [&](std::size_t i) { return CellValue(cells[i][k]); });
+    for (std::size_t c = 0; c < study::ResultColumns.size(); ++c) {
+        const study::ResultColumn& column = study::ResultColumns[c];
+        if (column.kind == study::ColumnKind::End) {
+            py::list ends(total);
+            for (std::size_t i = 0; i < total; ++i) ends[i] = std::string(cells[i][n + c]);
+            columns[column.name] = ends;
+        } else if (column.kind == study::ColumnKind::Count) {
+            py::array_t<std::uint64_t> values(static_cast<py::ssize_t>(total));
+            std::uint64_t* out = values.mutable_data();
+            for (std::size_t i = 0; i < total; ++i)
+                std::from_chars(cells[i][n + c].data(), cells[i][n + c].data() + cells[i][n + c].size(), out[i]);
+            columns[column.name] = values;
+        } else {
+            columns[column.name] = Doubles(total, [&](std::size_t i) { return CellValue(cells[i][n + c]); });
+        }
+    }
+    py::dict out;
+    out["columns"] = columns;
+    out["summary"] = tune::SummaryLine(state, total);
+    return out;
 }
 
 }  // namespace
@@ -545,5 +663,8 @@ PYBIND11_MODULE(_veldarin, m) {
     m.def("fly", &Fly, py::arg("options"), py::arg("points"));
     m.def("sweep_grid", &SweepGrid, py::arg("names"), py::arg("values"), py::arg("base"), py::arg("jobs"));
     m.def("sweep_cases", &SweepCases, py::arg("names"), py::arg("cases"), py::arg("base"), py::arg("jobs"));
+    m.def("tune", &Tune, py::arg("names"), py::arg("ranges"), py::arg("objectives"), py::arg("population"),
+          py::arg("generations"), py::arg("seed"), py::arg("base"), py::arg("jobs"), py::arg("begin"),
+          py::arg("evolve"));
     m.def("sweep_values", &study::SweepValues, py::arg("start"), py::arg("stop"), py::arg("count"));
 }

@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream librsvg2-bin dpkg-dev file lintian man-db
   slurm-wlm munge parallel
-  libboost-dev python3
+  libboost-dev python3 libpagmo-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-distributed python3-matplotlib
 )
 

@@ -301,11 +301,35 @@ public:
         const double s = (t - t0_) * perH_;
         const double s1 = 1 - s;
         State y = y0_;
-        for (int i = First; i <= Last; ++i) {
-            const double par = r_[4][i] + s * (r_[5][i] + s1 * (r_[6][i] + s * r_[7][i]));
-            y[i] = y0_[i] + s * (r_[1][i] + s1 * (r_[2][i] + s * (r_[3][i] + s1 * par)));
-        }
+        for (int i = First; i <= Last; ++i) y[i] = Interpolate(i, s, s1);
         return y;
+    }
+    // Dense(t)'s components whose bit (1 << i) is set in `made`, the same bits; the others Y0's.
+    State DenseOf(double t, unsigned made) {
+        if (t == t1_) return y1_;
+        if (t == t0_) return y0_;
+        if (!denseReady_) MakeDense();
+        const double s = (t - t0_) * perH_;
+        const double s1 = 1 - s;
+        State y = y0_;
+        for (int i = First; i <= Last; ++i)
+            if (made >> i & 1) y[i] = Interpolate(i, s, s1);
+        return y;
+    }
+    // Of the last step's interpolant (made if it is not): whether component i is Y0's all
+    // through it (its coefficients all zero), and a bound of |Dense(t)[i]| over the step,
+    // |Y0| plus the coefficients' sizes (s and 1 - s lie in [0, 1]), rounding far inside it.
+    bool DenseConstant(int i) {
+        if (!denseReady_) MakeDense();
+        for (int j = 1; j <= 7; ++j)
+            if (r_[j][i] != 0) return false;
+        return true;
+    }
+    double DenseBound(int i) {
+        if (!denseReady_) MakeDense();
+        double bound = std::fabs(y0_[i]);
+        for (int j = 1; j <= 7; ++j) bound += std::fabs(r_[j][i]);
+        return bound;
     }
 
     std::uint64_t Steps() const { return steps_; }
@@ -434,6 +458,11 @@ private:
         }
         perH_ = 1 / h;
         denseReady_ = true;
+    }
+
+    double Interpolate(int i, double s, double s1) const {
+        const double par = r_[4][i] + s * (r_[5][i] + s1 * (r_[6][i] + s * r_[7][i]));
+        return y0_[i] + s * (r_[1][i] + s1 * (r_[2][i] + s * (r_[3][i] + s1 * par)));
     }
 
     System system_;

@@ -100,7 +100,7 @@ private:
     // After the run: the crossings its end keeps, the flight time, and the observer told
     // of the kept crossings no output point came after.
     RunEnd KeepCrossings(RunEnd end);
-    void EvalDerivs();
+    [[gnu::flatten]] void EvalDerivs();
     void OutputPoint();
     std::optional<RunEnd> EndTest() const;  // fuel, then radius, then time
 

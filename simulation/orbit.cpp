@@ -12,7 +12,9 @@ namespace {
 
 double Degrees0To360(double radians) {
     const double d = radians * (180 / std::numbers::pi);
-    return d < 0 ? d + 360 : d;
+    if (d >= 0) return d;
+    // A hair below zero turns to 360 itself when rounded: that is 0.
+    return d + 360 < 360 ? d + 360 : 0;
 }
 
 // The eccentricity vector: ((v^2 - mu/r) r - (r.v) v) / mu.

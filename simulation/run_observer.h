@@ -46,6 +46,10 @@ public:
     // Once in every evaluation, after its arithmetic: true ends the run at once, as a
     // confirmed stop does.
     virtual bool Poll() = 0;
+    // False for an observer that keeps only the last output point and no crossing rows (a
+    // sweep's row, a summary): the study run then hands it that point alone, at the end,
+    // and spares the other points what only an observer reads. The flight is the same.
+    virtual bool EveryPoint() const { return true; }
 };
 
 }  // namespace sim

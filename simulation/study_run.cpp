@@ -4,14 +4,12 @@
 #include "dynamics.h"
 #include "study_dynamics.h"
 #include "study_run_impl.h"
-#include "transfer_dynamics.h"
 
 namespace sim {
 
 // Every dynamics the study integrator flies.
 template class StudyRunOf<StudyDynamics>;
 template class StudyRunOf<FixedAngleDynamics>;
-template class StudyRunOf<TransferDynamics>;
-template class StudyRunOf<SpatialDynamics>;
+// StudyRunOf<TransferDynamics> and <SpatialDynamics> are made in transfer_dynamics.cpp, where Eval is seen.
 
 }  // namespace sim

@@ -49,7 +49,7 @@ private:
     struct System {
         Dynamics dynamics;
         StudyRunOf* run;
-        void operator()(double t, const StateVector& y, StateVector& d) {
+        [[gnu::flatten]] void operator()(double t, const StateVector& y, StateVector& d) {
             dynamics.Eval(t, y, d);
             ++run->counts_.evaluations;
             if (run->observer_.Poll()) throw RunAbandoned{};
@@ -60,6 +60,7 @@ private:
     RunEnd Fly();
     void SetUp();
     double G(const EventRow& row, double time, const StateVector& state) const;
+    double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // The rows passed in the step just accepted, up to the first crossing that acts on the
     // run (an End or a Restart row; its crossing in actingAt_), whose row it returns. The
     // repeating rows are tested at sub-points no farther apart than their MaxCheck.
@@ -70,6 +71,12 @@ private:
     // The output points up to `until` (before it when `before`), each followed by the end
     // tests; the end if one ends the flight.
     std::optional<RunEnd> OutputPoints(double until, bool before);
+    // Without an observer of every point: the point the observer will be handed at the end,
+    // its state if made whole.
+    void KeepPoint(double t, const StateVector* whole);
+    // The components a point inside the last step needs (bit i for component i).
+    unsigned PointParts();
+    PointSample PointSampleAt(double t, const StateVector& s) const;
     std::optional<RunEnd> FuelAfterFault();
     RunEnd KeepCrossings(RunEnd end);
 
@@ -77,6 +84,20 @@ private:
     const Dynamics given_;
     const int discret_;
     RunObserver& observer_;
+    const bool everyPoint_;  // the observer's EveryPoint()
+    // Without it, the latest output point; its state only once made whole (the timers too),
+    // not when made as far as its tests read it.
+    struct KeptPoint {
+        double time = 0, radius = 0, speed = 0;
+        StateVector state{};
+        PointSample sample{};
+        bool whole = true;
+    };
+    std::optional<KeptPoint> kept_;
+    bool partialPoints_ = false;  // the points' rows read no more than the window's components
+    // The one-time Note rows, which every output point tests until they are noted.
+    std::array<std::size_t, EventTable::Capacity> pointRows_{};
+    std::size_t pointRowCount_ = 0;
     const StudyTolerances tolerances_;
     const double surfaceRadius_;
     Stepper stepper_;

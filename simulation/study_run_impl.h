@@ -36,18 +36,29 @@ StudyRunOf<Dynamics>::StudyRunOf(const FlightParams& fp, const Dynamics& dynamic
       given_(dynamics),
       discret_(discret),
       observer_(observer),
+      everyPoint_(observer.EveryPoint()),
       tolerances_(tolerances),
       surfaceRadius_(surfaceRadius),
       stepper_(System{dynamics, this}, Dop853Tolerances{tolerances.rtol, tolerances.atol}) {}
 
 template <class Dynamics>
 RunEnd StudyRunOf<Dynamics>::MainCalculation() {
-    return KeepCrossings(Fly());
+    const RunEnd end = Fly();
+    if (kept_) {
+        if constexpr (HasSamples<Dynamics>()) observer_.Sample(kept_->sample);
+        observer_.OutputPoint(kept_->time, kept_->state, kept_->radius, kept_->speed);
+    }
+    return KeepCrossings(end);
 }
 
 template <class Dynamics>
 double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state) const {
-    if (row.kind != EventKind::Other) return BuiltInG(row, state, study_run::RadiusOf<Dynamics>(state));
+    return G(row, time, state, study_run::RadiusOf<Dynamics>(state));
+}
+
+template <class Dynamics>
+double StudyRunOf<Dynamics>::G(const EventRow& row, double time, const StateVector& state, double radius) const {
+    if (row.kind != EventKind::Other) return BuiltInG(row, state, radius);
     if constexpr (requires { Dyn().G(row, time, state); }) return Dyn().G(row, time, state);
     return 0;
 }
@@ -62,12 +73,21 @@ void StudyRunOf<Dynamics>::SetUp() {
     check_ = {};
     endTime_ = 0;
     fuelAfterFault_ = false;
+    kept_.reset();
     stepper_ = Stepper(System{given_, this}, Dop853Tolerances{tolerances_.rtol, tolerances_.atol});
     outInterval_ = Checked(std::pow(2.0, discret_));
     nextOut_ = outInterval_;
     fuelBound_ = Checked(fp_.Mass0 * 0.1);
     table_ = BuiltInEvents(fp_, fuelBound_, surfaceRadius_);
     if constexpr (requires { given_.AddEvents(table_); }) given_.AddEvents(table_);
+    pointRowCount_ = 0;
+    partialPoints_ = !everyPoint_;
+    for (std::size_t i = 0; i < table_.count; ++i) {
+        const EventRow& row = table_.rows[i];
+        if (row.repeats || row.action != EventAction::Note) continue;
+        pointRows_[pointRowCount_++] = i;
+        if (row.kind == EventKind::Other) partialPoints_ = false;
+    }
     const StateVector start = StartState(fp_);
     events_.minRadius = study_run::RadiusOf<Dynamics>(start);
     for (std::size_t i = 0; i < table_.count; ++i) {
@@ -204,37 +224,122 @@ Crossing StudyRunOf<Dynamics>::Locate(const EventRow& row, double a, double gA, 
     return {bracket.b, past};
 }
 
+// Without an observer of every point (everyPoint_ false) a point is made only as far as its
+// tests read it, and nothing about the flight changes. A point decides by its mass, position
+// and velocity: the rows' g (the built-in rows' by the radius and the mass; a row of the
+// dynamics makes the points whole), the end tests (fuel, radius, time) and the Checked radius
+// and speed, whose failure is the run's. The interpolant makes each component by its own
+// arithmetic, so a component made is the same bits whatever else is. Inside a step the
+// position is made always; the mass unless the interpolant holds it at the step's start (no
+// mass flow), where its value is that; the velocity unless the step's bound on it (PointParts)
+// keeps the speed's square finite, where the Checked speed cannot fail. The points that can
+// reach the observer are made whole: the one an end test stops at and the step's last, which
+// is the latest point whenever the run leaves by a step's evaluation (a fault, a stop); one
+// whose Checked radius or speed fails first makes the point before it whole, the step being
+// still there. The interpolant itself (three evaluations a step) is made as before, at the
+// step's first point inside it: an end test reads it at every point, and a radius may pass
+// the target radius between a step's ends and be back below it at the step's end, so that
+// nothing known from the step's ends decides a point. Hence the same evaluations, polls and
+// counts, and the same ends, times, crossings and last point.
 template <class Dynamics>
 std::optional<RunEnd> StudyRunOf<Dynamics>::OutputPoints(double until, bool before) {
+    unsigned parts = 0;  // the components a point inside the step needs, once known
     while (before ? nextOut_ < until : nextOut_ <= until) {
         const double t = nextOut_;
-        const StateVector s = stepper_.Dense(t);
+        nextOut_ = t + outInterval_;
+        const bool last = before ? !(nextOut_ < until) : !(nextOut_ <= until);
+        const bool whole = !partialPoints_ || last || t == stepper_.T0() || t == stepper_.T1();
+        if (!whole && !parts) parts = PointParts();
+        StateVector s = whole ? stepper_.Dense(t) : stepper_.DenseOf(t, parts);
+        const double r = study_run::RadiusOf<Dynamics>(s);
         // A one-time row the step's end is not past may be past at a point inside the step (a
         // radius that peaks there): the window's run, whose points end its steps, notes it there.
-        for (std::size_t i = 0; i < table_.count; ++i) {
+        for (std::size_t k = 0; k < pointRowCount_; ++k) {
+            const std::size_t i = pointRows_[k];
             const EventRow& row = table_.rows[i];
-            if (noted_[i] || row.repeats || row.action != EventAction::Note) continue;
-            if (const double g = G(row, t, s); g > 0) {
-                Crossing c = Locate(row, stepper_.T0(), G(row, stepper_.T0(), stepper_.Y0()), t, g, s);
+            if (noted_[i]) continue;
+            if (const double g = G(row, t, s, r); g > 0) {
+                // Whole: the crossing may be the point itself.
+                Crossing c = Locate(row, stepper_.T0(), G(row, stepper_.T0(), stepper_.Y0()), t, g,
+                                    whole ? s : stepper_.Dense(t));
                 c.sample = SampleOf(Dyn(), c.time, c.state);
                 book_.Found(i, c);
                 noted_[i] = true;
             }
         }
-        book_.Tell(table_, 1, t, false, observer_);
+        if (everyPoint_) book_.Tell(table_, 1, t, false, observer_);
         ++counts_.points;
         // Interpolated, with the switches of the step it lies in.
-        if constexpr (HasSamples<Dynamics>()) observer_.Sample(Dyn().Sample(t, s));
-        const double radius = Checked(study_run::RadiusOf<Dynamics>(s));
-        observer_.OutputPoint(t, s, radius, Checked(SpeedOf<ComponentsOf<Dynamics>()>(s)));
+        if constexpr (HasSamples<Dynamics>())
+            if (everyPoint_) observer_.Sample(PointSampleAt(t, s));
+        const bool speedRead = whole || (parts >> VelX & 1);
+        const double v = speedRead ? SpeedOf<ComponentsOf<Dynamics>()>(s) : 0;
+        if (!(std::isfinite(r) && std::isfinite(v)) && kept_ && !kept_->whole) {
+            const StateVector prior = stepper_.Dense(kept_->time);
+            KeepPoint(kept_->time, &prior);
+        }
+        const double radius = Checked(r);
+        const double speed = Checked(v);
+        if (everyPoint_) observer_.OutputPoint(t, s, radius, speed);
         book_.toldTime = endTime_ = t;
-        nextOut_ = t + outInterval_;
         // The window's end tests in its order: fuel, radius, time.
-        if (fuelBound_ > s[Mass]) return RunEnd::OutOfFuel;
-        if (radius > fp_.RadiusEnd) return RunEnd::TargetRadius;
-        if (!(study_run::TimeLimit - t > 0)) return RunEnd::TimeLimit;
+        std::optional<RunEnd> end;
+        if (fuelBound_ > s[Mass])
+            end = RunEnd::OutOfFuel;
+        else if (radius > fp_.RadiusEnd)
+            end = RunEnd::TargetRadius;
+        else if (!(study_run::TimeLimit - t > 0))
+            end = RunEnd::TimeLimit;
+        if (!everyPoint_) {
+            if (end && !whole) s = stepper_.Dense(t);
+            KeepPoint(t, whole || end ? &s : nullptr);
+        }
+        if (end) return end;
     }
     return std::nullopt;
+}
+
+template <class Dynamics>
+unsigned StudyRunOf<Dynamics>::PointParts() {
+    constexpr bool spatial = ComponentsOf<Dynamics>() > PlanarCompCount;
+    unsigned parts = 1u << PosX | 1u << PosY | (spatial ? 1u << PosZ : 0);
+    if (!stepper_.DenseConstant(Mass)) parts |= 1u << Mass;
+    // |v| < 1e150 m/s in each direction: v^2 below 4e300, however the interpolant rounds.
+    bool bounded = stepper_.DenseBound(VelX) < 1e150 && stepper_.DenseBound(VelY) < 1e150;
+    if constexpr (spatial) bounded = bounded && stepper_.DenseBound(VelZ) < 1e150;
+    if (!bounded) parts |= 1u << VelX | 1u << VelY | (spatial ? 1u << VelZ : 0);
+    return parts;
+}
+
+template <class Dynamics>
+void StudyRunOf<Dynamics>::KeepPoint(double t, const StateVector* whole) {
+    if (!kept_) kept_.emplace();
+    kept_->time = t;
+    kept_->whole = whole != nullptr;
+    if (!whole) return;  // a point inside the step, made whole if it turns out the last
+    const StateVector& s = *whole;
+    kept_->state = s;
+    // As the point had them: it passed their Checked.
+    kept_->radius = study_run::RadiusOf<Dynamics>(s);
+    kept_->speed = SpeedOf<ComponentsOf<Dynamics>()>(s);
+    kept_->sample = PointSampleAt(t, s);
+}
+
+// A point's thrust state is the observer's, not the flight's: where its evaluation at the
+// interpolated state fails (a mass of exactly 0 there, which the step's own stages missed) it
+// is left unknown rather than ending the flight, which a flight whose points nobody keeps
+// could not tell.
+template <class Dynamics>
+PointSample StudyRunOf<Dynamics>::PointSampleAt(double t, const StateVector& s) const {
+    try {
+        return SampleOf(Dyn(), t, s);
+    } catch (const RunFault&) {
+        constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+        PointSample sample{unknown, unknown, unknown, unknown};
+        if constexpr (requires { Dyn().Shadowed(); }) sample.shadowed = Dyn().Shadowed();
+        if constexpr (requires { Dyn().Coasting(); }) sample.coasting = Dyn().Coasting();
+        return sample;
+    }
 }
 
 // A mass run out inside a step is out of fuel, whatever the arithmetic of the nearly empty

@@ -8,7 +8,9 @@
 
 #include "checked.h"
 #include "dynamics.h"
+#include "flight_run_impl.h"
 #include "orbit.h"
+#include "study_run_impl.h"
 
 namespace sim {
 
@@ -27,6 +29,8 @@ GaussRates Gauss(double a, double e, double p, double h, double r, double sinNu,
     const double twoA2h = 2 * a * a / h;
     return {twoA2h * e * sinNu, twoA2h * p / r, p * sinNu / h, ((p + r) * cosNu + r * e) / h};
 }
+
+double Length(double a, double b) { return std::sqrt(a * a + b * b); }
 
 // dQ/df at a point: the partials of Q through the Gauss coefficients.
 void Descent(const GaussRates& g, double qa, double qe, double& dr, double& dt) {
@@ -56,21 +60,28 @@ double QLawQ(double a, double e, double targetA, double targetE, double rateA, d
     return sa * qa * qa + qe * qe;
 }
 
+// The lengths here are sqrt(a^2 + b^2), not std::hypot, which took a third of the law's
+// instructions to guard squares that overflow or underflow; none do where the answer counts.
+// A position under 1.5e-154 m underflows, but then the evaluation's mu/r^2 overflows: a run
+// error either way. e's parts are 0 or above 1e-17 (eCos is p/r - 1). The descent's partials
+// are 0 on the target and otherwise sums of products of a - a_T (0 or an ulp of a_T at
+// least), e - e_T and the Gauss rates, far inside the range for any bound orbit (a is at most
+// p / 2.2e-16); a speed above 1e154 m/s, the open orbit's square, has no flight behind it.
 QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool effectivity) {
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
-    const double r = std::hypot(x, y);
+    const double r = Length(x, y);
     const double hz = x * vy - y * vx;
     const double h = std::fabs(hz);
     const double p = h * h / EarthMu;
     // e cos nu and e sin nu from the state, so that a near-circle keeps its digits.
     const double eCos = p / r - 1;
     const double eSin = h * ((x * vx + y * vy) / r) / EarthMu;
-    const double e = std::hypot(eCos, eSin);
+    const double e = Length(eCos, eSin);
     const double a = p / (1 - e * e);
     QLawChoice choice;
     if (!(e < 1) || !(a > 0)) {
         // Open: brake, which is the way back to any closed target.
-        const double v = std::hypot(vx, vy);
+        const double v = Length(vx, vy);
         choice.ur = -((x * vx + y * vy) / r) / v;
         choice.ut = -(h / r) / v;
         return choice;
@@ -89,7 +100,7 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     double dr = 0, dt = 0;
     const GaussRates rates = Gauss(a, e, p, h, r, sinNu, cosNu);
     Descent(rates, qa, qe, dr, dt);
-    const double size = std::hypot(dr, dt);
+    const double size = Length(dr, dt);
     if (!(size > 0)) {
         choice.valid = false;
         choice.effectivity = 0;
@@ -98,8 +109,7 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     }
     choice.ur = -dr / size;
     choice.ut = -dt / size;
-    const double parts =
-        std::fabs(qa) * std::hypot(rates.ar, rates.at) + std::fabs(qe) * std::hypot(rates.er, rates.et);
+    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
@@ -115,7 +125,7 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
             const double rk = p / (1 + e * cn);
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
-            best = std::max(best, std::hypot(kr, kt));
+            best = std::max(best, Length(kr, kt));
         }
         choice.effectivity = size / best;
     }
@@ -344,8 +354,15 @@ PointSample TransferDynamicsOf<Spatial>::Sample(double time, const StateVector& 
 
 PointSample StartSample(const FlightParams& fp) {
     if (!fp.physics.ChangesDynamics()) return {};
-    if (fp.physics.Spatial()) return SpatialDynamics(fp).Sample(0, StartState(fp));
-    return TransferDynamics(fp).Sample(0, StartState(fp));
+    // Outside a run: a start the equations cannot take is the run's fault to report, and its
+    // thrust is then unknown.
+    try {
+        if (fp.physics.Spatial()) return SpatialDynamics(fp).Sample(0, StartState(fp));
+        return TransferDynamics(fp).Sample(0, StartState(fp));
+    } catch (const RunFault&) {
+        constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+        return {unknown, unknown, unknown, unknown};
+    }
 }
 
 template <bool Spatial>
@@ -413,5 +430,11 @@ double TransferDynamicsOf<Spatial>::ThrustAngle() const {
 
 template class TransferDynamicsOf<false>;
 template class TransferDynamicsOf<true>;
+// Both runs over these dynamics are made here, where the compiler sees Eval and inlines it
+// into the steps (made elsewhere, each evaluation was a call).
+template class FlightRunOf<TransferDynamics>;
+template class FlightRunOf<SpatialDynamics>;
+template class StudyRunOf<TransferDynamics>;
+template class StudyRunOf<SpatialDynamics>;
 
 }  // namespace sim

@@ -40,6 +40,8 @@ public:
         if (stop_ && stop_->load(std::memory_order_relaxed) != 0) interrupted = true;
         return interrupted || ++evaluations_ >= limit_;
     }
+    // Without sinks only the last point is kept (for the end's row).
+    bool EveryPoint() const override { return static_cast<bool>(sink_) || static_cast<bool>(crossings_); }
 
 private:
     const std::atomic<int>* stop_;

@@ -66,10 +66,12 @@ std::string Grid::Flight(std::size_t index, FlightSetup& setup) const {
     setup = base;
     const std::vector<double> values = Values(index);
     const std::vector<const FlightOption*> columns = Columns();
-    for (std::size_t k = 0; k < values.size(); ++k)
-        if (std::string error = SetFlightOption(setup, *columns[k], values[k], sim::ShortestText(values[k]));
-            !error.empty())
-            return error;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        // The value's text is for a message only: formatting it for every flight took half of
+        // the grid's share of a short flight.
+        if (SetFlightOption(setup, *columns[k], values[k], {}).empty()) continue;
+        return SetFlightOption(setup, *columns[k], values[k], sim::ShortestText(values[k]));
+    }
     return {};
 }
 

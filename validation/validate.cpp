@@ -104,7 +104,8 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
     case sim::Steering::Retrograde: f.steering = reference::Steering::Retrograde; break;
     case sim::Steering::Inertial: f.steering = reference::Steering::Inertial; break;
     default:
-        f.steering = SteeringWord(setup) == "edelbaum" ? reference::Steering::Edelbaum : reference::Steering::RadialAngle;
+        f.steering =
+            SteeringWord(setup) == "edelbaum" ? reference::Steering::Edelbaum : reference::Steering::RadialAngle;
         break;
     }
     f.j2 = ph.j2;
@@ -121,10 +122,11 @@ reference::Flight ToReference(const study::FlightSetup& setup) {
         f.targetOrbit->e = ph.targetE;
         f.targetOrbit->aTolerance = ph.targetATol;
         f.targetOrbit->eTolerance = ph.targetETol;
-        if (const auto i = OptionValue(setup, "target-i"); i && std::isfinite(*i) && *i >= 0 &&
-                                                             (ph.Spatial() || f.steering == reference::Steering::Edelbaum)) {
+        if (const auto i = OptionValue(setup, "target-i");
+            i && std::isfinite(*i) && *i >= 0 && (ph.Spatial() || f.steering == reference::Steering::Edelbaum)) {
             f.targetOrbit->iDegrees = *i;
-            if (const auto tolerance = OptionValue(setup, "target-i-tol")) f.targetOrbit->iToleranceDegrees = *tolerance;
+            if (const auto tolerance = OptionValue(setup, "target-i-tol"))
+                f.targetOrbit->iToleranceDegrees = *tolerance;
         }
     }
     return f;
@@ -605,14 +607,20 @@ void PhysicsCases(bool quick, std::vector<Case>& cases) {
     if (!quick) {
         study::FlightSetup s;
         bool all = true;
-        for (const auto& [name, value] :
-             {std::pair{"radius-bgn", "7000000"}, {"acceleration", "0.00035"}, {"inclination", "28.5"},
-              {"steering", "edelbaum"}, {"target-a", "42166000"}, {"target-i", "0"}, {"radius-end", "1e12"}}) {
+        for (const auto& [name, value] : {std::pair{"radius-bgn", "7000000"},
+                                          {"acceleration", "0.00035"},
+                                          {"inclination", "28.5"},
+                                          {"steering", "edelbaum"},
+                                          {"target-a", "42166000"},
+                                          {"target-i", "0"},
+                                          {"radius-end", "1e12"}}) {
             const study::FlightOption* option = study::FindFlightOption(name);
             all = all && option && study::SetFlightOption(s, *option, std::string_view(value), value).empty();
         }
         s.physics.circularStart = true;
-        if (all) cases.push_back({"threed", "constant, Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°", s, std::nullopt});
+        if (all)
+            cases.push_back(
+                {"threed", "constant, Edelbaum from 7 000 km at 28.5° to 42 166 km at 0°", s, std::nullopt});
     }
 
     // The accuracy slider on shadowed flights: the thrust switches off and on at each arc.

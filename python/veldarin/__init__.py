@@ -3,7 +3,8 @@
 
 ``fly(**options)`` flies one flight and returns its output points as numpy arrays and
 its summary; ``sweep(grid_or_cases, **options)`` flies many on all cores and returns one
-row per flight; ``veldarin.dask.sweep`` spreads a sweep over a Dask cluster.
+row per flight; ``tune(ranges, **options)`` searches options' ranges for the Pareto front
+of two objectives; ``veldarin.dask.sweep`` spreads a sweep over a Dask cluster.
 
 Options are named as the command-line options, with ``_`` for ``-`` (``radius_bgn``,
 ``max_evaluations``), and default to the example flight. A text value is read as the
@@ -33,8 +34,8 @@ END_OPTIONS = _veldarin.END_OPTIONS
 #: The most flights of one sweep, a grid or a list of cases.
 MAX_GRID_FLIGHTS = _veldarin.MAX_GRID_FLIGHTS
 
-__all__ = ["fly", "sweep", "sweep_values", "FlightResult", "SweepResult", "RunError", "__version__",
-           "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS", "MAX_GRID_FLIGHTS"]
+__all__ = ["fly", "sweep", "sweep_values", "tune", "FlightResult", "SweepResult", "TuneResult", "RunError",
+           "__version__", "POINT_COLUMNS", "RESULT_COLUMNS", "FLIGHT_OPTIONS", "END_OPTIONS", "MAX_GRID_FLIGHTS"]
 
 
 class RunError(RuntimeError):
@@ -230,6 +231,55 @@ def sweep(grid_or_cases, *, jobs=None, **options):
         columns = _veldarin.sweep_cases(names, rows, options, jobs)
     columns["end"] = _np.array(columns["end"], dtype=str)
     return SweepResult(dict(columns))
+
+
+class TuneResult(SweepResult):
+    """A tuning's Pareto front: the rows of ``veldarin-flight --tune``, its columns the tuned
+    options then ``RESULT_COLUMNS``, by the first objective; ``summary`` counts the
+    generations, the flights and those that did not reach their end, by how they ended."""
+
+    def __init__(self, columns, summary):
+        super().__init__(columns)
+        self.summary = summary
+
+    def __repr__(self):
+        return f"<veldarin.TuneResult front of {self.rows} flights: {', '.join(self._columns)}>"
+
+
+def tune(ranges, *, objectives=("time", "propellant"), population=32, generations=50, seed=0, jobs=None,
+         **options):
+    """Tune number options over their ranges with NSGA-II (pagmo) and return the Pareto front
+    as a ``TuneResult``, the rows of ``veldarin-flight --tune``.
+
+    ``ranges`` maps each option to its (FROM, TO), FROM below TO
+    (``{"qlaw_effectivity": (0, 0.9)}``); ``objectives`` are two of ``"time"``
+    (``flight_s``), ``"propellant"`` (``propellant_kg``) and ``"dv"`` (``dv_m_s``), both
+    minimised over the flights that reach their end (the target radius or orbit); the
+    others are dominated. ``population`` is a multiple of 4 from 8, flown for
+    ``generations`` generations after the first, each on ``jobs`` cores (None: all). The
+    same ``seed`` gives the same front at any ``jobs``, the command line's to the bit. The
+    other keyword arguments set the flight as in ``fly``.
+    """
+    names = [str(name) for name in ranges]
+    bounds = []
+    for name, bound in zip(names, ranges.values()):
+        try:
+            low, high = bound
+            bounds.append((float(low), float(high)))
+        except (TypeError, ValueError):
+            raise ValueError(f"{name}: the range is (FROM, TO), two numbers, not {bound!r}") from None
+    if isinstance(objectives, str):
+        objectives = objectives.split(",")
+    for name, value in (("population", population), ("generations", generations), ("seed", seed)):
+        if isinstance(value, bool) or not isinstance(value, int) or value < 0 or value >= 2**32:
+            raise ValueError(f"{name} takes a whole number, not {value!r}")
+    from . import _search  # pagmo, loaded for a tuning only
+
+    raw = _veldarin.tune(names, bounds, [str(o) for o in objectives], population, generations, seed, options, jobs,
+                         _search.BEGIN, _search.EVOLVE)
+    columns = raw["columns"]
+    columns["end"] = _np.array(columns["end"], dtype=str)
+    return TuneResult(dict(columns), raw["summary"])
 
 
 # ---- The docstrings, made from the option rows and the columns, as --help is ----------

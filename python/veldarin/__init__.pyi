@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 from collections.abc import Iterable, Iterator, Mapping, Sequence
-from typing import Any, Literal, Optional, TypedDict, Union, Unpack
+from typing import Any, Literal, Optional, Tuple, TypedDict, Union, Unpack
 
 import numpy as np
 import numpy.typing as npt
@@ -116,3 +116,17 @@ def sweep(
     jobs: Optional[int] = ...,
     **options: Unpack[FlightOptions],
 ) -> SweepResult: ...
+
+class TuneResult(SweepResult):
+    summary: str
+
+def tune(
+    ranges: Mapping[str, Tuple[float, float]],
+    *,
+    objectives: Union[Sequence[str], str] = ...,
+    population: int = ...,
+    generations: int = ...,
+    seed: int = ...,
+    jobs: Optional[int] = ...,
+    **options: Unpack[FlightOptions],
+) -> TuneResult: ...

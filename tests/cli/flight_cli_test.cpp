@@ -356,21 +356,22 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
     const Result all = RunFlight({"--help-all"});
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(all.err, "");
-    for (const char* part : {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
-                             "--surface-radius M", "  7  the radius fell below",
-                             "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg", "- is standard output", "--help-all"}) {
+    for (const char* part :
+         {"Usage: veldarin-flight", "--sweep NAME=FROM:TO:COUNT", "Exit status:", "  6  the output",
+          "--surface-radius M", "  7  the radius fell below", "radius_m,speed_m_s,a_m,e,dv_m_s,propellant_kg",
+          "- is standard output", "--help-all", "--tune NAME=FROM:TO", "--population N"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
         EXPECT_NE(all.out.find(part), std::string::npos) << part;
     }
-    for (const char* detail :
-         {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal", "SOURCE_DATE_EPOCH"}) {
+    for (const char* detail : {"sqrt(mu/r0) - sqrt(mu/r1)", "target_s=S fuel_s=S min_radius_m=M", "FILE.journal",
+                               "SOURCE_DATE_EPOCH", "FILE.tuning"}) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
     // The transfer physics' group of fourteen options, the power model's seven, the shadow
-    // model and the duty cycle's two, the integrator's three and two transfer examples with what
-    // they print (20 lines) are in the short help too.
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 212);
+    // model and the duty cycle, the integrator's three and two transfer examples with what they
+    // print (20 lines) are in the short help too, and a tuning's five options (17 lines).
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 228);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -613,9 +614,10 @@ TEST(FlightCli, TheAbsoluteToleranceReachesTheIntegrator) {
 // passages), a target crossing in the step of a shadow entry on the Merson (3.476 s of
 // thrust too many), and a coast's threshold at the top of its range (it never thrust).
 TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
-    const std::vector<std::string> geo = {"--radius-bgn", "42164e3", "--v", "3074.6645801808263", "--radius-end", "5e7",
-                                          "--acceleration", "1e-7", "--steering", "prograde", "--shadow",
-                                          "--sun-angle", "90", "--integrator", "dop853"};
+    const std::vector<std::string> geo = {
+        "--radius-bgn", "42164e3",        "--v",  "3074.6645801808263", "--radius-end",
+        "5e7",          "--acceleration", "1e-7", "--steering",         "prograde",
+        "--shadow",     "--sun-angle",    "90",   "--integrator",       "dop853"};
     auto shadowAt = [&](const char* rtol) {
         std::vector<std::string> args = geo;
         args.insert(args.end(), {"--rtol", rtol});
@@ -626,8 +628,9 @@ TEST(FlightCli, SwitchesAsTheIssuesCommandsFlyThem) {
     EXPECT_NEAR(shadowAt("1e-7"), truth, 200);
     EXPECT_NEAR(shadowAt("1e-9"), truth, 0.05);
 
-    const std::vector<std::string> entry = {"--radius-bgn", "7e6", "--v", "7546.049108166282", "--acceleration", "0.01",
-                                            "--steering", "prograde", "--shadow", "--radius-end", "7389663.22107369"};
+    const std::vector<std::string> entry = {
+        "--radius-bgn", "7e6",      "--v",      "7546.049108166282", "--acceleration",  "0.01",
+        "--steering",   "prograde", "--shadow", "--radius-end",      "7389663.22107369"};
     std::vector<std::string> dop = entry, merson = entry;
     dop.insert(dop.end(), {"--integrator", "dop853", "--rtol", "1e-13"});
     merson.insert(merson.end(), {"--accuracy", "10"});
@@ -1299,6 +1302,23 @@ TEST(FlightPlot, SvgAsTheWindowSavesIt) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// The title names the inputs the flight flies with: not those the command line refuses as
+// unused (--tetta with prograde steering, --v with --circular-start, --accuracy with --rtol).
+TEST(FlightPlot, TheTitleLeavesOutWhatTheFlightDoesNotUse) {
+    Folder dir;
+    const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "6700000", "--steering",
+                                "prograde", "--circular-start", "--integrator", "dop853", "--rtol", "1e-10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(dir / "flight.svg");
+    const std::size_t from = svg.find("<title>"), to = svg.find("</title>", from);
+    ASSERT_NE(to, std::string::npos);
+    const std::string title = svg.substr(from, to - from);
+    EXPECT_NE(title.find("radius-bgn 6578140, acceleration 0.001, radius-end 6700000, discret 6, steering prograde"),
+              std::string::npos)
+        << title;
+    for (const char* unused : {"tetta", " v ", "accuracy"}) EXPECT_EQ(title.find(unused), std::string::npos) << title;
+}
+
 // A flight of one output point: a dot in every panel.
 TEST(FlightPlot, ALonePointShowsInEveryPanel) {
     Folder dir;
@@ -1539,6 +1559,33 @@ const std::vector<std::string> StudySweep = {"--sweep", "tetta=170:190:24", "--r
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// A start the transfer's equations cannot take is a run error of the flight, as the window's
+// is, on either integrator and in every format; in a sweep it is a row.
+TEST(FlightCli, ATransferStartOutOfRangeIsARunError) {
+    const std::vector<std::string> starts[] = {
+        {"--radius-bgn", "0", "--j2"},
+        {"--v", "0", "--steering", "prograde"},
+        {"--model", "variable", "--m0", "0", "--shadow"},
+        {"--radius-bgn", "1e308", "--inclination", "10"},
+    };
+    for (const std::vector<std::string>& start : starts) {
+        for (const char* integrator : {"merson", "dop853"}) {
+            for (const char* format : {"summary", "csv"}) {
+                const Result r = RunFlight(With(start, {"--integrator", integrator, "--format", format}));
+                EXPECT_EQ(r.status, 1) << start[0] << " " << start[1] << " " << integrator << " " << format;
+                EXPECT_NE(r.err.find("run error"), std::string::npos) << r.err;
+            }
+        }
+    }
+    const Result sweep =
+        RunFlight({"--sweep", "v=0:7784.255659:2", "--steering", "prograde", "--radius-end", "6600000"});
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    const auto rows = ReadCsv(sweep.out);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][1], "fault");
+    EXPECT_EQ(rows[2][1], "radius");
 }
 
 // The study integrator ends each flight as the window's Merson does, at the same output

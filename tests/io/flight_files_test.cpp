@@ -101,6 +101,19 @@ TEST(FlightCsvRow, StartRowIsTheStartStateAtTimeZero) {
     EXPECT_EQ(v[11], 0);
 }
 
+// thrust_deg reads 0 <= angle < 360: a direction a hair below +x is 0, not 360.
+TEST(FlightCsvRow, AThrustJustBelowPlusXIsZeroDegrees) {
+    sim::FlightParams fp = ExampleParams(true);
+    fp.physics.j2 = true;
+    sim::PointSample sample;
+    sample.ux = 1;
+    for (const double uy : {-1e-17, -1e-300, 0.0}) {
+        sample.uy = uy;
+        const sim::FlightCsvPoint p = sim::MakeFlightCsvPoint(fp, 0, sim::StartState(fp), sample);
+        EXPECT_EQ(p.thrustDegrees, 0) << uy;
+    }
+}
+
 class SafeFileTest : public ::testing::Test, public OlderTarget {};
 
 TEST_F(SafeFileTest, CommitReplacesTheTargetWhole) {

@@ -65,6 +65,7 @@ expected=(
     usr/bin/veldarin-flight
     usr/share/man/man1/veldarin-flight.1.gz
     "usr/lib/$multiarch/veldarin/veldarin-flight-plot.so"
+    "usr/lib/$multiarch/veldarin/veldarin-flight-tune.so"
     usr/share/doc/veldarin/copyright
     usr/share/doc/veldarin/changelog.gz
 )
@@ -74,6 +75,7 @@ with_python=0
 if [ -n "$(ls "$build"/python/veldarin/_veldarin.*.so 2>/dev/null)" ]; then
     with_python=1
     expected+=("$python_dir/$(basename "$build"/python/veldarin/_veldarin.*.so)")
+    expected+=("$python_dir/$(basename "$build"/python/veldarin/_search.*.so)")
     for file in __init__.py __init__.pyi dask.py dask.pyi py.typed; do expected+=("$python_dir/$file"); done
 fi
 root=$work/root
@@ -84,6 +86,10 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -pr
 # The unpacked program finds its plotting module beside its own folder.
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/veldarin-flight" --radius-end 6600000 --plot "$work/plot.png" >/dev/null \
     && [ -s "$work/plot.png" ] || fail "the unpacked veldarin-flight --plot drew no picture"
+# And its tuning module.
+"$root/usr/bin/veldarin-flight" --tune tetta=170:190 --objectives time,dv --radius-end 6600000 --population 8 \
+    --generations 1 -o "$work/front.csv" >/dev/null && [ -s "$work/front.csv" ] \
+    || fail "the unpacked veldarin-flight --tune wrote no front"
 
 # The unpacked module imports from the package's files and flies.
 if [ "$with_python" = 1 ]; then

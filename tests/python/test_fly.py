@@ -175,6 +175,13 @@ def test_python_values_fly_as_the_command_line_reads_them(options, args):
         assert veldarin.fly(points=False, radius_end=7e6, **options).summary == line.rstrip("\n")
 
 
+def test_an_empty_text_switches_nothing_on():
+    # The command line's bare --j2 has no text: in Python "" is no value of a switch.
+    with pytest.raises(ValueError) as raised:
+        veldarin.fly(j2="")
+    assert str(raised.value) == "--j2 is 0 (off) or 1 (on), not ''"
+
+
 def test_one_option_under_both_spellings_is_refused():
     for options, message in [
         ({"sun_angle": 5, "sun-angle": 6, "shadow": True}, "sun_angle and sun-angle name one option: give it once"),
@@ -189,8 +196,11 @@ def test_unknown_keyword_is_a_type_error():
         veldarin.fly(radius=1)
 
 
-@pytest.mark.parametrize("options", [{"radius_bgn": 0}, {"model": "variable", "m0": 0}, {"v": 1e300}],
-                         ids=["start radius 0", "mass 0", "speed 1e300"])
+@pytest.mark.parametrize("options", [{"radius_bgn": 0}, {"model": "variable", "m0": 0}, {"v": 1e300},
+                                     {"v": 0, "steering": "prograde"}, {"radius_bgn": 1e308, "inclination": 10},
+                                     {"model": "variable", "m0": 0, "steering": "retrograde"}],
+                         ids=["start radius 0", "mass 0", "speed 1e300", "prograde from rest", "3-D radius 1e308",
+                              "retrograde mass 0"])
 def test_run_error_raises_with_the_flight_so_far(options):
     status, line, stderr = run_cli(*cli_options(options), check=False)
     assert status == 1

@@ -113,6 +113,8 @@ REFUSED = [
     ({"tetta": [None, 180]}, {}, "tetta: the values are not numbers"),
     ([{"tetta": None}], {}, "--tetta takes a non-negative number, not 'None' in case 0"),
     ([{"tetta": np.array([170])}], {}, "--tetta takes a non-negative number, not '[170]' in case 0"),
+    # An empty text switches nothing on (the command line's bare flag is no value of a case).
+    ([{"j2": ""}], {}, "--j2 is 0 (off) or 1 (on), not '' in case 0"),
     ({"tetta": [[170, 180]]}, {}, "tetta: the values are an array of shape (1, 2): a grid takes one list"),
     ({"tetta": np.full((2, 2), 170.0)}, {}, "tetta: the values are an array of shape (2, 2)"),
     ({"shadow": [0, 1]}, {"shadow": False}, "shadow is swept and also given as shadow="),

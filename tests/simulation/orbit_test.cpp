@@ -50,6 +50,33 @@ TEST(OsculatingTest, AParabolaHasAnInfiniteAxis) {
     EXPECT_TRUE(std::isinf(o.semiMajorAxis) || std::abs(o.semiMajorAxis) > 1e20);
 }
 
+// An angle a rounding below zero is 0, not 360: the columns read 0 <= angle < 360. Each state
+// is 1e-10 m off the x axis, which puts its node or its periapsis some 1e-15 degrees short of
+// the direction it is counted from.
+TEST(OrientationTest, AnAngleJustBelowZeroIsZero) {
+    struct Case {
+        const char* name;
+        sim::StateVector state;
+    };
+    const double r = 6578140, v = 7784.255659, tilt = 51.6 * 3.14159265358979 / 180;
+    sim::StateVector inclined = At(r, -1e-10, 0, v * std::cos(tilt));
+    inclined[sim::VelZ] = v * std::sin(tilt);
+    sim::StateVector periapsisAtNode = At(r, 1e-10, 0, 1.1 * v * std::cos(tilt));
+    periapsisAtNode[sim::VelZ] = 1.1 * v * std::sin(tilt);
+    const Case cases[] = {
+        {"node below +x", inclined},
+        {"periapsis below the node", periapsisAtNode},
+        {"periapsis below +x in the plane", At(r, 1e-10, 0, 1.1 * v)},
+    };
+    for (const Case& c : cases) {
+        const sim::OrbitAngles o = sim::Orientation(c.state);
+        for (const double angle : {o.raan, o.argp}) {
+            EXPECT_GE(angle, 0) << c.name;
+            EXPECT_LT(angle, 360) << c.name << ": raan " << o.raan << ", argp " << o.argp;
+        }
+    }
+}
+
 TEST(ThrustTotalsTest, DeltaVAndPropellantFollowTheClosedForms) {
     sim::FlightParams constant;
     constant.ConstAccelMode = sim::BoolTrue;

@@ -15,6 +15,7 @@
 #include "flown.h"
 #include "recording_window.h"
 #include "study_dynamics.h"
+#include "transfer_dynamics.h"
 
 namespace {
 
@@ -229,6 +230,75 @@ TEST(StudyRun, RestartRowsAreLocatedAndSteppedFrom) {
         previous = error;
     }
     EXPECT_GT(first / previous, 1e4);
+}
+
+// Keeps the latest output point; of every point, or (every false) of the last only.
+struct LastPoint : sim::RunObserver {
+    bool every = true;
+    std::uint64_t calls = 0;
+    double time = -1;
+    sim::StateVector state{};
+    void OutputPoint(double t, const sim::StateVector& s, double, double) override {
+        ++calls;
+        time = t;
+        state = s;
+    }
+    bool Poll() override { return false; }
+    bool EveryPoint() const override { return every; }
+};
+
+template <class Dynamics>
+void ExpectTheLastPointOnly(const sim::FlightParams& fp, const Dynamics& dynamics, int discret, sim::RunEnd end,
+                            double lastTime = -1) {
+    LastPoint all, last;
+    last.every = false;
+    sim::StudyRunOf<Dynamics> a(fp, dynamics, discret, all, {});
+    sim::StudyRunOf<Dynamics> b(fp, dynamics, discret, last, {});
+    ASSERT_EQ(a.MainCalculation(), end) << discret;
+    ASSERT_EQ(b.MainCalculation(), end) << discret;
+    EXPECT_EQ(last.calls, 1u) << discret;
+    if (lastTime >= 0) {
+        EXPECT_EQ(all.time, lastTime);
+    }
+    EXPECT_EQ(b.Counts().points, a.Counts().points) << discret;
+    EXPECT_EQ(b.Counts().evaluations, a.Counts().evaluations) << discret;
+    EXPECT_EQ(last.time, all.time) << discret;
+    for (int k = 1; k <= sim::ComponentsOf<Dynamics>(); ++k)
+        EXPECT_EQ(last.state[k], all.state[k]) << discret << " " << k;
+}
+
+// A push of 1e153 m/s^2 along x, and a timer; `still`: the position stays where it is.
+struct Runaway {
+    static constexpr int Components = 7;
+    double Radius = 0;
+    bool still = false;
+    void Eval(double, const sim::StateVector& s, sim::StateVector& d) {
+        d = {};
+        d[sim::VelX] = 1e153;
+        d[sim::PosX] = still ? 0 : s[sim::VelX];
+        d[sim::PosY] = still ? 0 : s[sim::VelY];
+        d[6] = 1;
+    }
+};
+
+// An observer of the last point only is handed that point, once, at the end: the point an
+// observer of every point has last, whole (the timers too), at an end test and where a point's
+// own radius fails (the point before it, inside the same step, is the last).
+TEST(StudyRun, AnObserverOfTheLastPointGetsThatPointWhole) {
+    sim::FlightParams fp = ExampleParams(true);
+    fp.RadiusEnd = 7e6;
+    fp.physics.steering = sim::Steering::Prograde;
+    fp.physics.shadow = true;
+    for (const int discret : {0, 6})
+        ExpectTheLastPointOnly(fp, sim::TransferDynamics(fp), discret, sim::RunEnd::TargetRadius);
+
+    // The steps grow sixfold, the one from 1.3 s to 8 s holds the points 2 to 8, and the
+    // radius of the sixth overflows.
+    fp = ExampleParams(true);
+    fp.RadiusEnd = 1e300;
+    ExpectTheLastPointOnly(fp, Runaway{}, 0, sim::RunEnd::Fault, 5);
+    // Standing still, the speed of the fourteenth overflows, inside the step from 8 s to 48 s.
+    ExpectTheLastPointOnly(fp, Runaway{.still = true}, 0, sim::RunEnd::Fault, 13);
 }
 
 }  // namespace

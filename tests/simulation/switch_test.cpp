@@ -206,8 +206,8 @@ struct TwoSwitches {
     static constexpr double At[] = {0, 100.25, 100};  // s, by tag
     void AddEvents(sim::EventTable& table) const {
         for (const int tag : {1, 2})
-            table.Add({sim::EventKind::Other, sim::EventAction::Restart, 0, true, 1, false, tag, sim::RunEnd::Fault,
-                       false});
+            table.Add(
+                {sim::EventKind::Other, sim::EventAction::Restart, 0, true, 1, false, tag, sim::RunEnd::Fault, false});
     }
     double G(const sim::EventRow& row, double time, const sim::StateVector&) const { return time - At[row.tag]; }
     void OnEvent(const sim::EventRow& row, double time, const sim::StateVector&) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -228,6 +229,103 @@ TEST(CrossingRows, ACrossingIsAtOrPastItsBound) {
         EXPECT_LE(RadiusOf(down.result.events.surface->state), 6378137) << discret;
         ExpectEndIsARow(down, "surface");
     }
+}
+
+// The same bits, NaN included.
+bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const sim::StateVector& a, const sim::StateVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const std::optional<sim::Crossing>& a, const std::optional<sim::Crossing>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (Same(a->time, b->time) && Same(a->state, b->state) && Same(a->sample.ux, b->sample.ux) &&
+                   Same(a->sample.uy, b->sample.uy) && Same(a->sample.throttle, b->sample.throttle) &&
+                   a->sample.shadowed == b->sample.shadowed && a->sample.coasting == b->sample.coasting));
+}
+bool Same(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || Same(*a, *b));
+}
+
+// A flight whose points nobody keeps (a sweep's row, a summary) skips what only an observer
+// of every point reads; its result is the flight's with its points to the bit: the end, the
+// counts, the times, the crossings, the end's row and the timers. Over both integrators and
+// every end, flights through the Earth, a mass that runs out between points and makes the
+// arithmetic fail, and radii that pass the target radius inside a step (an eccentric orbit
+// at its apoapsis) whose end is back below it.
+TEST(FlightKeptToItsEnd, IsTheFlightWithItsPoints) {
+    struct Case {
+        const char* options;
+        std::uint64_t maxEvaluations = 0;
+        bool dop853Only = false;  // a second on Merson
+    };
+    const Case cases[] = {
+        {"radius-end=7e6"},
+        {"radius-end=7e6 tetta=150 discret=0"},
+        {"v=8500 acceleration=1e-4 radius-end=1.23e7"},
+        {"v=8500 acceleration=1e-4 radius-end=1.2345e7 discret=3"},
+        {"v=3000 radius-end=7e6"},
+        {"v=0 acceleration=0 radius-end=7e6"},
+        {"acceleration=1e-7 radius-end=7e6 discret=10", 0, true},
+        {"radius-end=7e6", 5000},
+        {"model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9"},
+        {"model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9 discret=0"},
+        {"model=variable m0=1000 ve=3000 dmdt=50 radius-end=1e9 discret=8"},
+        {"steering=prograde shadow=1 acceleration=0.01 radius-end=8e6 sun-angle=60"},
+        {"steering=prograde shadow=1 model=variable m0=1000 ve=3000 dmdt=0.3 radius-end=1e9"},
+        {"steering=inertial tetta=150 acceleration=0.01 radius-end=9e6"},
+        {"j2=1 shadow=1 sun-turning=1 acceleration=0.01 radius-end=9e6"},
+        {"steering=qlaw acceleration=0.01 target-a=9e6 target-e=0.2 qlaw-effectivity=0.5"},
+        {"steering=qlaw acceleration=0.01 target-a=9e6 target-e=0.1 radius-end=8.5e6"},
+        {"steering=inertial tetta=0 v=0 acceleration=0.001 radius-end=7e6"},
+        {"steering=prograde acceleration=1e-7 radius-end=7e6", 0, true},
+        {"steering=prograde shadow=1 acceleration=0.01 radius-end=8e6", 5000},
+        {"steering=prograde inclination=28.5 shadow=1 acceleration=0.01 radius-end=8e6 discret=3"},
+        {"steering=qlaw inclination=28.5 acceleration=0.01 target-a=9e6 target-e=0.1"},
+    };
+    int partial = 0;
+    for (const Case& c : cases)
+        for (const study::Integrator integrator : {study::Integrator::Merson, study::Integrator::Dop853}) {
+            if (c.dop853Only && integrator == study::Integrator::Merson) continue;
+            study::FlightSetup setup;
+            setup.integration.integrator = integrator;
+            std::string options = c.options, word;
+            for (std::size_t at = 0; at < options.size();) {
+                const std::size_t space = std::min(options.find(' ', at), options.size());
+                word = options.substr(at, space - at);
+                at = space + 1;
+                const std::size_t eq = word.find('=');
+                const study::FlightOption* option = study::FindFlightOption(word.substr(0, eq));
+                ASSERT_NE(option, nullptr) << word;
+                ASSERT_EQ(study::SetFlightOption(setup, *option, word.substr(eq + 1), word), "") << word;
+            }
+            study::FlyControl control;
+            control.maxEvaluations = c.maxEvaluations;
+            std::uint64_t points = 0;
+            const study::FlightResult kept = study::Fly(setup, control, {});
+            const study::FlightResult every =
+                study::Fly(setup, control,
+                           [&](double, const sim::StateVector&, const sim::PointSample&, double, double) { ++points; });
+            const std::string what =
+                std::string(c.options) + (integrator == study::Integrator::Dop853 ? " dop853" : "");
+            EXPECT_EQ(kept.end, every.end) << what;
+            EXPECT_EQ(kept.counts.points, points) << what;
+            EXPECT_EQ(kept.counts.points, every.counts.points) << what;
+            EXPECT_EQ(kept.counts.steps, every.counts.steps) << what;
+            EXPECT_EQ(kept.counts.rejected, every.counts.rejected) << what;
+            EXPECT_EQ(kept.counts.evaluations, every.counts.evaluations) << what;
+            EXPECT_TRUE(Same(kept.flightTime, every.flightTime)) << what;
+            EXPECT_TRUE(Same(kept.events.target, every.events.target)) << what;
+            EXPECT_TRUE(Same(kept.events.fuel, every.events.fuel)) << what;
+            EXPECT_TRUE(Same(kept.events.surface, every.events.surface)) << what;
+            EXPECT_TRUE(Same(kept.events.orbit, every.events.orbit)) << what;
+            EXPECT_TRUE(Same(kept.events.minRadius, every.events.minRadius)) << what;
+            EXPECT_EQ(kept.events.restarts, every.events.restarts) << what;
+            for (std::size_t k = 0; k < std::size(kept.endRow); ++k)
+                EXPECT_TRUE(Same(kept.endRow[k], every.endRow[k])) << what << " column " << k;
+            EXPECT_TRUE(Same(kept.thrustSeconds, every.thrustSeconds)) << what;
+            EXPECT_TRUE(Same(kept.shadowSeconds, every.shadowSeconds)) << what;
+            partial += kept.end == sim::RunEnd::Fault || kept.end == sim::RunEnd::Stopped;
+        }
+    // The ends whose row is the last point, not a crossing, are among them.
+    EXPECT_GE(partial, 4);
 }
 
 // Each row's thrust is the run's own switch: where the velocity change stands still between
