@@ -118,6 +118,46 @@ void TransferEval(benchmark::State& state) {
 }
 BENCHMARK(TransferEval);
 
+// One evaluation of the Q-law's equations on states of a raise from 7000 km toward the
+// geostationary circle: the planar law in (a, e) (Arg 0), and the 3-D law in (a, e, i) at 28.5
+// degrees toward the equator (Arg 1), its out-of-plane part and the plane's angles added.
+template <bool Spatial>
+void QLawEvals(benchmark::State& state, const sim::FlightParams& fp) {
+    sim::TransferDynamicsOf<Spatial> dynamics(fp);
+    const sim::StateVector start = sim::StartState(fp);
+    std::vector<sim::StateVector> states(4096);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        // Along the start's circle, a little eccentric, so that every angle of the law is met.
+        const double angle = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(states.size());
+        const double c = std::cos(angle), s = std::sin(angle);
+        states[i] = start;
+        constexpr int pos[] = {sim::PosX, sim::PosY, sim::PosZ}, vel[] = {sim::VelX, sim::VelY, sim::VelZ};
+        for (int k = 0; k < 3; ++k) {
+            const double p0 = start[pos[k]], v0 = start[vel[k]] / 7546.05 * 7e6;  // the start's p and q, by length
+            states[i][pos[k]] = c * p0 + s * v0;
+            states[i][vel[k]] = (-s * p0 + c * v0) / 7e6 * 7600;
+        }
+    }
+    sim::StateVector deriv{};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        dynamics.Eval(0, states[i++ & (states.size() - 1)], deriv);
+        benchmark::DoNotOptimize(deriv);
+    }
+}
+void QLawEval(benchmark::State& state) {
+    sim::FlightParams fp = ExampleParams(true);
+    fp.RadiusBgn = 7e6;
+    fp.VelY0 = 7546.05;
+    fp.physics.steering = sim::Steering::QLaw;
+    fp.physics.targetA = 42166e3;
+    if (state.range(0) == 0) return QLawEvals<false>(state, fp);
+    fp.physics.inclination = 28.5;
+    fp.physics.targetI = 0;
+    QLawEvals<true>(state, fp);
+}
+BENCHMARK(QLawEval)->Arg(0)->Arg(1);
+
 // The constant example flight with prograde steering, J2 and the shadow all on, beside the
 // same flight without them: the cost per evaluation (the run's and the events' evaluations
 // together) and per day flown.

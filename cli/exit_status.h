@@ -16,6 +16,7 @@ enum class ExitStatus : int {
     Write = 6,        // the output could not be written
     Surface = 7,      // the radius fell below --surface-radius
     TargetOrbit = 8,  // the osculating orbit reached --target-a and --target-e
+    LawEnd = 9,       // the steering law ended the flight: Edelbaum's after its velocity change
 };
 
 inline int Code(ExitStatus status) { return static_cast<int>(status); }
@@ -31,6 +32,7 @@ inline ExitStatus FlightStatus(const study::FlightResult& result) {
     case sim::RunEnd::Fault: return ExitStatus::RunError;
     case sim::RunEnd::Surface: return ExitStatus::Surface;
     case sim::RunEnd::TargetOrbit: return ExitStatus::TargetOrbit;
+    case sim::RunEnd::LawEnd: return ExitStatus::LawEnd;
     }
     return ExitStatus::RunError;
 }

@@ -96,7 +96,17 @@ constexpr const char* TransferDetails = R"(
   inertial (cos T, sin T); qlaw the planar Q-law of Petropoulos (2004), the
   direction in which Q = S_a ((a - a_T)/adot_xx)^2 + ((e - e_T)/edot_xx)^2 falls
   fastest by the Gauss equations (its rates held), throttled where the pulls of
-  a and e cancel, coasting below its effectivity threshold.
+  a and e cancel, coasting below its effectivity threshold; with --target-i
+  also + W_i ((i - i_T)/idot_xx)^2, idot_xx = p/(h (sqrt(1 - e^2 sin^2 w)
+  - e |cos w|)), the thrust out of the plane by di/dt = r cos u/h f_h, and the
+  weights W_a, W_e, W_i from --qlaw-weights WA,WE,WI (default 1,1,1).
+  edelbaum: Edelbaum's law toward the circle of --target-a at --target-i, the
+  thrust in the local horizontal plane at the yaw b = atan2(v0 sin b0, v0 cos b0
+  - w) from the along-track direction, w the velocity change given so far,
+  tan b0 = sin(pi/2 di)/(v0/v1 - cos(pi/2 di)), out of the plane against cos u
+  (u the argument of latitude) to lower i; the flight ends (end=law, status 9)
+  once w is dv = sqrt(v0^2 - 2 v0 v1 cos(pi/2 di) + v1^2): at dv/a for the
+  constant model, at m0 exp(-dv/Ve) for the mass-flow one.
   J2 is 1.08263e-3 with R 6378137 m; --circular-start's speed is
   sqrt(mu/r (1 + 1.5 J2 (R/r)^2)) with --j2. The shadow is the cylinder of
   radius R behind the Earth from the Sun; its entry and exit, and the Q-law's
@@ -284,6 +294,7 @@ Exit status:
      whose reader has gone ends the program by SIGPIPE, as it ends filters)
   7  the radius fell below --surface-radius
   8  the target orbit of --target-a and --target-e was reached
+  9  the steering law ended the flight: Edelbaum's after its velocity change
   SIGINT, SIGTERM or SIGHUP stops the flights, leaves the files as they were
   and ends the program by that signal (status 128+N in the shell); a signal
   ignored when the program starts, as under nohup, stays ignored.

@@ -251,6 +251,23 @@ struct Given {
     std::string value;  // empty for a flag
 };
 
+// --qlaw-weights WA,WE,WI: the three weights' rows at once.
+constexpr const char* QLawWeights = "--qlaw-weights";
+constexpr const char* QLawWeightRows[] = {"qlaw-weight-a", "qlaw-weight-e", "qlaw-weight-i"};
+std::string GiveQLawWeights(const std::string& text, std::vector<Given>& given) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (parts.size() != 3) return std::string(QLawWeights) + " takes WA,WE,WI, three weights, not " + Quoted(text);
+    for (std::size_t k = 0; k < 3; ++k)
+        given.push_back({{.flight = study::FindFlightOption(QLawWeightRows[k])}, parts[k]});
+    return {};
+}
+
 // Splits the arguments into options and operands: --name VALUE, --name=VALUE, short letters
 // run together (-hj4, -ofile, -o=file, -o file); "--" ends the options. A value is taken
 // whatever it starts with, so "--v -1" is --v with -1.
@@ -266,6 +283,12 @@ std::string ReadArguments(const std::vector<std::string>& arguments, std::vector
         if (arg.starts_with("--")) {
             const std::size_t equals = arg.find('=');
             const std::string shown = arg.substr(0, equals);
+            if (shown == QLawWeights) {
+                if (equals == std::string::npos && !hasNext) return shown + " needs a value";
+                const std::string value = equals != std::string::npos ? arg.substr(equals + 1) : arguments[++i];
+                if (std::string error = GiveQLawWeights(value, given); !error.empty()) return error;
+                continue;
+            }
             const Named option = FindName(std::string_view(shown).substr(2));
             if (!option) return "unknown option " + Quoted(shown);
             if (!option.TakesValue() && equals != std::string::npos) return Escaped(shown) + " takes no value";

@@ -57,6 +57,7 @@ std::string Ending(const study::FlightResult& r) {
     switch (r.end) {
     case sim::RunEnd::TargetRadius: return std::string("target radius reached after ") + days;
     case sim::RunEnd::TargetOrbit: return std::string("target orbit reached after ") + days;
+    case sim::RunEnd::LawEnd: return std::string("Edelbaum's velocity change flown after ") + days;
     case sim::RunEnd::OutOfFuel: return std::string("out of fuel after ") + days;
     case sim::RunEnd::TimeLimit: return std::string("time limit reached after ") + days;
     case sim::RunEnd::Stopped:

@@ -645,7 +645,7 @@ PYBIND11_MODULE(_veldarin, m) {
     }
     m.attr("OPTION_ROWS") = py::tuple(optionRows);
     py::list endNames;
-    for (int end = 0; end <= static_cast<int>(sim::RunEnd::TargetOrbit); ++end)
+    for (int end = 0; end <= static_cast<int>(sim::RunEnd::LawEnd); ++end)
         endNames.append(study::EndName(static_cast<sim::RunEnd>(end)));
     m.attr("END_NAMES") = py::tuple(endNames);
     py::list optionalPointColumns, summaryFields, transferFields;

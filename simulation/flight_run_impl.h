@@ -238,7 +238,7 @@ void FlightRunOf<Dynamics>::Find(std::size_t i, const StepStart& from, double gE
 template <class Dynamics>
 RunEnd FlightRunOf<Dynamics>::KeepCrossings(RunEnd end) {
     book_.Keep(table_, end, TimeNow, Direction, events_);
-    if (end == RunEnd::TargetOrbit && events_.orbit) TimeNow = events_.orbit->time;
+    if ((end == RunEnd::TargetOrbit || end == RunEnd::LawEnd) && events_.orbit) TimeNow = events_.orbit->time;
 
     if (end == RunEnd::Surface && events_.surface) {
         TimeNow = events_.surface->time;

@@ -12,7 +12,7 @@ namespace sim {
 // none of it flies the window's equations (FixedAngleDynamics).
 
 // The direction of the thrust; see TransferDynamics for each law's formula.
-enum class Steering { RadialAngle, Prograde, Retrograde, Inertial, QLaw };
+enum class Steering { RadialAngle, Prograde, Retrograde, Inertial, QLaw, Edelbaum };
 
 // The Earth's shadow: a cylinder of its radius (on or off), or the cones of the Sun's disk
 // (a light factor from 1 to 0 through the penumbra).
@@ -47,7 +47,12 @@ struct Physics {
     double targetE = 0;
     double targetATol = 10000;  // m
     double targetETol = 0.01;
+    // In 3-D also the inclination: within targetITol of targetI (degrees); below 0 sets none.
+    double targetI = -1;
+    double targetITol = 0.01;
     double qlawEffectivity = 0;  // below it the Q-law coasts; 0: never
+    // The Q-law's weights of a, e and i in Q (i only toward a targetI).
+    double qlawWeightA = 1, qlawWeightE = 1, qlawWeightI = 1;
     // In three dimensions: the start's plane and the Sun's. All 0: the planar flight.
     double inclination = 0;  // degrees, the start plane's tilt about its line of nodes
     double raan = 0;         // degrees, the line of nodes from +x about z
@@ -60,8 +65,14 @@ struct Physics {
     bool HasTarget() const { return targetA > 0; }
     bool Conical() const { return shadow && shadowModel == ShadowModel::Conical; }
     bool HasDuty() const { return dutyPeriod > 0; }
-    // The 3-D transfer model (z, vz integrated, its terms in vector form).
-    bool Spatial() const { return inclination != 0 || raan != 0 || obliquity != 0; }
+    bool HasTargetI() const { return targetI >= 0; }
+    // The 3-D transfer model (z, vz integrated, its terms in vector form): also for a target
+    // inclination and Edelbaum's law, which steer out of the plane.
+    bool Spatial() const {
+        return inclination != 0 || raan != 0 || obliquity != 0 || HasTargetI() || steering == Steering::Edelbaum;
+    }
+    // Edelbaum's law ends the flight after its own velocity change instead of on the target orbit.
+    bool TargetOrbitEnds() const { return HasTarget() && steering != Steering::Edelbaum; }
     // Whether the flight needs TransferDynamics; circularStart alone changes only the start.
     bool ChangesDynamics() const {
         return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial() || supply.on || HasDuty();

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "orbit.h"
+#include "transfer_terms.h"
 
 namespace sim {
 
@@ -22,12 +24,22 @@ bool AlongTheMotion(double tetta) {
 }  // namespace
 
 std::optional<double> EdelbaumSeconds(const FlightParams& fp) {
-    if (!AlongTheMotion(fp.Tetta)) return std::nullopt;
-    if (!(fp.RadiusBgn > 0) || !(fp.RadiusEnd > fp.RadiusBgn)) return std::nullopt;
-    // Counterclockwise, as the thrust at Tetta 180 pushes.
-    if (!(fp.RadiusBgn * fp.VelY0 - fp.PosY0 * fp.VelX0 > 0)) return std::nullopt;
+    const bool law = fp.physics.steering == Steering::Edelbaum;
+    const double targetRadius = law ? fp.physics.targetA : fp.RadiusEnd;
+    if (!(fp.RadiusBgn > 0) || !(targetRadius > 0)) return std::nullopt;
     const double circular = std::sqrt(EarthMu / fp.RadiusBgn);
-    const double dv = circular - std::sqrt(EarthMu / fp.RadiusEnd);
+    double dv = 0;
+    if (law) {
+        const Physics& ph = fp.physics;
+        const double di = ph.HasTargetI() ? std::fabs(ph.inclination - ph.targetI) * (Pi / 180) : 0;
+        dv = Edelbaum(circular, std::sqrt(EarthMu / targetRadius), di).dv;
+        if (!(dv > 0)) return std::nullopt;
+    } else {
+        if (!AlongTheMotion(fp.Tetta) || !(fp.RadiusEnd > fp.RadiusBgn)) return std::nullopt;
+        // Counterclockwise, as the thrust at Tetta 180 pushes.
+        if (!(fp.RadiusBgn * fp.VelY0 - fp.PosY0 * fp.VelX0 > 0)) return std::nullopt;
+        dv = circular - std::sqrt(EarthMu / fp.RadiusEnd);
+    }
     if (!(Osculating(StartState(fp)).eccentricity * circular <= MaxStartOffCircle * dv)) return std::nullopt;
 
     double seconds = 0, largestAcceleration = 0;
@@ -45,7 +57,8 @@ std::optional<double> EdelbaumSeconds(const FlightParams& fp) {
     }
     if (!std::isfinite(seconds) || !(seconds <= FlightTimeLimit)) return std::nullopt;
 
-    const double gravityAtTarget = EarthMu / (fp.RadiusEnd * fp.RadiusEnd);
+    const double outer = std::max(targetRadius, fp.RadiusBgn);
+    const double gravityAtTarget = EarthMu / (outer * outer);
     if (!(largestAcceleration <= MaxThrustToGravity * gravityAtTarget)) return std::nullopt;
     const double startPeriod = TwoPi * fp.RadiusBgn / circular;
     if (!(seconds >= MinRevolutions * startPeriod)) return std::nullopt;

@@ -9,14 +9,16 @@ namespace sim {
 
 // Edelbaum's circle-to-circle spiral under tangential thrust: dv = sqrt(mu/r0) - sqrt(mu/r1);
 // constant model t = dv / a, mass-flow model m1 = m0 exp(-dv/Ve), t = (m0 - m1) / dm/dt.
-// It holds for a slow spiral from a circle over many revolutions, so it applies only when
+// With --steering edelbaum, his transfer to the circle of --target-a with the plane change
+// di = |i0 - i_T|: dv = sqrt(v0^2 - 2 v0 v1 cos(pi/2 di) + v1^2) (EdelbaumTransfer), inwards or
+// outwards. It holds for a slow spiral from a circle over many revolutions, so it applies only when
 // - the thrust is along the motion (Tetta 180 degrees, or a direction the same as that:
-//   540, -180) and the flight goes outwards;
+//   540, -180) and the flight goes outwards, or the law is Edelbaum's;
 // - the start orbit is nearly a circle: its eccentricity e0 times the circular speed v0 is
 //   at most MaxStartOffCircle of dv;
 // - the thrust is small against gravity over the whole flight: the largest acceleration
 //   (at the end mass for the mass-flow model) at most MaxThrustToGravity of the gravity
-//   at the target radius, the smallest of the flight;
+//   at the outer radius, the smallest of the flight;
 // - the spiral lasts at least MinRevolutions periods of the start orbit;
 // - the spiral is over before the flight would end otherwise: m1 above the fuel bound (a
 //   tenth of the start mass) and t within FlightTimeLimit.

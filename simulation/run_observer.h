@@ -7,8 +7,9 @@ namespace sim {
 
 // How a run ended. The first three are the flight's own ends, tested in this order
 // at every output point; Surface only when a surface radius is set, at the step that
-// passed it; TargetOrbit only when a target orbit is set, at its crossing.
-enum class RunEnd { OutOfFuel, TargetRadius, TimeLimit, Stopped, Fault, Surface, TargetOrbit };
+// passed it; TargetOrbit only when a target orbit is set, at its crossing; LawEnd when a
+// steering law that ends the flight itself (Edelbaum's, after its velocity change) has.
+enum class RunEnd { OutOfFuel, TargetRadius, TimeLimit, Stopped, Fault, Surface, TargetOrbit, LawEnd };
 
 // The thrust as the run has it at a point: its dynamics' own state there (its switches, its
 // law at the point's state), so that no output derives it again. The window's dynamics has

@@ -49,7 +49,7 @@ struct RunEvents {
     std::optional<Crossing> target;
     std::optional<Crossing> fuel;
     std::optional<Crossing> surface;
-    std::optional<Crossing> orbit;  // the target orbit, which ends the flight
+    std::optional<Crossing> orbit;  // the target orbit or the law's end: the dynamics' End row
     double minRadius = 0;           // m, of the start and every accepted state
     std::uint64_t evaluations = 0;  // spent finding the crossings, not among the run's counts
     std::uint64_t restarts = 0;     // steps restarted at an event of the dynamics
@@ -61,6 +61,7 @@ inline const Crossing* EndCrossing(RunEnd end, const RunEvents& events) {
                                        : end == RunEnd::OutOfFuel   ? &events.fuel
                                        : end == RunEnd::Surface     ? &events.surface
                                        : end == RunEnd::TargetOrbit ? &events.orbit
+                                       : end == RunEnd::LawEnd      ? &events.orbit
                                                                     : nullptr;
     return c && *c ? &**c : nullptr;
 }
@@ -92,7 +93,7 @@ struct CrossingBook {
             if (row.kind == EventKind::Target) events.target = kept[i];
             if (row.kind == EventKind::Fuel) events.fuel = kept[i];
             if (row.kind == EventKind::Surface) events.surface = kept[i];
-            if (row.end == RunEnd::TargetOrbit) events.orbit = kept[i];
+            if (row.end == RunEnd::TargetOrbit || row.end == RunEnd::LawEnd) events.orbit = kept[i];
         }
     }
     // Tells the observer, in time order, the crossings (the kept ones, or all found) up to

@@ -68,6 +68,15 @@ private:
     // Where the row's g turns past its crossing between the times a and b of the step (g there
     // gA and gB, the state at b atB), on the interpolant.
     Crossing Locate(const EventRow& row, double a, double gA, double b, double gB, const StateVector& atB);
+    // A part of a step between two tests in which a repeating row's g may have turned and
+    // turned back (an orbit grazing the shadow in 3-D), where the dynamics says how long g
+    // keeps its sign (SignKept): the first half-part found with a turn between its ends.
+    struct Graze {
+        double a = 0, b = 0;
+        StateVector atA{}, atB{};
+    };
+    double SignKept(const EventRow& row, double time, const StateVector& state) const;  // infinite without the hook
+    std::optional<Graze> Grazed(double a, const StateVector& atA, double b, const StateVector& atB);
     // The output points up to `until` (before it when `before`), each followed by the end
     // tests; the end if one ends the flight.
     std::optional<RunEnd> OutputPoints(double until, bool before);

@@ -16,6 +16,9 @@ namespace study_run {
 inline constexpr double TimeLimit = 3600 * 24 * 365.26;  // s, as the window's run
 inline constexpr double FirstStep = 0.03125;             // s; the controller grows it sixfold a step
 inline constexpr int LocateIterations = 100;
+// How fine a part is halved, of its length, looking for a grazing passage; and how often at most.
+inline constexpr double GrazeResolution = 1e-6;
+inline constexpr int GrazeSplits = 4096;
 
 template <class Dynamics>
 double RadiusOf(const StateVector& s) {
@@ -161,9 +164,18 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
     // row that acts on the run changes holds the step's first switch.
     const int parts = CheckParts(t1 - t0, check_.Of(Dyn(), table_, t0, stepper_.Y0()));
     double a = t0;
+    StateVector atA = stepper_.Y0();
     for (int p = 1; p <= parts && !acting; ++p) {
-        const double b = p == parts ? t1 : t0 + (t1 - t0) * p / parts;
-        const StateVector at = p == parts ? stepper_.Y1() : stepper_.Dense(b);
+        double b = p == parts ? t1 : t0 + (t1 - t0) * p / parts;
+        StateVector at = p == parts ? stepper_.Y1() : stepper_.Dense(b);
+        if constexpr (requires(const EventRow& row) { Dyn().SignKept(row, t0, at); }) {
+            // A passage between two tests in light: the part shrinks to where a row turned.
+            if (const std::optional<Graze> turn = Grazed(a, atA, b, at)) {
+                for (std::size_t i = 0; i < table_.count; ++i)
+                    if (table_.rows[i].repeats) gBgn_[i] = G(table_.rows[i], turn->a, turn->atA);
+                a = turn->a, b = turn->b, at = turn->atB;
+            }
+        }
         for (std::size_t i = 0; i < table_.count; ++i) {
             const EventRow& row = table_.rows[i];
             if (!row.repeats) continue;
@@ -175,6 +187,7 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
             act(i);
         }
         a = b;
+        atA = at;
     }
     for (std::size_t i = 0; i < table_.count; ++i) {
         const EventRow& row = table_.rows[i];
@@ -196,6 +209,49 @@ std::optional<std::size_t> StudyRunOf<Dynamics>::NoteStep() {
     }
     if (acting) actingAt_ = *now[*acting];
     return acting;
+}
+
+template <class Dynamics>
+double StudyRunOf<Dynamics>::SignKept(const EventRow& row, double time, const StateVector& state) const {
+    if constexpr (requires { Dyn().SignKept(row, time, state); }) return Dyn().SignKept(row, time, state);
+    return std::numeric_limits<double>::infinity();
+}
+
+template <class Dynamics>
+std::optional<typename StudyRunOf<Dynamics>::Graze> StudyRunOf<Dynamics>::Grazed(double a, const StateVector& atA,
+                                                                                  double b, const StateVector& atB) {
+    // Halves, the earlier first, until every half is shown clear (its ends' g of one sign and
+    // kept so long from either end that they meet) or a row turns between its ends. A passage
+    // shorter than a millionth of the part may go unseen.
+    const double finest = study_run::GrazeResolution * (b - a);
+    std::array<Graze, 64> stack{};
+    std::size_t depth = 0;
+    stack[depth++] = {a, b, atA, atB};
+    bool top = true;
+    int splits = 0;
+    while (depth > 0) {
+        const Graze part = stack[--depth];
+        bool clear = true;
+        for (std::size_t i = 0; i < table_.count; ++i) {
+            const EventRow& row = table_.rows[i];
+            if (!row.repeats) continue;
+            const double gA = G(row, part.a, part.atA), gB = G(row, part.b, part.atB);
+            if (study_run::Changed(row, gA, gB)) {
+                if (top) return std::nullopt;  // the part itself shows the turn
+                return part;
+            }
+            const double kept = SignKept(row, part.a, part.atA) + SignKept(row, part.b, part.atB);
+            clear = clear && kept >= part.b - part.a;
+        }
+        top = false;
+        if (clear || part.b - part.a <= finest || ++splits > study_run::GrazeSplits || depth + 2 > stack.size())
+            continue;
+        const double m = part.a + (part.b - part.a) / 2;
+        const StateVector atM = stepper_.Dense(m);
+        stack[depth++] = {m, part.b, atM, part.atB};
+        stack[depth++] = {part.a, m, part.atA, atM};
+    }
+    return std::nullopt;
 }
 
 template <class Dynamics>

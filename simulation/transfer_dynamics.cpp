@@ -68,21 +68,48 @@ double QLawQ(double a, double e, double targetA, double targetE, double rateA, d
 // least), e - e_T and the Gauss rates, far inside the range for any bound orbit (a is at most
 // p / 2.2e-16); a speed above 1e154 m/s, the open orbit's square, has no flight behind it.
 QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool effectivity) {
+    return QLawSteer(s, QLawTarget{targetA, targetE}, effectivity);
+}
+
+namespace {
+
+// The law of an orbit by r, r.v and |h|; the speed, wanted only on an open orbit, from `speed`.
+template <class Speed>
+QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& target, bool effectivity,
+                  const QLawPlane* plane);
+
+}  // namespace
+
+QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effectivity, const QLawPlane* plane) {
     const double x = s[PosX], y = s[PosY], vx = s[VelX], vy = s[VelY];
-    const double r = Length(x, y);
     const double hz = x * vy - y * vx;
-    const double h = std::fabs(hz);
+    return QLawOf(
+        Length(x, y), x * vx + y * vy, std::fabs(hz), [&] { return Length(vx, vy); }, target, effectivity, plane);
+}
+
+QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+                     const QLawPlane* plane) {
+    return QLawOf(
+        r, rv, h, [&] { return std::sqrt(speedSquared); }, target, effectivity, plane);
+}
+
+namespace {
+
+template <class Speed>
+QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& target, bool effectivity,
+                  const QLawPlane* plane) {
+    const double targetA = target.a, targetE = target.e;
     const double p = h * h / EarthMu;
     // e cos nu and e sin nu from the state, so that a near-circle keeps its digits.
     const double eCos = p / r - 1;
-    const double eSin = h * ((x * vx + y * vy) / r) / EarthMu;
+    const double eSin = h * (rv / r) / EarthMu;
     const double e = Length(eCos, eSin);
     const double a = p / (1 - e * e);
     QLawChoice choice;
     if (!(e < 1) || !(a > 0)) {
         // Open: brake, which is the way back to any closed target.
-        const double v = Length(vx, vy);
-        choice.ur = -((x * vx + y * vy) / r) / v;
+        const double v = speed();
+        choice.ur = -(rv / r) / v;
         choice.ut = -(h / r) / v;
         return choice;
     }
@@ -93,14 +120,24 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     const double scaled = (a - targetA) / (3 * targetA);
     const double sa = std::sqrt(1 + (scaled * scaled) * (scaled * scaled));
     const double da = (a - targetA) / aRate;
-    const double qa = sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da;
-    const double qe = 2 * (e - targetE) / (eRate * eRate);
+    const double qa = target.wa * (sa * 2 * da / aRate + (2 * scaled * scaled * scaled / (3 * targetA * sa)) * da * da);
+    const double qe = target.we * (2 * (e - targetE) / (eRate * eRate));
 
     const double sinNu = e > 0 ? eSin / e : 0, cosNu = e > 0 ? eCos / e : 1;
+    // Out of the plane: w = u - nu, and i's partial with its rate held.
+    double qi = 0, cosW = 1, sinW = 0;
+    if (plane && target.i >= 0) {
+        cosW = plane->cosU * cosNu + plane->sinU * sinNu;
+        sinW = plane->sinU * cosNu - plane->cosU * sinNu;
+        const double iRate = p / (h * (std::sqrt(1 - e * e * sinW * sinW) - e * std::fabs(cosW)));
+        qi = target.wi * (2 * (plane->i - target.i) / (iRate * iRate));
+    }
     double dr = 0, dt = 0;
     const GaussRates rates = Gauss(a, e, p, h, r, sinNu, cosNu);
     Descent(rates, qa, qe, dr, dt);
-    const double size = Length(dr, dt);
+    const double hRate = plane ? r * plane->cosU / h : 0;  // di/df_h
+    const double dh = qi * hRate;
+    const double size = dh == 0 ? Length(dr, dt) : std::sqrt(dr * dr + dt * dt + dh * dh);
     if (!(size > 0)) {
         choice.valid = false;
         choice.effectivity = 0;
@@ -109,7 +146,11 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
     }
     choice.ur = -dr / size;
     choice.ut = -dt / size;
-    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et);
+    choice.uh = -dh / size;
+    // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
+    // out-of-plane thrust turns over, the law throttles down through them.
+    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) +
+                         std::fabs(qi) * (r / h);
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {
@@ -125,12 +166,19 @@ QLawChoice QLawSteer(const StateVector& s, double targetA, double targetE, bool 
             const double rk = p / (1 + e * cn);
             double kr = 0, kt = 0;
             Descent(Gauss(a, e, p, h, rk, sn, cn), qa, qe, kr, kt);
-            best = std::max(best, Length(kr, kt));
+            if (qi == 0) {
+                best = std::max(best, Length(kr, kt));
+                continue;
+            }
+            const double kh = qi * rk * (cosW * cn - sinW * sn) / h;  // r cos(w + nu) / h
+            best = std::max(best, std::sqrt(kr * kr + kt * kt + kh * kh));
         }
         choice.effectivity = size / best;
     }
     return choice;
 }
+
+}  // namespace
 
 // The true anomaly turns fastest at the periapsis, at h / r_p^2 (on an open orbit: at the
 // radius now, near enough for the short time left on it).
@@ -250,7 +298,8 @@ void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
         add(CoastEntry, EventAction::Restart, 1, RunEnd::Fault);
         add(CoastExit, EventAction::Restart, -1, RunEnd::Fault);
     }
-    if (physics_.HasTarget()) add(OrbitReached, EventAction::End, 1, RunEnd::TargetOrbit);
+    if (physics_.TargetOrbitEnds()) add(OrbitReached, EventAction::End, 1, RunEnd::TargetOrbit);
+    if (law_.Kind() == Steering::Edelbaum) add(LawDone, EventAction::End, 1, RunEnd::LawEnd);
 }
 
 template <bool Spatial>
@@ -273,6 +322,11 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
     case CoastEntry: return CoastOffThreshold(coast_.threshold) - CoastEffectivity(state);
     case CoastExit: return CoastOnThreshold(coast_.threshold) - CoastEffectivity(state);
     case OrbitReached: return TargetOrbitFunction(physics_, state);
+    case LawDone: {
+        // Nothing to fly is done at the start.
+        const double dv = law_.EdelbaumPlan().dv;
+        return dv > 0 ? law_.Spent(state) - dv : 1;
+    }
     }
     return 0;
 }
@@ -281,8 +335,7 @@ template <bool Spatial>
 double TransferDynamicsOf<Spatial>::CoastEffectivity(const StateVector& state) const {
     if (state != effectivityState_) {
         effectivityState_ = state;
-        const StateVector planar = Spatial ? InPlane(state) : state;
-        effectivity_ = QLawSteer(planar, physics_.targetA, physics_.targetE, true).effectivity;
+        effectivity_ = law_.QLaw(state, true, Spatial).effectivity;
     }
     return effectivity_;
 }
@@ -308,6 +361,16 @@ double TransferDynamicsOf<Spatial>::MaxCheck(const EventRow& row, double /*time*
     case CoastExit: return CoastMaxCheck(Spatial ? InPlane(state) : state);
     }
     return std::numeric_limits<double>::infinity();
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::SignKept(const EventRow& row, double time, const StateVector& state) const
+    requires Spatial
+{
+    // The cones' g is no distance: their passages are the max check's alone.
+    if ((row.tag != ShadowEntry && row.tag != ShadowExit) || physics_.Conical())
+        return std::numeric_limits<double>::infinity();
+    return std::fabs(G(row, time, state)) / ShadowRateBound(PositionOf(state), VelocityOf(state), physics_.sunTurning);
 }
 
 template <bool Spatial>

@@ -24,7 +24,14 @@ namespace sim {
 //     inertial      u = (cos Tetta, sin Tetta), Tetta from +x counter-clockwise (in 3-D in
 //                   the start's plane, from the line of nodes);
 //     qlaw          Petropoulos' Lyapunov feedback (AIAA 2004-5089) on the planar Gauss
-//                   equations, see QLawSteer; in 3-D in the osculating plane.
+//                   equations, see QLawSteer; in 3-D in (a, e, i) toward --target-i, the
+//                   thrust out of the plane by di/dt = r cos u / h f_h;
+//     edelbaum      (3-D) Edelbaum's law toward the circle of --target-a at --target-i:
+//                   in the local horizontal plane at the yaw b from the along-track
+//                   direction (EdelbaumTransfer, with the velocity change the thrust has
+//                   given for f t, so that the mass-flow model flies it too), out of the
+//                   plane against cos u to lower i (EdelbaumSignWidth); an End row
+//                   (LawEnd) once that change is dv.
 //   Shadow (--shadow): on = 0 inside the cylinder of radius R behind the Earth from the
 //     Sun (SunDirection); the entry and exit are Restart rows of the event table, so the
 //     thrust switches at a step's start only and the steps stay smooth. The Q-law's coasting
@@ -53,6 +60,11 @@ public:
     // The longest its rows' g may go untested from this state (s): ShadowMaxCheck,
     // CoastMaxCheck.
     double MaxCheck(const EventRow& row, double time, const StateVector& state) const;
+    // In 3-D, where an orbit may graze the shadow's cylinder between two tests that both see
+    // light: the least time the row's g keeps its sign from this state (s); infinite for
+    // a row without such a bound.
+    double SignKept(const EventRow& row, double time, const StateVector& state) const
+        requires Spatial;
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
     // [0, 2 pi), of its x-y part) and whether it was on.
     double ThrustAngle() const;
@@ -79,6 +91,7 @@ public:
         CoastEntry,
         CoastExit,
         OrbitReached,
+        LawDone,
         PenumbraEntry,
         PenumbraExit,
         DutyOff,
@@ -149,7 +162,7 @@ PointSample StartSample(const FlightParams& fp);
 // Gauss equations da/dt = 2 a^2/h (e sin nu f_r + p/r f_t), de/dt = (p sin nu f_r + ((p + r) cos nu
 // + r e) f_t) / h. On an open orbit (e >= 1) it brakes against the velocity.
 struct QLawChoice {
-    double ur = 0, ut = 0;
+    double ur = 0, ut = 0, uh = 0;  // uh along the orbit's normal h^ (the 3-D Q-law's)
     double effectivity = 1;
     // Below 1 where the pulls of a and e on Q nearly cancel (|dQ/df| under QLawBalance of
     // the sum of their sizes): the thrust in proportion, so that the law glides through the
@@ -159,6 +172,16 @@ struct QLawChoice {
 };
 inline constexpr double QLawBalance = 0.05;
 QLawChoice QLawSteer(const StateVector& state, double targetA, double targetE, bool effectivity);
+// In (a, e) with the target's weights, and in 3-D (`plane`, of the state whose osculating
+// plane `state` is, InPlane) also i: Q gains W_i ((i - i_T) / idot_xx)^2 with idot_xx =
+// p / (h (sqrt(1 - e^2 sin^2 w) - e |cos w|)) (held as the others), its partial steering
+// out of the plane through di/dt = r cos u / h f_h. Without i (no target, or i = i_T) the
+// planar law's arithmetic.
+QLawChoice QLawSteer(const StateVector& state, const QLawTarget& target, bool effectivity,
+                     const QLawPlane* plane = nullptr);
+// The same of the orbit by its radius r, r.v, |h| and v.v (for an open orbit).
+QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+                     const QLawPlane* plane);
 // Half the time the osculating orbit of a planar state takes, at its fastest, to turn by one
 // of the Q-law's effectivity samples (s): a coast or thrust arc shorter than that the samples
 // cannot tell.

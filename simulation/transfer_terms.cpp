@@ -51,15 +51,91 @@ double J2Factor(double r) {
     return 1.5 * EarthJ2 * (q * q);
 }
 
+namespace {
+
+constexpr double Radian = std::numbers::pi / 180;
+
+}  // namespace
+
+double EdelbaumTransfer::Yaw(double spent) const {
+    return std::atan2(v0 * std::sin(beta0), v0 * std::cos(beta0) - spent);
+}
+
+EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
+    const double c = std::cos(std::numbers::pi / 2 * di), s = std::sin(std::numbers::pi / 2 * di);
+    return {v0, std::sqrt(v0 * v0 - 2 * v0 * v1 * c + v1 * v1), std::atan2(s, v0 / v1 - c)};
+}
+
+namespace {
+
+inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
+    const double hx = hHat[0], hy = hHat[1], hz = hHat[2];
+    const double across2 = hx * hx + hy * hy, across = std::sqrt(across2);  // sin i
+    if (!(across > 0)) {
+        const Vec3 side = Cross(hHat, node);
+        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / radius};
+    }
+    // The node n = z x h^ / sin i, and h^ x n = (-hz hx, -hz hy, sin^2 i) / sin i beside it.
+    const double k = 1 / (across * radius);
+    // i by atan of the smaller ratio: a third of atan2's work, as exact.
+    const double i = hz > across ? std::atan(across / hz) : std::numbers::pi / 2 - std::atan(hz / across);
+    return {i, (hx * r[1] - hy * r[0]) * k, (across2 * r[2] - hz * (hx * r[0] + hy * r[1])) * k};
+}
+
+}  // namespace
+
+QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
+    const Vec3 h = Cross(r, v);
+    return PlaneAtState(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
+}
+
+QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
+    return PlaneAtState(r, radius, hHat, node);
+}
+
 SteeringLaw::SteeringLaw(const FlightParams& fp)
     : kind_(fp.physics.steering),
       sinTetta_(Checked(std::sin(fp.Tetta))),
       cosTetta_(Checked(std::cos(fp.Tetta))),
-      targetA_(fp.physics.targetA),
-      targetE_(fp.physics.targetE) {
-    const StartPlane plane(fp.physics);
+      constant_(fp.ConstAccelMode != BoolFalse),
+      acceleration_(fp.Acceleration),
+      exhaustVel_(fp.ExhaustVel),
+      mass0_(fp.Mass0) {
+    const Physics& ph = fp.physics;
+    const StartPlane plane(ph);
     for (int k = 0; k < 3; ++k) inertial_[k] = cosTetta_ * plane.p[k] + sinTetta_ * plane.q[k];
     normal_ = plane.n;
+    node_ = plane.p;
+    qlaw_ = {ph.targetA,     ph.targetE,     ph.HasTargetI() ? ph.targetI * Radian : -1,
+             ph.qlawWeightA, ph.qlawWeightE, ph.qlawWeightI};
+    if (kind_ == Steering::Edelbaum && ph.HasTarget()) {
+        // From the start's circle: its speed on the osculating a (the start's own speed on an open orbit).
+        const StateVector start = StartState(fp);
+        const double a0 = Osculating(start).semiMajorAxis;
+        const double v0 = a0 > 0 ? std::sqrt(EarthMu / a0) : Norm(VelocityOf(start));
+        const double targetI = ph.HasTargetI() ? ph.targetI : ph.inclination;
+        edelbaum_ = Edelbaum(v0, std::sqrt(EarthMu / ph.targetA), std::fabs(ph.inclination - targetI) * Radian);
+        planeSign_ = ph.inclination > targetI ? 1 : ph.inclination < targetI ? -1 : 0;
+    }
+}
+
+double SteeringLaw::Spent(const StateVector& s) const {
+    return constant_ ? acceleration_ * s[ThrustTime] : exhaustVel_ * std::log(mass0_ / s[Mass]);
+}
+
+QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatial) const {
+    if (!spatial) return QLawSteer(s, qlaw_, effectivity);
+    const Vec3 r = PositionOf(s), v = VelocityOf(s), h = Cross(r, v);
+    const double hLength = Norm(h);
+    return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
+}
+
+inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v,
+                                        double hLength, const Vec3& hHat, bool effectivity) const {
+    const double rv = Dot(r, v), speed = Dot(v, v);
+    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
+    const QLawPlane plane = PlaneAtState(r, radius, hHat, node_);
+    return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, &plane);
 }
 
 Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
@@ -74,7 +150,7 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
     }
     case Steering::Inertial: steer.u = {cosTetta_, sinTetta_, 0}; break;
     case Steering::QLaw: {
-        const QLawChoice q = QLawSteer(s, targetA_, targetE_, false);
+        const QLawChoice q = QLaw(s, false, false);
         const double x = s[PosX], y = s[PosY];
         const double rx = x / radius, ry = y / radius;
         const double turn = x * s[VelY] - y * s[VelX] < 0 ? -1 : 1;  // t^ along the motion
@@ -83,6 +159,7 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
         break;
     }
     case Steering::RadialAngle: break;  // the dynamics' own arithmetic
+    case Steering::Edelbaum: break;     // flown in 3-D only (Physics::Spatial)
     }
     return steer;
 }
@@ -107,11 +184,29 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
     }
     case Steering::Inertial: steer.u = inertial_; break;
     case Steering::QLaw: {
-        const QLawChoice q = QLawSteer(InPlane(s), targetA_, targetE_, false);
         const Vec3 h = Cross(r, v);
-        const Vec3 tHat = Cross(Scaled(h, 1 / Checked(Norm(h))), rHat);
-        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k];
+        const double hLength = Checked(Norm(h));
+        const Vec3 hHat = Scaled(h, 1 / hLength);
+        const QLawChoice q = QLawIn3d(s, r, radius, v, hLength, hHat, false);
+        const Vec3 tHat = Cross(hHat, rHat);
+        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k] + q.uh * hHat[k];
         steer.throttle = q.throttle;
+        break;
+    }
+    case Steering::Edelbaum: {
+        const Vec3 h = Cross(r, v);
+        const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
+        const Vec3 tHat = Cross(hHat, rHat);
+        const double beta = edelbaum_.Yaw(Spent(s));
+        // di/dt = r cos u / h f_h: against cos u to lower i, with it to raise it. Raising i
+        // from the equator, the start's line of nodes is the node.
+        const double tz = tHat[2], sinI = std::hypot(hHat[0], hHat[1]);
+        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth ? std::clamp(tz / EdelbaumSignWidth, -1.0, 1.0)
+                                                                        : (PlaneAt(s).cosU >= 0 ? 1 : -1);
+        const double out = -planeSign_ * Checked(std::sin(beta)) * side;
+        const double along = Checked(std::cos(beta));
+        const double unit = std::fabs(side) == 1 ? 1 : 1 / std::hypot(along, out);
+        for (int k = 0; k < 3; ++k) steer.u[k] = (along * tHat[k] + out * hHat[k]) * unit;
         break;
     }
     }
@@ -166,8 +261,15 @@ double ShadowFunction(const Vec3& r, const Vec3& sun) {
 // an orbit through the Earth is not guarded. Half the shortest passage leaves room for the
 // thrust's change of the energy between the tests. In 3-D the orbit's plane cuts the
 // cylinder in an ellipse no narrower than 2R, but a conic may graze it: a passage shorter
-// than this may be missed there, a short one.
+// than this is found there by ShadowRateBound, which says how long g keeps its sign.
 double ShadowMaxCheck(const Vec3& rv, const Vec3& vv, bool sunTurning) {
+    return EarthRadius / ShadowRateBound(rv, vv, sunTurning);
+}
+
+// The shadow function is R less a distance of the position from a point or from the Sun's line,
+// each no faster than the position moves (and the line turns): |dg/dt| is below the same
+// bound the passage's shortest length is taken over.
+double ShadowRateBound(const Vec3& rv, const Vec3& vv, bool sunTurning) {
     const double r = Norm(rv), v2 = Dot(vv, vv);
     const double energy = v2 / 2 - EarthMu / r;
     const Vec3 hv = Cross(rv, vv);
@@ -176,13 +278,15 @@ double ShadowMaxCheck(const Vec3& rv, const Vec3& vv, bool sunTurning) {
     const double rMin = std::max(EarthRadius, std::min(r, h2 / EarthMu / (1 + e)) / 2);
     const double fastest = std::sqrt(v2 + 2 * EarthMu * std::max(0.0, 1 / rMin - 1 / r));
     const double rMax = energy < 0 ? -EarthMu / energy : 2 * r;
-    return EarthRadius / (fastest + (sunTurning ? SunRate * rMax : 0));
+    return fastest + (sunTurning ? SunRate * rMax : 0);
 }
 
 double TargetOrbitFunction(const Physics& physics, const StateVector& state) {
     const OrbitElements o = Osculating(state);
-    const double off = std::max(std::fabs(o.semiMajorAxis - physics.targetA) / physics.targetATol,
-                                std::fabs(o.eccentricity - physics.targetE) / physics.targetETol);
+    double off = std::max(std::fabs(o.semiMajorAxis - physics.targetA) / physics.targetATol,
+                          std::fabs(o.eccentricity - physics.targetE) / physics.targetETol);
+    if (physics.HasTargetI())
+        off = std::max(off, std::fabs(Orientation(state).inclination - physics.targetI) / physics.targetITol);
     // Far off (an open orbit) is only far off: a finite value keeps the search's arithmetic.
     return std::isfinite(off) ? 1 - std::min(off, 1e12) : -1e12;
 }

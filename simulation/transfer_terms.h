@@ -74,6 +74,41 @@ struct Steer {
     double throttle = 1;
 };
 
+// What the Q-law steers toward: a and e, in 3-D also i (rad; below 0 none), each with its
+// weight in Q.
+struct QLawTarget {
+    double a = 0, e = 0;
+    double i = -1;
+    double wa = 1, we = 1, wi = 1;
+};
+// The orbit's plane at a state as the 3-D Q-law needs it: the inclination (rad) and the
+// argument of latitude u (from the ascending node to r) by its cosine and sine.
+struct QLawPlane {
+    double i = 0, cosU = 1, sinU = 0;
+};
+
+// Edelbaum's transfer between circles of speeds v0 and v1 (m/s) with a plane change di
+// (rad) at a constant acceleration: dv = sqrt(v0^2 - 2 v0 v1 cos(pi/2 di) + v1^2), the
+// yaw from the along-track direction at the start tan b0 = sin(pi/2 di) / (v0/v1 -
+// cos(pi/2 di)), and after a velocity change w of the thrust b = atan2(v0 sin b0, v0 cos b0 - w).
+struct EdelbaumTransfer {
+    double v0 = 0, dv = 0, beta0 = 0;
+    double Yaw(double spent) const;
+};
+EdelbaumTransfer Edelbaum(double v0, double v1, double di);
+// Of an orbit by r and v: the cosine and sine of the argument of latitude, the ascending
+// node taken as `node` where the orbit lies in the x-y plane, and its inclination (rad).
+QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node);
+QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node);
+
+struct QLawChoice;  // transfer_dynamics.h
+
+// The yaw's sign turns over at the antinodes, sign(cos u). Lowering i, it goes over linearly
+// in sin(i) cos u (the along-track direction's z, smooth through i = 0) across this width:
+// below about 0.1 degrees the out-of-plane thrust turns v_z over faster than gravity, and
+// the sign alone would flip at every step (a sliding motion) instead of damping i to 0.
+inline constexpr double EdelbaumSignWidth = 1.7e-4;  // sin(0.01 degrees)
+
 class SteeringLaw {
 public:
     explicit SteeringLaw(const FlightParams& fp);
@@ -87,15 +122,37 @@ public:
     Steer PlanarDirection(const StateVector& s, double radius) const;
     // In 3-D: radial-angle u = sin(Tetta) r^ - cos(Tetta) t^, t^ = n x r^ normalised (n the
     // start plane's normal); prograde/retrograde +-v/|v|; inertial cos(Tetta) p + sin(Tetta) q
-    // in the start's plane; the Q-law in (a, e) in the osculating plane, u = ur r^ + ut (h^ x r^).
+    // in the start's plane; the Q-law in (a, e, i), u = ur r^ + ut (h^ x r^) + uh h^;
+    // Edelbaum's u = cos b t^ + s sin b h^ (made a unit vector), s the sign that turns i
+    // toward the target, -sign(cos u) to lower it (EdelbaumSignWidth).
     Steer Direction(double time, const StateVector& s, const Vec3& r, const Vec3& v, double radius) const;
+    // The Q-law's choice at a state of the planar model or, `spatial`, of the 3-D one.
+    QLawChoice QLaw(const StateVector& s, bool effectivity, bool spatial) const;
+
+    // Edelbaum's: the transfer, the velocity change the thrust has given at a state (m/s)
+    // and whether the plane turns (the yaw's sign then switches at the antinodes).
+    const EdelbaumTransfer& EdelbaumPlan() const { return edelbaum_; }
+    double Spent(const StateVector& s) const;
+    bool TurnsPlane() const { return planeSign_ != 0; }
+    // The orbit's plane at a 3-D state, the start's line of nodes standing for the node of an
+    // orbit in the x-y plane.
+    QLawPlane PlaneAt(const StateVector& s) const { return PlaneOf(PositionOf(s), VelocityOf(s), node_); }
 
 private:
+    // The 3-D Q-law from what the evaluation has: r, |r|, v, |h| and h^.
+    QLawChoice QLawIn3d(const StateVector& s, const Vec3& r, double radius, const Vec3& v, double hLength,
+                        const Vec3& hHat, bool effectivity) const;
+
     Steering kind_;
     double sinTetta_, cosTetta_;
-    double targetA_, targetE_;
+    QLawTarget qlaw_;
     Vec3 inertial_{};  // the inertial law's direction in the start's plane
     Vec3 normal_{};    // the start plane's normal
+    Vec3 node_{};      // the start plane's line of nodes
+    EdelbaumTransfer edelbaum_;
+    double planeSign_ = 0;  // +1 to lower i, -1 to raise it, 0 to keep it
+    bool constant_ = true;
+    double acceleration_ = 0, exhaustVel_ = 0, mass0_ = 0;
 };
 
 // The osculating orbit's plane as the planar model sees it: a planar state with the same
@@ -117,6 +174,9 @@ double ShadowFunction(const Vec3& r, const Vec3& sun);
 // Half the shortest passage through the shadow a flight at position r, velocity v can make
 // (s): no passage fits between two tests of g so far apart. See the definition for the bound.
 double ShadowMaxCheck(const Vec3& r, const Vec3& v, bool sunTurning);
+// The fastest the shadow function can change from this state on (m/s): g keeps its sign for
+// |g| over it at least.
+double ShadowRateBound(const Vec3& r, const Vec3& v, bool sunTurning);
 
 // The shadow switch (--shadow): off in the cylinder behind the Earth. Its rows: the entry as
 // g rises through 0, the exit as it falls (Restart rows).
@@ -206,7 +266,8 @@ inline double CoastOnThreshold(double threshold) {
 }
 
 // How far the osculating orbit is from the target within its tolerances: positive once
-// both |a - a_T| <= tol_a and |e - e_T| <= tol_e. The target orbit's End row.
+// both |a - a_T| <= tol_a and |e - e_T| <= tol_e (and |i - i_T| <= tol_i with a target
+// inclination). The target orbit's End row.
 double TargetOrbitFunction(const Physics& physics, const StateVector& state);
 
 }  // namespace sim

@@ -76,7 +76,10 @@ namespace {
 // (whose Tetta plays no part), without J2, the shadow or a target orbit.
 std::optional<double> Reference(const sim::FlightParams& params) {
     const sim::Physics& ph = params.physics;
-    if (ph.j2 || ph.shadow || ph.HasTarget() || ph.HasDuty() || ph.supply.Varies()) return std::nullopt;
+    if (ph.j2 || ph.shadow || ph.HasDuty() || ph.supply.Varies()) return std::nullopt;
+    // Edelbaum's law flies his transfer, the inclination's part included.
+    if (ph.steering == sim::Steering::Edelbaum) return sim::EdelbaumSeconds(params);
+    if (ph.HasTarget()) return std::nullopt;
     if (ph.steering == sim::Steering::RadialAngle) return sim::EdelbaumSeconds(params);
     if (ph.steering != sim::Steering::Prograde) return std::nullopt;
     sim::FlightParams along = params;
@@ -162,6 +165,7 @@ const char* EndName(sim::RunEnd end) {
     case sim::RunEnd::Stopped: return "stopped";
     case sim::RunEnd::Surface: return "surface";
     case sim::RunEnd::TargetOrbit: return "orbit";
+    case sim::RunEnd::LawEnd: return "law";
     }
     return "?";
 }
@@ -186,6 +190,9 @@ std::vector<SummaryField> SummaryFields(const FlightResult& r) {
     // The spiral's time is that of the crossing, which the end's output point comes after.
     std::optional<double> error;
     if (r.reference && r.events.target) error = (r.events.target->time - *r.reference) / *r.reference;
+    // Edelbaum's law: against its own end, after his velocity change.
+    if (r.reference && r.end == sim::RunEnd::LawEnd && r.events.orbit)
+        error = (r.events.orbit->time - *r.reference) / *r.reference;
     std::vector<SummaryField> fields = {
         {"reference_seconds", r.reference},
         {"reference_error", error},

@@ -200,7 +200,13 @@ std::string PhysicsError(const FlightSetup& setup, const std::vector<const Fligh
     };
     if (setup.physics.steering == sim::Steering::QLaw && !set("target-a"))
         return "--steering qlaw steers toward --target-a and --target-e: give --target-a";
-
+    if (setup.physics.steering == sim::Steering::Edelbaum && !set("target-a"))
+        return "--steering edelbaum steers toward the circle of --target-a: give --target-a";
+    const sim::Physics& ph = setup.physics;
+    const bool weighed = set("qlaw-weight-a") || set("qlaw-weight-e") || set("qlaw-weight-i");
+    if (ph.steering == sim::Steering::QLaw && weighed && ph.qlawWeightA == 0 && ph.qlawWeightE == 0 &&
+        (ph.qlawWeightI == 0 || !set("target-i")))
+        return "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i";
     return {};
 }
 

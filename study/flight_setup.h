@@ -158,9 +158,11 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) { return double(s.discret); },
      [](FlightSetup& s, double v) { s.discret = static_cast<int>(v); }},
     // The transfer physics (physics.h, transfer_dynamics.h); the window flies without it.
-    {"steering", OptionKind::Choice, UsedBy::Both, "radial-angle|prograde|retrograde|inertial|qlaw",
+    {"steering", OptionKind::Choice, UsedBy::Both, "radial-angle|prograde|retrograde|inertial|qlaw|edelbaum",
      "the thrust's direction: at --tetta to the radial direction (the window's law), along or "
-     "against the velocity, at --tetta from +x, or Petropoulos' Q-law toward --target-a",
+     "against the velocity, at --tetta from +x, Petropoulos' Q-law toward --target-a, or Edelbaum's "
+     "law toward the circle of --target-a at --target-i, ending the flight (end=law, status 9) after "
+     "its velocity change (3-D)",
      [](const FlightSetup& s) { return double(static_cast<int>(s.physics.steering)); },
      [](FlightSetup& s, double v) { s.physics.steering = static_cast<sim::Steering>(static_cast<int>(v)); }},
     {"qlaw-effectivity", OptionKind::Number, UsedBy::Both, "0-1",
@@ -170,6 +172,27 @@ inline constexpr FlightOption FlightOptions[] = {
      [](double v) { return v >= 0 && v <= 1; }, "a number from 0 to 1",
      [](const FlightSetup& s) -> std::string {
          return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-effectivity goes with --steering qlaw";
+     }},
+    // --qlaw-weights WA,WE,WI on the command line sets all three.
+    {"qlaw-weight-a", OptionKind::Number, UsedBy::Both, "W",
+     "qlaw: the weight of a in Q (--qlaw-weights WA,WE,WI gives the three at once)",
+     [](const FlightSetup& s) { return s.physics.qlawWeightA; },
+     [](FlightSetup& s, double v) { s.physics.qlawWeightA = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-weight-a goes with --steering qlaw";
+     }},
+    {"qlaw-weight-e", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of e in Q",
+     [](const FlightSetup& s) { return s.physics.qlawWeightE; },
+     [](FlightSetup& s, double v) { s.physics.qlawWeightE = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.steering == sim::Steering::QLaw ? "" : "--qlaw-weight-e goes with --steering qlaw";
+     }},
+    {"qlaw-weight-i", OptionKind::Number, UsedBy::Both, "W", "qlaw: the weight of i in Q, toward --target-i",
+     [](const FlightSetup& s) { return s.physics.qlawWeightI; },
+     [](FlightSetup& s, double v) { s.physics.qlawWeightI = v; }, nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string {
+         if (s.physics.steering != sim::Steering::QLaw) return "--qlaw-weight-i goes with --steering qlaw";
+         return s.physics.HasTargetI() ? "" : "--qlaw-weight-i goes with --target-i";
      }},
     {"j2", OptionKind::Switch, UsedBy::Both, nullptr, "the Earth's equatorial J2: gravity mu/r^2 (1 + 1.5 J2 (R/r)^2)",
      [](const FlightSetup& s) { return s.physics.j2 ? 1.0 : 0.0; },
@@ -222,21 +245,42 @@ inline constexpr FlightOption FlightOptions[] = {
      [](const FlightSetup& s) { return s.physics.targetE; }, [](FlightSetup& s, double v) { s.physics.targetE = v; },
      nullptr, [](double v) { return v >= 0 && v < 1; }, "a number from 0 up to 1 (a closed orbit)",
      [](const FlightSetup& s) -> std::string {
-         return s.physics.HasTarget() ? "" : "--target-e goes with --target-a";
+         if (!s.physics.HasTarget()) return "--target-e goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e does not go with --steering edelbaum" : "";
+     }},
+    {"target-i", OptionKind::Number, UsedBy::Both, "DEG",
+     "--target-a: the target's inclination, degrees (3-D); the flight ends only within its tolerance too",
+     [](const FlightSetup& s) { return s.physics.targetI; }, [](FlightSetup& s, double v) { s.physics.targetI = v; },
+     "none", [](double v) { return v >= 0 && v <= 180; }, "a number from 0 to 180",
+     [](const FlightSetup& s) -> std::string {
+         return s.physics.HasTarget() ? "" : "--target-i goes with --target-a";
      }},
     {"target-a-tol", OptionKind::Number, UsedBy::Both, "M", "--target-a: a's tolerance, m",
      [](const FlightSetup& s) { return s.physics.targetATol; },
      [](FlightSetup& s, double v) { s.physics.targetATol = v; }, nullptr, [](double v) { return v > 0; },
      "a number above 0",
      [](const FlightSetup& s) -> std::string {
-         return s.physics.HasTarget() ? "" : "--target-a-tol goes with --target-a";
+         if (!s.physics.HasTarget()) return "--target-a-tol goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-a-tol does not go with --steering edelbaum"
+                                                              : "";
      }},
     {"target-e-tol", OptionKind::Number, UsedBy::Both, "E", "--target-a: e's tolerance",
      [](const FlightSetup& s) { return s.physics.targetETol; },
      [](FlightSetup& s, double v) { s.physics.targetETol = v; }, nullptr, [](double v) { return v > 0; },
      "a number above 0",
      [](const FlightSetup& s) -> std::string {
-         return s.physics.HasTarget() ? "" : "--target-e-tol goes with --target-a";
+         if (!s.physics.HasTarget()) return "--target-e-tol goes with --target-a";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-e-tol does not go with --steering edelbaum"
+                                                              : "";
+     }},
+    {"target-i-tol", OptionKind::Number, UsedBy::Both, "DEG", "--target-i: i's tolerance, degrees",
+     [](const FlightSetup& s) { return s.physics.targetITol; },
+     [](FlightSetup& s, double v) { s.physics.targetITol = v; }, nullptr, [](double v) { return v > 0; },
+     "a number above 0",
+     [](const FlightSetup& s) -> std::string {
+         if (!s.physics.HasTargetI()) return "--target-i-tol goes with --target-i";
+         return s.physics.steering == sim::Steering::Edelbaum ? "--target-i-tol does not go with --steering edelbaum"
+                                                              : "";
      }},
     // The power model (--model power): thrust and flow from the arrays' power.
     {"power", OptionKind::Number, UsedBy::Power, "W", "power model: the arrays' power at the start in full light, W",

@@ -37,6 +37,7 @@ const char* EndWords(sim::RunEnd end) {
     case sim::RunEnd::Stopped: return "расчет прекращен через";
     case sim::RunEnd::Surface:      // the window sets no surface
     case sim::RunEnd::TargetOrbit:  // nor a target orbit
+    case sim::RunEnd::LawEnd:       // nor a steering law
     case sim::RunEnd::Fault: break;
     }
     return "расчет прерван через";

@@ -352,6 +352,7 @@ void frmMain::EndRun(sim::RunEnd end) {
     case sim::RunEnd::Stopped: return;  // the Stop handler has set the window already
     case sim::RunEnd::Surface: return;  // the window sets no surface
     case sim::RunEnd::TargetOrbit: return;  // nor a target orbit
+    case sim::RunEnd::LawEnd: return;       // nor a steering law
     case sim::RunEnd::Fault:
         ShowEndMessage(end);
         Unload();

@@ -12,7 +12,7 @@ FLIGHT_OPTIONS: tuple[str, ...]
 END_OPTIONS: tuple[str, ...]
 MAX_GRID_FLIGHTS: int
 
-End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit"]
+End = Literal["radius", "fuel", "time", "surface", "stopped", "fault", "orbit", "law"]
 # A float64, or a text read as the command line reads it; True and False are no numbers.
 Number = Union[float, int, str, np.floating, np.integer]
 # The columns of FlightResult, also its attributes (through __getattr__).
@@ -79,8 +79,11 @@ class FlightOptions(TypedDict, total=False):
     radius_end: Number
     accuracy: Union[int, str]
     discret: Union[int, str]
-    steering: Literal["radial-angle", "prograde", "retrograde", "inertial", "qlaw"]
+    steering: Literal["radial-angle", "prograde", "retrograde", "inertial", "qlaw", "edelbaum"]
     qlaw_effectivity: Number
+    qlaw_weight_a: Number
+    qlaw_weight_e: Number
+    qlaw_weight_i: Number
     j2: Union[bool, np.bool_]
     circular_start: Union[bool, np.bool_]
     inclination: Number
@@ -92,8 +95,10 @@ class FlightOptions(TypedDict, total=False):
     shadow_model: Literal["cylinder", "conical"]
     target_a: Optional[Number]
     target_e: Number
+    target_i: Optional[Number]
     target_a_tol: Number
     target_e_tol: Number
+    target_i_tol: Number
     power: Number
     power_decay: Number
     bus_power: Number

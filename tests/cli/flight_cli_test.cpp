@@ -268,6 +268,14 @@ TEST(FlightCli, ExitStatusTellsHowTheFlightEnded) {
         {"fuel out between output points", FuelOutBetweenPoints, 3},
         {"below the surface", {"--tetta", "0", "--surface-radius", "6378137"}, 7},
         {"on the target orbit", {"--steering", "qlaw", "--target-a", "9e6", "--radius-end", "1e8"}, 8},
+        {"on the 3-D target orbit",
+         {"--steering", "qlaw", "--target-a", "9e6", "--inclination", "10", "--target-i", "8", "--qlaw-weights",
+          "1,1,2", "--acceleration", "0.05", "--radius-end", "1e8"},
+         8},
+        {"on Edelbaum's velocity change",
+         {"--steering", "edelbaum", "--target-a", "9e6", "--inclination", "10", "--target-i", "8", "--acceleration",
+          "0.05", "--radius-end", "1e8"},
+         9},
         // With a target orbit the radius end applies only when given.
         {"a target orbit beyond the window's radius end",
          {"--steering", "qlaw", "--target-a", "3e7", "--target-e", "0.5"},
@@ -368,10 +376,10 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of fourteen options, the power model's seven, the shadow
+    // The transfer physics' group of nineteen options, the power model's seven, the shadow
     // model and the duty cycle, the integrator's three and two transfer examples with what they
     // print (20 lines) are in the short help too, and a tuning's five options (17 lines).
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 228);
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 244);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -476,7 +484,22 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--max-evaluations", "0"}, "--max-evaluations takes a whole number above 0, not '0'"},
         {{"--surface-radius", "0"}, "--surface-radius takes a number above 0, not '0'"},
         {{"--surface-radius", "6e6m"}, "--surface-radius takes a number above 0, not '6e6m'"},
-        {{"--steering", "along"}, "--steering is radial-angle, prograde, retrograde, inertial or qlaw"},
+        {{"--steering", "along"}, "--steering is radial-angle, prograde, retrograde, inertial, qlaw or edelbaum"},
+        {{"--steering", "edelbaum"}, "--steering edelbaum steers toward the circle of --target-a: give --target-a"},
+        {{"--steering", "edelbaum", "--target-a", "9e6", "--target-e", "0.1"},
+         "--target-e does not go with --steering edelbaum"},
+        {{"--steering", "edelbaum", "--target-a", "9e6", "--target-i", "1", "--target-i-tol", "0.1"},
+         "--target-i-tol does not go with --steering edelbaum"},
+        {{"--target-i", "10"}, "--target-i goes with --target-a"},
+        {{"--target-a", "9e6", "--target-i-tol", "0.1"}, "--target-i-tol goes with --target-i"},
+        {{"--target-a", "9e6", "--target-i", "181"}, "--target-i takes a number from 0 to 180, not '181'"},
+        {{"--qlaw-weights", "1,2"}, "--qlaw-weights takes WA,WE,WI, three weights, not '1,2'"},
+        {{"--qlaw-weights"}, "--qlaw-weights needs a value"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "1,-2,1"},
+         "--qlaw-weight-e takes a non-negative number, not '-2'"},
+        {{"--qlaw-weights", "1,2,1"}, "--qlaw-weight-a goes with --steering qlaw"},
+        {{"--steering", "qlaw", "--target-a", "9e6", "--qlaw-weights", "0,0,1"},
+         "--qlaw-weights: the Q-law needs a weight above 0 for a, e or (with --target-i) i"},
         {{"--steering", "qlaw"}, "--steering qlaw steers toward --target-a and --target-e: give --target-a"},
         {{"--qlaw-effectivity", "0.5"}, "--qlaw-effectivity goes with --steering qlaw"},
         {{"--target-e", "0.1"}, "--target-e goes with --target-a"},

@@ -40,6 +40,10 @@ FLIGHTS = {
     "qlaw": {"steering": "qlaw", "target_a": 7e6, "target_e": 0, "radius_end": 1e12},
     "3-d": {"steering": "prograde", "inclination": 28.5, "raan": 40, "j2": True, "shadow": True, "obliquity": 23.44,
             "radius_end": 7.2e6},
+    "qlaw 3-d": {"steering": "qlaw", "inclination": 10, "target_a": 9e6, "target_i": 8, "qlaw_weight_i": 2,
+                 "acceleration": 0.05, "radius_end": 1e8},
+    "edelbaum": {"steering": "edelbaum", "inclination": 10, "target_a": 9e6, "target_i": 8, "acceleration": 0.05,
+                 "radius_end": 1e8},
 }
 
 
@@ -63,6 +67,14 @@ def test_target_orbit_ends_on_its_word():
     assert result.end == "orbit"
     status, _, _ = run_cli(*physics_args(FLIGHTS["target orbit"]), check=False)
     assert status == 8
+
+
+def test_edelbaum_ends_on_its_own_word_at_its_velocity_change():
+    result = veldarin.fly(points=False, **FLIGHTS["edelbaum"])
+    assert result.end == "law"
+    assert result.fields["i_deg"] == pytest.approx(8, abs=0.1)
+    status, _, _ = run_cli(*physics_args(FLIGHTS["edelbaum"]), check=False)
+    assert status == 9
 
 
 def test_shadow_stops_the_thrust_for_a_share_of_the_time():

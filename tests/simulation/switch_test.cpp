@@ -117,6 +117,48 @@ TEST(Switch, EveryShadowPassageOfALongStepIsFound) {
     }
 }
 
+// Off the Sun's plane an orbit grazes the cylinder at the ends of an eclipse season: passages
+// of minutes between two tests in light, which the passage's shortest length across the
+// shadow does not bound. Each is found by how long g keeps its sign from the tests around it:
+// the passages and the time in shadow are those of the finest tolerance at every one.
+TEST(Switch, GrazingPassagesOfAnInclinedOrbitAreFound) {
+    study::FlightSetup setup = ShadowedCircle(42164e3, 355, 8);
+    setup.physics.obliquity = 23.44;
+    setup.physics.sunTurning = true;
+    setup.physics.inclination = 0.001;
+    setup.discret = 10;
+    const double until = 3797 * 1024;  // 45 days
+    // A passage: the time in shadow growing between two points after it stood still.
+    auto passages = [](const Rows& f) {
+        int count = 0;
+        bool growing = false;
+        double before = 0;
+        for (const Row& row : f.rows) {
+            if (row.crossing) continue;
+            const bool grows = row.state[sim::ShadowTime] > before;
+            if (grows && !growing) ++count;
+            growing = grows;
+            before = row.state[sim::ShadowTime];
+        }
+        return count;
+    };
+    // At the output point on `until` itself (a multiple of 2^10 s), which both flights pass.
+    auto shadowAtUntil = [&](const Rows& f) {
+        for (const Row& row : f.rows)
+            if (!row.crossing && row.time == until) return row.state[sim::ShadowTime];
+        ADD_FAILURE() << "no point at " << until;
+        return 0.0;
+    };
+    const Rows finest = FlyRows(setup, 1e-12, until);
+    ASSERT_GT(passages(finest), 20);
+    for (const auto& [rtol, bound] : {std::pair{1e-7, 5.0}, std::pair{1e-8, 1.0}, std::pair{1e-10, 1e-2}}) {
+        SCOPED_TRACE(rtol);
+        const Rows f = FlyRows(setup, rtol, until);
+        EXPECT_EQ(passages(f), passages(finest));
+        EXPECT_NEAR(shadowAtUntil(f), shadowAtUntil(finest), bound);
+    }
+}
+
 // No passage is missed wherever the orbit is: the bound is half the shortest passage at the
 // speed of a fall to half the periapsis (or the Earth's radius), and a turning Sun shortens it.
 TEST(Switch, ShadowCheckIntervalIsHalfTheShortestPassage) {

@@ -92,6 +92,24 @@ TEST(FlightOptions, AnOptionWithoutWhatUsesItIsRefusedByItsRow) {
          [](study::FlightSetup& s) { s.integration.rtol = 0; }},
         {"qlaw-effectivity", [](study::FlightSetup&) {}, "--qlaw-effectivity goes with --steering qlaw",
          [](study::FlightSetup& s) { s.physics.steering = sim::Steering::QLaw; }},
+        {"qlaw-weight-a", [](study::FlightSetup&) {}, "--qlaw-weight-a goes with --steering qlaw",
+         [](study::FlightSetup& s) { s.physics.steering = sim::Steering::QLaw; }},
+        {"qlaw-weight-e", [](study::FlightSetup&) {}, "--qlaw-weight-e goes with --steering qlaw",
+         [](study::FlightSetup& s) { s.physics.steering = sim::Steering::QLaw; }},
+        {"qlaw-weight-i", [](study::FlightSetup& s) { s.physics.steering = sim::Steering::QLaw; },
+         "--qlaw-weight-i goes with --target-i", [](study::FlightSetup& s) { s.physics.targetI = 0; }},
+        {"target-i", [](study::FlightSetup&) {}, "--target-i goes with --target-a",
+         [](study::FlightSetup& s) { s.physics.targetA = 9e6; }},
+        {"target-i-tol", [](study::FlightSetup& s) { s.physics.targetA = 9e6; }, "--target-i-tol goes with --target-i",
+         [](study::FlightSetup& s) { s.physics.targetI = 0; }},
+        // Edelbaum's target is a circle, and his law ends on its velocity change.
+        {"target-e",
+         [](study::FlightSetup& s) {
+             s.physics.targetA = 9e6;
+             s.physics.steering = sim::Steering::Edelbaum;
+         },
+         "--target-e does not go with --steering edelbaum",
+         [](study::FlightSetup& s) { s.physics.steering = sim::Steering::QLaw; }},
         {"sun-angle", [](study::FlightSetup&) {}, "--sun-angle goes with --shadow",
          [](study::FlightSetup& s) { s.physics.shadow = true; }},
         {"sun-turning", [](study::FlightSetup&) {}, "--sun-turning goes with --shadow",
