@@ -329,7 +329,8 @@ BENCHMARK(SpatialFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime
 void GridColumns(benchmark::State& state) {
     const bool spatial = state.range(0) == 1;
     study::Grid grid;
-    grid.sweeps.push_back({study::FindFlightOption(spatial ? "inclination" : "tetta"), study::SweepValues(0, 90, 1000)});
+    grid.sweeps.push_back(
+        {study::FindFlightOption(spatial ? "inclination" : "tetta"), study::SweepValues(0, 90, 1000)});
     grid.sweeps.push_back({study::FindFlightOption("v"), study::SweepValues(7000, 8000, 1000)});
     std::size_t columns = 0;
     for (auto _ : state) {
@@ -338,9 +339,8 @@ void GridColumns(benchmark::State& state) {
     }
     state.SetLabel(spatial ? "inclination from 0" : "window's physics");
     state.counters["columns"] = static_cast<double>(columns);
-    state.counters["per_flight"] = benchmark::Counter(static_cast<double>(grid.size()),
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_flight"] = benchmark::Counter(
+        static_cast<double>(grid.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(GridColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

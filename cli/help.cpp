@@ -244,12 +244,13 @@ constexpr const char* SweepDetails = R"(  A sweep writes CSV: the swept options 
   radius-end) or the columns of --cases, end, flight_s, radius_m, mass_kg,
   propellant_kg, evaluations, reference_s, target_s, fuel_s, min_radius_m, a_m,
   e, dv_m_s (as in the summary line; empty where n/a), then where a flight of
-  the grid has them thrust_s, shadow_s (the transfer equations) and i_deg,
-  raan_deg (3-D), one row per flight in grid order (--cases: the file's
-  order), the same for any --jobs. flight_s,
-  radius_m, mass_kg, propellant_kg, a_m, e and dv_m_s are of one moment, the
-  flight's end (target_s, fuel_s or the surface where it ended there, else
-  its last output point), computed as the flight CSV's columns of those names.
+  the grid has them thrust_s, shadow_s (the transfer equations), penumbra_s
+  (the conical shadow), mean_power_w (the power model) and i_deg, raan_deg
+  (3-D), one row per flight in grid order (--cases: the file's order), the same
+  for any --jobs. flight_s, radius_m, mass_kg, propellant_kg, a_m, e and dv_m_s
+  are of one moment, the flight's end (target_s, fuel_s or the surface where it
+  ended there, else its last output point), computed as the flight CSV's
+  columns of those names.
   On a terminal, stderr shows the flights done, the time elapsed and the time
   remaining. The status is 0 when every row was written, whatever the flights'
   ends. A swept option, or a column of --cases, is not given as an option as

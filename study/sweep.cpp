@@ -229,6 +229,9 @@ const std::vector<ResultColumn> ResultColumns = {
      sim::Transfer},
     {"shadow_s", ColumnKind::Number, [](const FlightResult& r) { return r.shadowSeconds.value_or(NaN); },
      sim::Transfer},
+    {"penumbra_s", ColumnKind::Number, [](const FlightResult& r) { return r.penumbraSeconds.value_or(NaN); },
+     [](const sim::FlightParams& fp) { return fp.physics.Conical(); }},
+    {"mean_power_w", ColumnKind::Number, [](const FlightResult& r) { return r.meanPower.value_or(NaN); }, sim::Powered},
     {"i_deg", ColumnKind::Number, SpatialColumn<CsvColumn("i_deg")>, sim::Spatial},
     {"raan_deg", ColumnKind::Number, SpatialColumn<CsvColumn("raan_deg")>, sim::Spatial},
 };

@@ -1541,11 +1541,11 @@ TEST(FlightSweep, ARowIsTheEndsRowOfTheCsv) {
     }
 }
 
-// The summary's numbers of the transfer physics and of 3-D are columns of a grid's rows where
-// a flight of the grid has them, each row's those of its flight alone, empty where that
-// flight has none (the planar one of an inclination swept from 0); a grid without them keeps
-// the columns it had.
-TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem) {
+// The summary's numbers of the transfer physics, the conical shadow, the power model and 3-D
+// are columns of a grid's rows where a flight of the grid has them, each row's those of its
+// flight alone, empty where that flight has none (the planar one of an inclination swept from
+// 0); a grid without them keeps the columns it had.
+TEST(FlightSweep, RowsHaveTheSummarysOptionalNumbersWhereAFlightOfTheGridHasThem) {
     struct Case {
         const char* what;
         std::vector<std::string> base, varied;
@@ -1559,6 +1559,10 @@ TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem
     const std::vector<std::string> near = {"--radius-end", "6700000"},
                                    shadowed = {"--shadow", "--steering",   "prograde", "--acceleration",
                                                "0.01",     "--radius-end", "7e6"};
+    const std::vector<std::string> conical = With({"--shadow-model", "conical"}, shadowed),
+                                   power = {"--model",    "power",    "--m0",         "1200",         "--power",
+                                            "20000",      "--isp",    "1800",         "--efficiency", "0.55",
+                                            "--steering", "prograde", "--radius-end", "6.8e6"};
     const Case cases[] = {
         {"the window's physics", near, {"--sweep", "tetta=170:180:2"}, {{"--tetta", "170"}, {"--tetta", "180"}}, {}},
         {"a plane of 0 alone", near, {"--sweep", "inclination=0:0:1"}, {{"--inclination", "0"}}, {}},
@@ -1572,6 +1576,16 @@ TEST(FlightSweep, RowsHaveTheTransferAndPlaneColumnsWhereAFlightOfTheGridHasThem
          {"--sweep", "inclination=0:30:2"},
          {{"--inclination", "0"}, {"--inclination", "30"}},
          spatial},
+        {"the conical shadow",
+         conical,
+         {"--sweep", "sun-angle=0:90:2"},
+         {{"--sun-angle", "0"}, {"--sun-angle", "90"}},
+         {"thrust_s", "shadow_s", "penumbra_s"}},
+        {"the power model's shadow swept",
+         power,
+         {"--shadow-model", "conical", "--sweep", "shadow=0:1:2"},
+         {{}, {"--shadow", "--shadow-model", "conical"}},
+         {"thrust_s", "shadow_s", "penumbra_s", "mean_power_w"}},
         {"a line of nodes in the last case",
          near,
          {"--cases", (dir / "cases.csv").string()},

@@ -201,12 +201,14 @@ OPTIONAL = [
     ({"tetta": [170, 180]}, {}, ()),
     ({"inclination": [0]}, {}, ()),
     ({"sun_angle": [0, 180]}, {"shadow": True, "steering": "prograde", "acceleration": 0.01}, ("thrust_s", "shadow_s")),
+    ({"sun_angle": [0, 90]}, {"shadow": True, "shadow_model": "conical", "steering": "prograde", "acceleration": 0.01},
+     ("thrust_s", "shadow_s", "penumbra_s")),
     ({"inclination": [0, 30]}, {}, ("thrust_s", "shadow_s", "i_deg", "raan_deg")),
     ([{"tetta": 180, "raan": 0}, {"tetta": 175, "raan": 40}], {}, ("thrust_s", "shadow_s", "i_deg", "raan_deg")),
 ]
 
 
-@pytest.mark.parametrize("table,options,added", OPTIONAL, ids=["window", "plane 0", "shadow", "inclination", "raan"])
+@pytest.mark.parametrize("table,options,added", OPTIONAL, ids=["window", "plane 0", "shadow", "conical", "inclination", "raan"])
 def test_the_optional_columns_are_those_a_flight_of_the_grid_has(table, options, added, tmp_path):
     options = {"radius_end": 6.7e6, **options}
     assert set(added) <= set(veldarin.OPTIONAL_RESULT_COLUMNS)
