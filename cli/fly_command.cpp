@@ -110,6 +110,10 @@ ExitStatus FlyOne(const Options& o) {
     // In 3-D: the inclination and the thrust out of the plane, reduced as the time charts are.
     charts::PointReduction plane = charts::PointReduction::TimeOnly();
     const bool showsPlane = fp.physics.Spatial();
+    // Out of the equator, the path seen from above the start's plane too.
+    const sim::StartPlane start(fp.physics);
+    const bool tilted = showsPlane && std::abs(start.n[2]) < 1;
+    charts::PointReduction inStartPlane(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
                    double speed) {
@@ -130,6 +134,12 @@ ExitStatus FlyOne(const Options& o) {
                 angles.value[PlaneInclination] = p.orientation.inclination;
                 angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;
                 plane.Add(angles);
+            }
+            if (tilted) {
+                const double x = state[sim::PosX], y = state[sim::PosY], z = state[sim::PosZ];
+                inStartPlane.Add({time, x * start.p[0] + y * start.p[1] + z * start.p[2],
+                                  x * start.q[0] + y * start.q[1] + z * start.q[2],
+                                  {}});
             }
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
@@ -190,7 +200,8 @@ ExitStatus FlyOne(const Options& o) {
     if (!o.plot.empty()) {
         std::string picture, error;
         const ExitStatus drawn =
-            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr);
+            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr,
+                       tilted ? &inStartPlane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();
