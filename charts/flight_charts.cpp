@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <numbers>
+#include <tuple>
 
 #include <qcustomplot.h>
 #include <QBuffer>

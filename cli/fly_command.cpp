@@ -137,7 +137,8 @@ ExitStatus FlyOne(const Options& o) {
             }
             if (tilted) {
                 const double x = state[sim::PosX], y = state[sim::PosY], z = state[sim::PosZ];
-                inStartPlane.Add({time, x * start.p[0] + y * start.p[1] + z * start.p[2],
+                inStartPlane.Add({time,
+                                  x * start.p[0] + y * start.p[1] + z * start.p[2],
                                   x * start.q[0] + y * start.q[1] + z * start.q[2],
                                   {}});
             }
@@ -199,9 +200,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn =
-            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr,
-                       tilted ? &inStartPlane : nullptr);
+        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust,
+                                            showsPlane ? &plane : nullptr, tilted ? &inStartPlane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();
