@@ -301,6 +301,32 @@ void ClearLegend(QCustomPlot& plot, QCPAxisRect& planeChart) {
     degrees->setRange(curves.lower, curves.lower + curves.size() / (1 - share));
 }
 
+QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
+    QCPAxis* lastTime = above->axis(QCPAxis::atBottom);
+    auto* rect = NewAxisRect(plot, lastTime->label(), Text(picture.powerTitle));
+    lastTime->setLabel(QString());
+    grid.addElement(grid.rowCount(), 0, rect);
+    if (QCPMarginGroup* margins = above->marginGroup(QCP::msLeft))
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    QCPAxis* days = rect->axis(QCPAxis::atBottom);
+    QCPAxis* kilowatts = rect->axis(QCPAxis::atLeft);
+    days->setRange(lastTime->range());
+    const auto n = static_cast<qsizetype>(picture.power.size());
+    QVector<double> t(n), value(n);
+    double high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        t[i] = picture.power[static_cast<std::size_t>(i)].first / DaySeconds;
+        value[i] = picture.power[static_cast<std::size_t>(i)].second / 1000;
+        if (std::isfinite(value[i])) high = std::max(high, value[i]);
+    }
+    auto* graph = plot.addGraph(days, kilowatts);
+    graph->setPen(QPen(PowerColour, 1.2));
+    graph->setData(t, value, true);
+    graph->setScatterStyle(DotWhenAlone(n));
+    kilowatts->setRange(0, high > 0 ? high * 1.08 : 1);
+    return rect;
+}
+
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow) {
     QCPAxis* days = thrustChart.axis(QCPAxis::atBottom);
     const int columns = std::max(1, thrustChart.width());
@@ -517,6 +543,8 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     // Qt strokes a wide polyline as one path, which takes seconds for a year's zigzag of
     // speeds; QCustomPlot's fast polylines draw it in segments.
     plot.setPlottingHint(QCP::phFastPolylines, true);
+    // Each legend names its own curves; the plot's first would take every graph made after it.
+    plot.setAutoAddPlottableToLegend(false);
 
     QCPLayoutGrid* layout = plot.plotLayout();
     layout->clear();
@@ -549,11 +577,12 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     QCPAxisRect* thrust = nullptr;
     if (!picture.thrustAngle.empty() || !picture.shadow.empty())
         thrust = AddThrustChart(plot, *right, timeCharts, picture);
+    QCPAxisRect* last = thrust ? thrust : timeCharts.back();
     QCPAxisRect* plane = nullptr;
-    if (!picture.inclination.empty()) plane = AddPlaneChart(plot, *right, thrust ? thrust : timeCharts.back(), picture);
+    if (!picture.inclination.empty()) last = plane = AddPlaneChart(plot, *right, last, picture);
+    QCPAxisRect* power = picture.power.empty() ? nullptr : AddPowerChart(plot, *right, last, picture);
     if (!named.empty()) {
-        // Under the panels, where it covers none of them; made once the graphs are, as the
-        // plot's first legend takes every new graph.
+        // Under the panels, where it covers none of them.
         auto* legend = new QCPLegend;
         legend->setLayer(QStringLiteral("legend"));
         legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
@@ -566,6 +595,7 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     EqualScales(plot, *trajectory);
     if (plane) ClearLegend(plot, *plane);
     if (thrust) WidenShadow(plot, *thrust, picture.shadow);
+    if (power) WidenShadow(plot, *power, picture.shadow);
 
     if (format != QLatin1String("png"))
         return RenderVector(plot, format, PictureWidth, PictureHeight, QString::fromStdString(picture.title),

@@ -66,6 +66,10 @@ QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* 
 // Once the plot is laid out: the plane chart's degrees reach up far enough that its legend,
 // one row at the top, sits above both curves.
 void ClearLegend(QCustomPlot& plot, QCPAxisRect& planeChart);
+// With the power model, below the chart `above` (its time title moves under it): the
+// thruster's power in kW against time, its floor at 0.
+QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
+inline const QColor PowerColour{230, 140, 0};
 // Once the plot is laid out: the shading redrawn per pixel column, by the column's share of
 // time in the shadow, so that a short passage shows on a long flight.
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow);

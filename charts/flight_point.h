@@ -134,6 +134,10 @@ struct FlightPicture {
     PointReduction startPlanePath;
     std::string startPlaneX, startPlaneY;
     std::string startName, targetName;
+    // With the power model only, else empty: one more chart of the thruster's power (s, W),
+    // drawn in kW, the shadow shaded on it as on the thrust's.
+    std::vector<std::pair<double, double>> power;
+    std::string powerTitle;
 };
 
 // A tuning's Pareto front: each member's two objectives in the units of the axes' titles, in

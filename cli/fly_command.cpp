@@ -114,6 +114,8 @@ ExitStatus FlyOne(const Options& o) {
     const sim::StartPlane start(fp.physics);
     const bool tilted = showsPlane && std::abs(start.n[2]) < 1;
     charts::PointReduction inStartPlane(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
+    charts::PointReduction power = charts::PointReduction::TimeOnly();
+    const bool showsPower = fp.physics.supply.on;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
                    double speed) {
@@ -141,6 +143,11 @@ ExitStatus FlyOne(const Options& o) {
                                   x * start.p[0] + y * start.p[1] + z * start.p[2],
                                   x * start.q[0] + y * start.q[1] + z * start.q[2],
                                   {}});
+            }
+            if (showsPower) {
+                charts::FlightPoint drawn{time, 0, 0, {}};
+                drawn.value[PowerOfPoint] = sample.power;
+                power.Add(drawn);
             }
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
@@ -200,8 +207,9 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust,
-                                            showsPlane ? &plane : nullptr, tilted ? &inStartPlane : nullptr);
+        const ExitStatus drawn =
+            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr,
+                       showsPower ? &power : nullptr, tilted ? &inStartPlane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

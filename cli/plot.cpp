@@ -47,6 +47,7 @@ std::string Inputs(const Options& o) {
         if (option.kind == study::OptionKind::Slider) parts += ' ' + std::to_string(static_cast<int>(value));
         if (option.kind == study::OptionKind::Choice)
             parts += ' ' + study::ChoiceWord(option, static_cast<std::size_t>(value));
+        if (option.kind == study::OptionKind::Pair) parts += ' ' + option.text(o.flight);
     }
     return parts;
 }
@@ -278,11 +279,15 @@ double PictureRadiusEnd(const sim::FlightParams& fp) {
 
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error, const ThrustTrack* thrust,
-                      const charts::PointReduction* plane, const charts::PointReduction* inStartPlane) {
+                      const charts::PointReduction* plane, const charts::PointReduction* power,
+                      const charts::PointReduction* inStartPlane) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
-    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — " + Inputs(o) +
-                    " — " + Ending(result);
+    const study::Model model = study::ModelOf(o.flight);
+    picture.title = std::string(model == study::Model::Constant ? "constant acceleration"
+                                : model == study::Model::Power  ? "solar-electric"
+                                                                : "variable mass") +
+                    " — " + Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     // Without a radius end (a target orbit's flight) no circle for it: the target orbit is
     // drawn instead, and scales the trajectory.
@@ -310,6 +315,10 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
             picture.startPlaneX = "toward the start, km";
             picture.startPlaneY = "in the start's plane, km";
         }
+    }
+    if (power && !power->empty()) {
+        picture.power = power->Series(PowerOfPoint);
+        picture.powerTitle = "thruster power, kW";
     }
 
     return DrawApart([&](std::string& out) { return drawPicture(picture, o.plotFormat, out); }, bytes, error);
