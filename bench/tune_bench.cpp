@@ -3,9 +3,10 @@
 // geostationary one (1.445 N, Isp 1850 s, 1000 kg; DOP853), its effectivity from 0 to 0.95,
 // population 32 for 50 generations, at each number of threads given (default: 1 and every
 // core); with 3d, from 7000 km at 28.5° to the geostationary circle at 0° (e within 0.001),
-// the effectivity and the weights of a, e and i (0.01 to 1) tuned against time and Δv. Prints the wall and CPU time,
-// the cores kept busy, and per generation the wall time and the share of the threads' time spent flying, which the
-// slowest flight of each generation bounds.
+// the effectivity and the weights of a, e and i (0.01 to 1) tuned against time and Δv.
+// Prints the wall and CPU time, the cores kept busy, and per generation the wall time and
+// the share of the threads' time spent flying, which the slowest flight of each generation
+// bounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
