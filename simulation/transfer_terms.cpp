@@ -201,7 +201,11 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
         // di/dt = r cos u / h f_h: against cos u to lower i, with it to raise it. Raising i
         // from the equator, the start's line of nodes is the node.
         const double tz = tHat[2], sinI = std::hypot(hHat[0], hHat[1]);
-        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth ? std::clamp(tz / EdelbaumSignWidth, -1.0, 1.0)
+        // The sign goes over across a band in sin i cos u, against the flip at every step near
+        // i = 0; where the plane is far from the equator the band narrows with 1/sin i, so
+        // that it stays as narrow in u as there and the law flies his sign.
+        const double width = EdelbaumSignWidth * std::min(1.0, EdelbaumWideBelow / sinI);
+        const double side = planeSign_ > 0 || sinI >= EdelbaumSignWidth ? std::clamp(tz / width, -1.0, 1.0)
                                                                         : (PlaneAt(s).cosU >= 0 ? 1 : -1);
         const double out = -planeSign_ * Checked(std::sin(beta)) * side;
         const double along = Checked(std::cos(beta));

@@ -108,6 +108,7 @@ struct QLawChoice;  // transfer_dynamics.h
 // below about 0.1 degrees the out-of-plane thrust turns v_z over faster than gravity, and
 // the sign alone would flip at every step (a sliding motion) instead of damping i to 0.
 inline constexpr double EdelbaumSignWidth = 1.7e-4;  // sin(0.01 degrees)
+inline constexpr double EdelbaumWideBelow = 1.75e-3;  // sin(0.1 degrees): the band's full width below it
 
 class SteeringLaw {
 public:
