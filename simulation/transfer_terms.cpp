@@ -32,29 +32,26 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
 
 namespace {
 
-inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
-    const double hx = hHat[0], hy = hHat[1], hz = hHat[2];
-    const double across2 = hx * hx + hy * hy, across = std::sqrt(across2);  // sin i
+// Of the orbit's angular momentum h (its length hLength) as it stands, not made a unit vector.
+inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& h, double hLength, const Vec3& node) {
+    const double hx = h[0], hy = h[1], hz = h[2];
+    const double across = std::sqrt(hx * hx + hy * hy);  // |h| sin i
     if (!(across > 0)) {
-        const Vec3 side = Cross(hHat, node);
-        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / radius};
+        const Vec3 side = Cross(h, node);
+        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / (hLength * radius)};
     }
-    // The node n = z x h^ / sin i, and h^ x n = (-hz hx, -hz hy, sin^2 i) / sin i beside it.
+    // The node n = z x h / |z x h|; sin u = z / (r sin i), r lying in the plane.
     const double k = 1 / (across * radius);
     // i by atan of the smaller ratio: a third of atan2's work, as exact.
     const double i = hz > across ? std::atan(across / hz) : std::numbers::pi / 2 - std::atan(hz / across);
-    return {i, (hx * r[1] - hy * r[0]) * k, (across2 * r[2] - hz * (hx * r[0] + hy * r[1])) * k};
+    return {i, (hx * r[1] - hy * r[0]) * k, r[2] * hLength * k};
 }
 
 }  // namespace
 
 QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
     const Vec3 h = Cross(r, v);
-    return PlaneAtState(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
-}
-
-QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
-    return PlaneAtState(r, radius, hHat, node);
+    return PlaneAtState(r, Norm(r), h, Norm(h), node);
 }
 
 SteeringLaw::SteeringLaw(const FlightParams& fp)
@@ -90,16 +87,14 @@ double SteeringLaw::Spent(const StateVector& s) const {
 QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatial) const {
     if (!spatial) return QLawSteer(s, qlaw_, effectivity);
     const Vec3 r = PositionOf(s), v = VelocityOf(s), h = Cross(r, v);
-    const double hLength = Norm(h);
-    return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
+    return QLawIn3d(r, Norm(r), v, Dot(r, v), h, Norm(h), effectivity);
 }
 
-inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v,
-                                        double hLength, const Vec3& hHat, bool effectivity) const {
-    const double rv = Dot(r, v), speed = Dot(v, v);
-    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
-    const QLawPlane plane = PlaneAtState(r, radius, hHat, node_);
-    return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, &plane);
+inline QLawChoice SteeringLaw::QLawIn3d(const Vec3& r, double radius, const Vec3& v, double rv, const Vec3& h,
+                                        double hLength, bool effectivity) const {
+    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, v, qlaw_, effectivity, nullptr);
+    const QLawPlane plane = PlaneAtState(r, radius, h, hLength, node_);
+    return QLawSteer(radius, rv, hLength, v, qlaw_, effectivity, &plane);
 }
 
 Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
@@ -130,11 +125,11 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
 
 Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& r, const Vec3& v, double radius) const {
     Steer steer;
-    const Vec3 rHat = Scaled(r, 1 / radius);
     // A law is one case here (its unit u and, if it throttles, its share), one in
     // PlanarDirection if the planar model flies it too, and its word in sim::Steering.
     switch (kind_) {
     case Steering::RadialAngle: {
+        const Vec3 rHat = Scaled(r, 1 / radius);
         const Vec3 t = Cross(normal_, rHat);
         const Vec3 tHat = Scaled(t, 1 / Checked(Norm(t)));
         for (int k = 0; k < 3; ++k) steer.u[k] = sinTetta_ * rHat[k] - cosTetta_ * tHat[k];
@@ -149,16 +144,18 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
     case Steering::Inertial: steer.u = inertial_; break;
     case Steering::QLaw: {
         const Vec3 h = Cross(r, v);
-        const double hLength = Checked(Norm(h));
-        const Vec3 hHat = Scaled(h, 1 / hLength);
-        const QLawChoice q = QLawIn3d(s, r, radius, v, hLength, hHat, false);
-        const Vec3 tHat = Cross(hHat, rHat);
-        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k] + q.uh * hHat[k];
+        const double hLength = Checked(Norm(h)), rv = Dot(r, v);
+        const QLawChoice q = QLawIn3d(r, radius, v, rv, h, hLength, false);
+        // t^ = h^ x r^ = (r^2 v - (r.v) r) / (|h| r): u in r, v and h, none made a unit vector.
+        const double perH = 1 / hLength;
+        const double cr = (q.ur - q.ut * rv * perH) / radius, cv = q.ut * radius * perH, ch = q.uh * perH;
+        for (int k = 0; k < 3; ++k) steer.u[k] = cr * r[k] + cv * v[k] + ch * h[k];
         steer.throttle = q.throttle;
         break;
     }
     case Steering::Edelbaum: {
         const Vec3 h = Cross(r, v);
+        const Vec3 rHat = Scaled(r, 1 / radius);
         const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
         const Vec3 tHat = Cross(hHat, rHat);
         const double beta = edelbaum_.Yaw(Spent(s));
