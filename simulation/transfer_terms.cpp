@@ -32,6 +32,29 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
 
 namespace {
 
+// atan(x) for 0 <= x <= 1 within an ulp, inline: the library's call cost the 3-D Q-law a
+// tenth of its evaluation. Reduced by atan(x) = atan(c) + atan((x - c) / (1 + x c)) at c =
+// 1/2 and 1 (their numerators exact) to |t| < 7/16, there t + t z P(z), z = t^2, P of degree
+// 10 fitted to (atan(t) / t - 1) / z (relative error 2e-17).
+inline double AtanToOne(double ax) {
+    double t = ax, hi = 0, lo = 0;
+    if (ax >= 11.0 / 16) {
+        t = (ax - 1) / (ax + 1);
+        hi = 0.7853981633974483, lo = 3.061616997868383e-17;  // pi/4
+    } else if (ax >= 7.0 / 16) {
+        t = (2 * ax - 1) / (2 + ax);
+        hi = 0.4636476090008061, lo = 2.2698777452961687e-17;  // atan(1/2)
+    }
+    const double z = t * t;
+    // By pairs (Estrin), not Horner: i is on the evaluation's longest chain of dependent steps.
+    const double z2 = z * z, z4 = z2 * z2;
+    const double c0 = (-0.33333333333333326 + 0.1999999999998777 * z) + (-0.1428571428314864 + 0.11111110900560475 * z) * z2;
+    const double c1 = (-0.09090900195560148 + 0.07692087348767168 * z) + (-0.06663239299107136 + 0.05847724720645106 * z) * z2;
+    const double c2 = (-0.05033942776485848 + 0.03782521866106712 * z) - 0.017547235157290005 * z2;
+    const double p = (c0 + c1 * z4) + c2 * (z4 * z4);
+    return hi + (t + (t * (z * p) + lo));
+}
+
 // Of the orbit's angular momentum h (its length hLength) as it stands, not made a unit vector.
 inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& h, double hLength, const Vec3& node) {
     const double hx = h[0], hy = h[1], hz = h[2];
@@ -42,8 +65,11 @@ inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& h, doubl
     }
     // The node n = z x h / |z x h|; sin u = z / (r sin i), r lying in the plane.
     const double k = 1 / (across * radius);
-    // i by atan of the smaller ratio: a third of atan2's work, as exact.
-    const double i = hz > across ? std::atan(across / hz) : std::numbers::pi / 2 - std::atan(hz / across);
+    // i by atan of the smaller ratio (within 2 ulps of atan2).
+    const double i = hz > across    ? AtanToOne(across / hz)
+                     : -hz > across ? std::numbers::pi - AtanToOne(across / -hz)
+                     : hz >= 0      ? std::numbers::pi / 2 - AtanToOne(hz / across)
+                                    : std::numbers::pi / 2 + AtanToOne(-hz / across);
     return {i, (hx * r[1] - hy * r[0]) * k, r[2] * hLength * k};
 }
 
@@ -147,8 +173,8 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
         const double hLength = Checked(Norm(h)), rv = Dot(r, v);
         const QLawChoice q = QLawIn3d(r, radius, v, rv, h, hLength, false);
         // t^ = h^ x r^ = (r^2 v - (r.v) r) / (|h| r): u in r, v and h, none made a unit vector.
-        const double perH = 1 / hLength;
-        const double cr = (q.ur - q.ut * rv * perH) / radius, cv = q.ut * radius * perH, ch = q.uh * perH;
+        const double perH = 1 / hLength, perR = 1 / radius;
+        const double cr = (q.ur - q.ut * rv * perH) * perR, cv = q.ut * radius * perH, ch = q.uh * perH;
         for (int k = 0; k < 3; ++k) steer.u[k] = cr * r[k] + cv * v[k] + ch * h[k];
         steer.throttle = q.throttle;
         break;
