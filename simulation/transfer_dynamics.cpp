@@ -151,8 +151,8 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     choice.uh = -dh / size;
     // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
     // out-of-plane thrust turns over, the law throttles down through them.
-    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) +
-                         std::fabs(qi) * rPerH;
+    const double parts =
+        std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) + std::fabs(qi) * rPerH;
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {

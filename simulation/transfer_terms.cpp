@@ -48,8 +48,10 @@ inline double AtanToOne(double ax) {
     const double z = t * t;
     // By pairs (Estrin), not Horner: i is on the evaluation's longest chain of dependent steps.
     const double z2 = z * z, z4 = z2 * z2;
-    const double c0 = (-0.33333333333333326 + 0.1999999999998777 * z) + (-0.1428571428314864 + 0.11111110900560475 * z) * z2;
-    const double c1 = (-0.09090900195560148 + 0.07692087348767168 * z) + (-0.06663239299107136 + 0.05847724720645106 * z) * z2;
+    const double c0 =
+        (-0.33333333333333326 + 0.1999999999998777 * z) + (-0.1428571428314864 + 0.11111110900560475 * z) * z2;
+    const double c1 =
+        (-0.09090900195560148 + 0.07692087348767168 * z) + (-0.06663239299107136 + 0.05847724720645106 * z) * z2;
     const double c2 = (-0.05033942776485848 + 0.03782521866106712 * z) - 0.017547235157290005 * z2;
     const double p = (c0 + c1 * z4) + c2 * (z4 * z4);
     return hi + (t + (t * (z * p) + lo));
