@@ -197,6 +197,45 @@ void TransferFlight(benchmark::State& state) {
 }
 BENCHMARK(TransferFlight)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The README's craft (1200 kg, 5 kW, Isp 1800 s, eta 0.55) from the start radius to the
+// geostationary one along the velocity, the Sun fixed: the mass-flow model at the same thrust
+// and flow with the cylinder's shadow, the power model with it, and the power model with the
+// conical shadow. The cost per evaluation (run and events) and the switches per day flown.
+void PowerFlight(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    sim::FlightParams fp = ExampleParams(false);
+    fp.Mass0 = 1200;
+    fp.RadiusEnd = 42164000;
+    fp.physics.steering = sim::Steering::Prograde;
+    fp.physics.shadow = true;
+    fp.physics.supply.power = 5000;
+    fp.physics.supply.isp = 1800;
+    fp.physics.supply.efficiency = 0.55;
+    const sim::PowerThruster thruster(fp.physics.supply);
+    fp.ExhaustVel = thruster.ve;
+    fp.MassFlow = thruster.Thrust(thruster.Power(0, 1)) / thruster.ve;
+    fp.Thrust = kind == 0 ? fp.ExhaustVel * fp.MassFlow : thruster.Thrust(thruster.Power(0, 1));
+    fp.physics.supply.on = kind > 0;
+    if (kind == 2) fp.physics.shadowModel = sim::ShadowModel::Conical;
+    std::uint64_t evaluations = 0, restarts = 0;
+    double days = 0;
+    for (auto _ : state) {
+        SilentObserver window;
+        sim::FlightRunOf<sim::TransferDynamics> run(fp, sim::example::DiscretSlider, window);
+        run.MainCalculation();
+        evaluations = run.Counts().evaluations + run.Events().evaluations;
+        restarts = run.Events().restarts;
+        days = run.FlightTime() / 86400;
+    }
+    state.SetLabel(kind == 0 ? "mass-flow, cylinder" : kind == 1 ? "power, cylinder" : "power, conical");
+    state.counters["evaluations"] = static_cast<double>(evaluations);
+    state.counters["per_eval"] = benchmark::Counter(
+        static_cast<double>(evaluations), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["switches_per_day"] = static_cast<double>(restarts) / days;
+    state.counters["days"] = days;
+}
+BENCHMARK(PowerFlight)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // The example flight on DOP853 (rtol 1e-10) through study::Fly: Arg 0 the window's
 // equations, 1 the transfer equations steered prograde (the same flight, 7 components), 2 the
 // Q-law to a 9000 km orbit of e 0.2 at 0.01 m/s^2; Arg 1 whether every point goes to a sink.

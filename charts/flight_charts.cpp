@@ -277,6 +277,32 @@ QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* 
     return rect;
 }
 
+QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
+    QCPAxis* lastTime = above->axis(QCPAxis::atBottom);
+    auto* rect = NewAxisRect(plot, lastTime->label(), Text(picture.powerTitle));
+    lastTime->setLabel(QString());
+    grid.addElement(grid.rowCount(), 0, rect);
+    if (QCPMarginGroup* margins = above->marginGroup(QCP::msLeft))
+        rect->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
+    QCPAxis* days = rect->axis(QCPAxis::atBottom);
+    QCPAxis* kilowatts = rect->axis(QCPAxis::atLeft);
+    days->setRange(lastTime->range());
+    const auto n = static_cast<qsizetype>(picture.power.size());
+    QVector<double> t(n), value(n);
+    double high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        t[i] = picture.power[static_cast<std::size_t>(i)].first / DaySeconds;
+        value[i] = picture.power[static_cast<std::size_t>(i)].second / 1000;
+        if (std::isfinite(value[i])) high = std::max(high, value[i]);
+    }
+    auto* graph = plot.addGraph(days, kilowatts);
+    graph->setPen(QPen(PowerColour, 1.2));
+    graph->setData(t, value, true);
+    graph->setScatterStyle(DotWhenAlone(n));
+    kilowatts->setRange(0, high > 0 ? high * 1.08 : 1);
+    return rect;
+}
+
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow) {
     QCPAxis* days = thrustChart.axis(QCPAxis::atBottom);
     const int columns = std::max(1, thrustChart.width());
@@ -481,9 +507,12 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     QCPAxisRect* thrust = nullptr;
     if (!picture.thrustAngle.empty() || !picture.shadow.empty())
         thrust = AddThrustChart(plot, *right, timeCharts, picture);
-    if (!picture.inclination.empty()) AddPlaneChart(plot, *right, thrust ? thrust : timeCharts.back(), picture);
+    QCPAxisRect* last = thrust ? thrust : timeCharts.back();
+    if (!picture.inclination.empty()) last = AddPlaneChart(plot, *right, last, picture);
+    QCPAxisRect* power = picture.power.empty() ? nullptr : AddPowerChart(plot, *right, last, picture);
     EqualScales(plot, *trajectory);
     if (thrust) WidenShadow(plot, *thrust, picture.shadow);
+    if (power) WidenShadow(plot, *power, picture.shadow);
 
     if (format != QLatin1String("png"))
         return RenderVector(plot, format, PictureWidth, PictureHeight, QString::fromStdString(picture.title),

@@ -63,6 +63,10 @@ QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::v
 // In 3-D, below the chart `above` (its time title moves under it): the inclination and the
 // thrust's angle out of the orbit's plane, in degrees, with a legend.
 QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
+// With the power model, below the chart `above` (its time title moves under it): the
+// thruster's power in kW against time, its floor at 0.
+QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
+inline const QColor PowerColour{230, 140, 0};
 // Once the plot is laid out: the shading redrawn per pixel column, by the column's share of
 // time in the shadow, so that a short passage shows on a long flight.
 void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<ShadowShare>& shadow);

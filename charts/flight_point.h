@@ -116,6 +116,10 @@ struct FlightPicture {
     // inclination and the thrust's angle out of the orbit's plane (NaN where it is off).
     std::vector<std::pair<double, double>> inclination, thrustOut;
     std::string planeTitle, inclinationName, thrustOutName;
+    // With the power model only, else empty: one more chart of the thruster's power (s, W),
+    // drawn in kW, the shadow shaded on it as on the thrust's.
+    std::vector<std::pair<double, double>> power;
+    std::string powerTitle;
 };
 
 // A tuning's Pareto front: each member's two objectives in the units of the axes' titles, in

@@ -88,7 +88,7 @@ std::string ReadCases(const std::string& path, study::Cases& cases) {
             for (const std::string_view name : fields) {
                 const study::FlightOption* option = study::FindFlightOptionOrColumn(name);
                 if (!option) return at + Quoted(name) + " is not a flight option";
-                if (option->kind == study::OptionKind::Choice)
+                if (option->kind == study::OptionKind::Choice || option->kind == study::OptionKind::Pair)
                     return at + "the " + option->name + " is not a column: give --" + option->name +
                            ", one list for each " +
                            (option == study::FindFlightOption("steering") ? "law" : option->name);

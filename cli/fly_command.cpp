@@ -110,6 +110,8 @@ ExitStatus FlyOne(const Options& o) {
     // In 3-D: the inclination and the thrust out of the plane, reduced as the time charts are.
     charts::PointReduction plane = charts::PointReduction::TimeOnly();
     const bool showsPlane = fp.physics.Spatial();
+    charts::PointReduction power = charts::PointReduction::TimeOnly();
+    const bool showsPower = fp.physics.supply.on;
     if (!o.plot.empty())
         sink = [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double radius,
                    double speed) {
@@ -130,6 +132,11 @@ ExitStatus FlyOne(const Options& o) {
                 angles.value[PlaneInclination] = p.orientation.inclination;
                 angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;
                 plane.Add(angles);
+            }
+            if (showsPower) {
+                charts::FlightPoint drawn{time, 0, 0, {}};
+                drawn.value[PowerOfPoint] = sample.power;
+                power.Add(drawn);
             }
         };
     // The summary line goes to stdout, unless the data is there: then CSV and OEM leave it to
@@ -189,8 +196,8 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn =
-            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr);
+        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust,
+                                            showsPlane ? &plane : nullptr, showsPower ? &power : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

@@ -127,6 +127,15 @@ constexpr const char* TransferDetails = R"(
   Sun is at (cos l, sin l cos eps, sin l sin eps). The CSV adds z_m, vz_m_s,
   i_deg, raan_deg, argp_deg, thrust_in_deg and thrust_out_deg, the summary
   i_deg= and raan_deg= of the end.
+  --model power: the thruster's power P = --power (1 - --power-decay/100)^(t/year)
+  times the light, less --bus-power, at most --power-max, off below --power-min
+  (an event); thrust 2 eta P/(g0 Isp), flow thrust/(g0 Isp), g0 9.80665 m/s^2.
+  --shadow-model conical: the light is the share of the Sun's disk (1 au, 696000
+  km) seen past the Earth's, 0 in the umbra; both cones' edges restart the step.
+  --duty ON/PERIOD thrusts for ON of every PERIOD seconds from the start. The
+  summary adds penumbra_s= (the cones' time out of the umbra; shadow_s is the
+  umbra's) and mean_power_w= (the thruster's while thrusting), the CSV power_w,
+  throttle (the thrust over the start's in full light) and, conical, light.
   With one of these on (but --circular-start alone), the flight flies the
   transfer equations: the summary adds thrust_s= (the time thrusting) and
   shadow_s= (the time in shadow), the CSV adds thrust_deg (the thrust's

@@ -350,10 +350,9 @@ std::string ParseSweep(const std::string& text, const Options& o, const std::vec
     sweep.option = study::FindFlightOptionOrColumn(name);
     if (!sweep.option) return what + ": " + Quoted(name) + " is not a flight option";
     const std::string option = std::string("--") + sweep.option->name;
-    if (sweep.option->kind == study::OptionKind::Choice)
+    if (sweep.option->kind == study::OptionKind::Choice || sweep.option->kind == study::OptionKind::Pair)
         return what + ": " + option + " is not swept: give " + option + ", one sweep for each";
-    if (std::string unused = study::NotUsedText(*sweep.option, o.flight.constant); !unused.empty())
-        return what + ": " + unused;
+    if (std::string unused = study::NotUsedText(*sweep.option, o.flight); !unused.empty()) return what + ": " + unused;
     if (IsGiven(given, {.flight = sweep.option}))
         return what + ": " + sweep.option->name + " is also given as " + option;
 
@@ -385,7 +384,7 @@ std::string ParseTune(const std::string& text, const Options& o, const std::vect
     range.option = study::FindFlightOptionOrColumn(name);
     if (!range.option) return what + ": " + Quoted(name) + " is not a flight option";
     const std::string option = std::string("--") + range.option->name;
-    if (std::string unused = study::NotUsedText(*range.option, o.flight.constant); !unused.empty())
+    if (std::string unused = study::NotUsedText(*range.option, o.flight); !unused.empty())
         return what + ": " + unused;
     if (IsGiven(given, {.flight = range.option}))
         return what + ": " + range.option->name + " is also given as " + option;
@@ -520,8 +519,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
     // A model flies only the options it uses: another's would change nothing.
     for (const study::FlightOption& option : study::FlightOptions)
         if (IsGiven(given, {.flight = &option}))
-            if (std::string unused = study::NotUsedText(option, o.flight.constant); !unused.empty())
-                return usage("--" + unused);
+            if (std::string unused = study::NotUsedText(option, o.flight); !unused.empty()) return usage("--" + unused);
 
     std::uint64_t flights = 1;
     for (const Given& g : given) {
@@ -562,7 +560,7 @@ Parsed ParseArguments(const std::vector<std::string>& arguments) {
         if (o.format == Format::Oem) return usage(std::string(what) + " writes CSV rows: --format oem does not apply");
         if (!o.plot.empty()) return usage(std::string("--plot draws one flight, not a ") + what);
         for (const study::FlightOption* column : o.cases.options) {
-            if (std::string unused = study::NotUsedText(*column, o.flight.constant); !unused.empty())
+            if (std::string unused = study::NotUsedText(*column, o.flight); !unused.empty())
                 return usage("--cases: " + unused);
             if (IsGiven(given, {.flight = column}))
                 return usage(std::string("--cases: ") + column->name + " is a column of the list and also given as --" +

@@ -46,6 +46,7 @@ std::string Inputs(const Options& o) {
         if (option.kind == study::OptionKind::Slider) parts += ' ' + std::to_string(static_cast<int>(value));
         if (option.kind == study::OptionKind::Choice)
             parts += ' ' + study::ChoiceWord(option, static_cast<std::size_t>(value));
+        if (option.kind == study::OptionKind::Pair) parts += ' ' + option.text(o.flight);
     }
     return parts;
 }
@@ -263,11 +264,14 @@ double PictureRadiusEnd(const sim::FlightParams& fp) {
 
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error, const ThrustTrack* thrust,
-                      const charts::PointReduction* plane) {
+                      const charts::PointReduction* plane, const charts::PointReduction* power) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
-    picture.title = std::string(o.flight.constant ? "constant acceleration" : "variable mass") + " — " + Inputs(o) +
-                    " — " + Ending(result);
+    const study::Model model = study::ModelOf(o.flight);
+    picture.title = std::string(model == study::Model::Constant ? "constant acceleration"
+                                : model == study::Model::Power  ? "solar-electric"
+                                                                : "variable mass") +
+                    " — " + Inputs(o) + " — " + Ending(result);
     picture.radiusBgn = fp.RadiusBgn;
     // Without a radius end (a target orbit's flight) no circle for it: the target orbit is
     // drawn instead, and scales the trajectory.
@@ -286,6 +290,10 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
         picture.planeTitle = "orbit plane, °";
         picture.inclinationName = "inclination";
         picture.thrustOutName = "thrust out of the plane";
+    }
+    if (power && !power->empty()) {
+        picture.power = power->Series(PowerOfPoint);
+        picture.powerTitle = "thruster power, kW";
     }
 
     return DrawApart([&](std::string& out) { return drawPicture(picture, o.plotFormat, out); }, bytes, error);

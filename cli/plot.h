@@ -74,6 +74,8 @@ private:
 
 // Where the plane's reduction keeps its two angles among a point's quantities.
 inline constexpr charts::Quantity PlaneInclination = charts::Radius, PlaneThrustOut = charts::Speed;
+// And the power's reduction its one value.
+inline constexpr charts::Quantity PowerOfPoint = charts::Radius;
 
 // The radius of the picture's outer circle: the radius end, or for a target orbit without
 // one the target's apoapsis a(1+e).
@@ -84,10 +86,12 @@ double PictureRadiusEnd(const sim::FlightParams& fp);
 // RunError with no reason once a signal was caught.
 // With the transfer physics, `thrust` adds the thrust angle's chart and the shadow to it; in
 // 3-D, `plane` (the inclination and the thrust out of the plane, PlaneInclination and
-// PlaneThrustOut) the plane's chart.
+// PlaneThrustOut) the plane's chart; with the power model `power` (PowerOfPoint, W) the
+// power's chart.
 ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error,
-                      const ThrustTrack* thrust = nullptr, const charts::PointReduction* plane = nullptr);
+                      const ThrustTrack* thrust = nullptr, const charts::PointReduction* plane = nullptr,
+                      const charts::PointReduction* power = nullptr);
 
 // A tuning's front (its rows) in options.plotFormat: the second objective against the first,
 // with DrawFlight's statuses.

@@ -82,6 +82,7 @@ std::string UnnamedValue(const std::string& name) {
     const study::FlightOption* option = study::FindFlightOption(name);
     if (!option) return "none";
     const double value = study::OptionValue(study::FlightSetup{}, *option);
+    if (option->kind == study::OptionKind::Pair) return option->text(study::FlightSetup{});
     return option->kind == study::OptionKind::Choice ? study::ChoiceWord(*option, static_cast<std::size_t>(value))
                                                      : ValueText(*option, value);
 }
@@ -215,10 +216,10 @@ bool SyncFolderOf(const std::string& path) {
 SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
     SweepIdentity id;
     id.version = VELDARIN_VERSION;
-    id.model = o.flight.constant ? "constant" : "variable";
+    id.model = study::ModelWord(o.flight);
     const std::vector<const study::FlightOption*> columns = grid.Columns();
     for (const study::FlightOption& option : study::FlightOptions) {
-        if (&option == study::FindFlightOption("model") || !option.UsedIn(o.flight.constant)) continue;
+        if (&option == study::FindFlightOption("model") || !option.UsedIn(study::ModelOf(o.flight))) continue;
         if (std::find(columns.begin(), columns.end(), &option) != columns.end()) continue;
         // The transfer physics only when set, so that older heads stay valid.
         if (!study::IsSet(o.flight, option)) continue;
@@ -226,6 +227,7 @@ SweepIdentity IdentityOf(const Options& o, const study::Grid& grid) {
         id.options +=
             std::string(option.name) + "=" +
             (option.kind == study::OptionKind::Choice ? study::ChoiceWord(option, static_cast<std::size_t>(value))
+             : option.kind == study::OptionKind::Pair ? option.text(o.flight)
                                                       : ValueText(option, value)) +
             " ";
     }

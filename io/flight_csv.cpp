@@ -38,6 +38,9 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
         p.thrustDegrees = (angle < 0 ? angle + 2 * std::numbers::pi : angle) * (180 / std::numbers::pi);
         if (p.thrustDegrees >= 360) p.thrustDegrees = 0;  // a hair below +x, rounded up to the full turn
         p.thrustOn = sample.throttle;
+        p.power = sample.power;
+        p.light = sample.light;
+        p.throttle = sample.thrustShare;
     }
     if (spatial) {
         p.orientation = Orientation(state);

@@ -38,6 +38,9 @@ struct FlightCsvPoint {
     // positive).
     OrbitAngles orientation;
     double thrustIn = 0, thrustOut = 0;
+    // From the sample too: the thruster's power (W), the light on the arrays (1 full, 0 in the
+    // umbra) and the thrust as a share of the start's in full light.
+    double power = 0, light = 1, throttle = 1;
 };
 // sample: the run's own at the point (RunObserver::Sample), or StartSample's at the start.
 FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const StateVector& state,
@@ -45,6 +48,9 @@ FlightCsvPoint MakeFlightCsvPoint(const FlightParams& fp, double time, const Sta
 
 // The 3-D columns' test: a flight of the 3-D model (--inclination, --raan, --obliquity).
 inline bool Spatial(const FlightParams& fp) { return fp.physics.Spatial(); }
+// The power model's columns and the light's (--model power, --shadow-model conical).
+inline bool Powered(const FlightParams& fp) { return fp.physics.supply.on; }
+inline bool Lit(const FlightParams& fp) { return fp.physics.Conical() || (fp.physics.supply.on && fp.physics.shadow); }
 
 // The CSV's columns and the Python module's arrays, in order: one row per column. A column
 // with `shown` is written only for the flights it says so of (an option that adds it).
@@ -77,6 +83,9 @@ inline constexpr FlightCsvColumn FlightCsvColumns[] = {
     {"argp_deg", [](const FlightCsvPoint& p) { return p.orientation.argp; }, Spatial},
     {"thrust_in_deg", [](const FlightCsvPoint& p) { return p.thrustIn; }, Spatial},
     {"thrust_out_deg", [](const FlightCsvPoint& p) { return p.thrustOut; }, Spatial},
+    {"power_w", [](const FlightCsvPoint& p) { return p.power; }, Powered},
+    {"light", [](const FlightCsvPoint& p) { return p.light; }, Lit},
+    {"throttle", [](const FlightCsvPoint& p) { return p.throttle; }, Powered},
 };
 inline bool Shown(const FlightCsvColumn& column, const FlightParams& fp) {
     return !column.shown || column.shown(fp);

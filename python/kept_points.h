@@ -152,6 +152,9 @@ public:
         *kept++ = sample.uy;
         *kept++ = sample.uz;
         *kept++ = sample.throttle;
+        *kept++ = sample.light;
+        *kept++ = sample.power;
+        *kept++ = sample.thrustShare;
         published_.store(++count_, std::memory_order_release);
         if (row == 0) helper_ = std::jthread([this](std::stop_token s) { Follow(s); });
     }
@@ -176,8 +179,9 @@ private:
     // the 3-D model's z and vz.
     static constexpr int KeptComponents[] = {sim::Mass, sim::VelX,       sim::VelY, sim::PosX,
                                              sim::PosY, sim::ThrustTime, sim::PosZ, sim::VelZ};
-    // The time, the components, then the run's thrust state: direction and throttle.
-    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 4;
+    // The time, the components, then the run's thrust state: direction and throttle, the
+    // light, the thruster's power and its share of the thrust.
+    static constexpr std::size_t KeptCount = 1 + std::size(KeptComponents) + 7;
     using Chunk = std::unique_ptr<double[]>;
 
     void MakeRow(double time, const sim::StateVector& state, const sim::PointSample& sample) {
@@ -209,7 +213,11 @@ private:
             for (std::size_t k = 0; k < std::size(KeptComponents); ++k)
                 state[static_cast<std::size_t>(KeptComponents[k])] = kept[1 + k];
             const double* thrust = kept + 1 + std::size(KeptComponents);
-            MakeRow(kept[0], state, sim::PointSample{thrust[0], thrust[1], thrust[2], thrust[3]});
+            sim::PointSample sample{thrust[0], thrust[1], thrust[2], thrust[3]};
+            sample.light = thrust[4];
+            sample.power = thrust[5];
+            sample.thrustShare = thrust[6];
+            MakeRow(kept[0], state, sample);
             madeRows_ = row + 1;
             if (i + 1 == ChunkPoints) {
                 const std::lock_guard lock(mutex_);

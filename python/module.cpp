@@ -79,7 +79,8 @@ void SetOption(study::FlightSetup& setup, const study::FlightOption& option, py:
         if (!error.empty()) throw py::value_error(error);
         return;
     }
-    const bool number = IsNumber(value) && option.kind != study::OptionKind::Choice;
+    const bool number =
+        IsNumber(value) && option.kind != study::OptionKind::Choice && option.kind != study::OptionKind::Pair;
     const double x = number ? PyFloat_AsDouble(value.ptr()) : 0;
     if (number && !PyErr_Occurred()) {
         error = study::SetFlightOption(setup, option, x, Quoted(sim::ShortestText(x)));
@@ -147,7 +148,7 @@ Request ReadOptions(const py::dict& options, const char* caller) {
     }
     // As the command line refuses it: the model would fly without it.
     for (const study::FlightOption* option : request.given)
-        if (std::string unused = study::NotUsedText(*option, request.setup.constant); !unused.empty())
+        if (std::string unused = study::NotUsedText(*option, request.setup); !unused.empty())
             throw py::value_error("--" + unused);
     return request;
 }
@@ -392,11 +393,10 @@ const study::FlightOption& VariedOption(const std::string& name, const Request& 
     if (!option) throw py::value_error(Quoted(name) + " is not a flight option");
     const std::string keyword = KeywordName(*option);
     const std::string varied = cases ? " is an option of the cases" : " is swept";
-    if (option->kind == study::OptionKind::Choice)
+    if (option->kind == study::OptionKind::Choice || option->kind == study::OptionKind::Pair)
         throw py::value_error(keyword + " is not " + (cases ? "an option of the cases" : "swept") + ": give " +
                               keyword + "= to sweep(), " + (cases ? "one list of cases" : "one sweep") + " for each");
-    if (std::string unused = study::NotUsedText(*option, base.setup.constant); !unused.empty())
-        throw py::value_error(unused);
+    if (std::string unused = study::NotUsedText(*option, base.setup); !unused.empty()) throw py::value_error(unused);
     if (base.Given(option)) throw py::value_error(keyword + varied + " and also given as " + keyword + "=");
     return *option;
 }
@@ -516,7 +516,7 @@ py::dict Tune(const std::vector<std::string>& names, const std::vector<std::pair
             if (earlier.option == option) throw py::value_error(keyword + " is tuned twice");
         if (std::string error = tune::RangeError(*option, ranges[k].first, ranges[k].second); !error.empty())
             throw py::value_error(keyword + ": " + error);
-        if (std::string unused = study::NotUsedText(*option, request.setup.constant); !unused.empty())
+        if (std::string unused = study::NotUsedText(*option, request.setup); !unused.empty())
             throw py::value_error(unused);
         if (request.Given(option)) throw py::value_error(keyword + " is tuned and also given as " + keyword + "=");
         tuning.ranges.push_back({option, ranges[k].first, ranges[k].second});
@@ -631,7 +631,7 @@ PYBIND11_MODULE(_veldarin, m) {
     py::list optionRows;
     const study::FlightOption* transfer = study::FindFlightOption("steering");
     const study::FlightOption* integrator = study::FindFlightOption("integrator");
-    constexpr const char* Kinds[] = {"number", "slider", "choice", "switch"};
+    constexpr const char* Kinds[] = {"number", "slider", "choice", "switch", "pair"};
     for (const study::FlightOption& option : study::FlightOptions) {
         const char* group = &option < transfer ? "flight" : &option < integrator ? "transfer" : "integrator";
         optionRows.append(py::make_tuple(KeywordName(option), Kinds[static_cast<int>(option.kind)],

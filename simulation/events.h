@@ -50,7 +50,7 @@ struct EventRow {
 
 // The rows of one run, in a fixed room so that a run allocates nothing.
 struct EventTable {
-    static constexpr std::size_t Capacity = 8;
+    static constexpr std::size_t Capacity = 16;
     std::array<EventRow, Capacity> rows{};
     std::size_t count = 0;
 

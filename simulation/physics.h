@@ -14,6 +14,26 @@ namespace sim {
 // The direction of the thrust; see TransferDynamics for each law's formula.
 enum class Steering { RadialAngle, Prograde, Retrograde, Inertial, QLaw, Edelbaum };
 
+// The Earth's shadow: a cylinder of its radius (on or off), or the cones of the Sun's disk
+// (a light factor from 1 to 0 through the penumbra).
+enum class ShadowModel { Cylinder, Conical };
+
+// The power model (--model power): the arrays' power, less the bus, drives the thruster.
+struct PowerSupply {
+    bool on = false;
+    double power = 5000;  // W, the arrays at the start in full light
+    double decay = 0;     // percent a year (SunYear), compounded
+    double bus = 0;       // W, taken before the thruster
+    double efficiency = 0.55;
+    double isp = 1800;  // s
+    double min = 0;     // W; below it the thruster is off (an event); 0: never off
+    double max = 0;     // W; above it the thruster takes this; 0: no limit
+
+    bool Varies() const { return decay > 0; }
+    // Event rows where the thruster switches off for want of power and back on.
+    bool HasFloor() const { return min > 0; }
+};
+
 struct Physics {
     Steering steering = Steering::RadialAngle;
     bool j2 = false;             // the equatorial J2 term of the Earth's field
@@ -37,8 +57,14 @@ struct Physics {
     double inclination = 0;  // degrees, the start plane's tilt about its line of nodes
     double raan = 0;         // degrees, the line of nodes from +x about z
     double obliquity = 0;    // degrees, the ecliptic's tilt about +x (the Sun's plane)
+    ShadowModel shadowModel = ShadowModel::Cylinder;
+    PowerSupply supply;
+    // Thrust for dutyOn seconds of every dutyPeriod from the start; a period of 0: always.
+    double dutyOn = 0, dutyPeriod = 0;
 
     bool HasTarget() const { return targetA > 0; }
+    bool Conical() const { return shadow && shadowModel == ShadowModel::Conical; }
+    bool HasDuty() const { return dutyPeriod > 0; }
     bool HasTargetI() const { return targetI >= 0; }
     // The 3-D transfer model (z, vz integrated, its terms in vector form): also for a target
     // inclination and Edelbaum's law, which steer out of the plane.
@@ -49,7 +75,7 @@ struct Physics {
     bool TargetOrbitEnds() const { return HasTarget() && steering != Steering::Edelbaum; }
     // Whether the flight needs TransferDynamics; circularStart alone changes only the start.
     bool ChangesDynamics() const {
-        return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial();
+        return steering != Steering::RadialAngle || j2 || shadow || HasTarget() || Spatial() || supply.on || HasDuty();
     }
 };
 
@@ -78,5 +104,8 @@ constexpr double EarthJ2 = 1.08263e-3;
 constexpr double EarthRadius = 6378137;                     // m, equatorial
 constexpr double SunYear = 365.25 * 86400;                  // s, the Sun's turn in the flight plane
 constexpr double SunRate = 2 * std::numbers::pi / SunYear;  // rad/s
+constexpr double StandardGravity = 9.80665;                 // m/s^2, g0 of the specific impulse
+constexpr double AstronomicalUnit = 149597870700;           // m, the Sun's distance
+constexpr double SunRadius = 696000e3;                      // m
 
 }  // namespace sim

@@ -19,6 +19,12 @@ struct PointSample {
     double throttle = 1;            // the share of the thrust: 1 on, 0 off, between where a law throttles
     bool shadowed = false;
     bool coasting = false;
+    // The light on the arrays (1 full, 0 in the umbra), the thruster's power (W) and the thrust
+    // as a share of the start's in full light; the time in the penumbra so far (s).
+    double light = 1;
+    double power = 0;
+    double thrustShare = 1;
+    double penumbraSeconds = 0;
 };
 
 // Whoever watches a run: the window, the command line, a test. The run hands it numbers

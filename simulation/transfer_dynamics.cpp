@@ -197,22 +197,77 @@ double CoastMaxCheck(const StateVector& s) {
 
 template <bool Spatial>
 TransferDynamicsOf<Spatial>::TransferDynamicsOf(const FlightParams& fp)
-    : physics_(fp.physics), gravity_{fp.physics.j2}, law_(fp), engine_{fp.Thrust, fp.MassFlow} {
+    : physics_(fp.physics),
+      gravity_{fp.physics.j2},
+      law_(fp),
+      engine_{fp.Thrust, fp.MassFlow},
+      thruster_(fp.physics.supply) {
     shadow_.on = physics_.shadow;
     if (physics_.steering == Steering::QLaw) coast_.threshold = physics_.qlawEffectivity;
+    duty_.on = physics_.dutyOn;
+    duty_.period = physics_.dutyPeriod;
+    varying_ = physics_.supply.on || physics_.Conical();
+    full_ = engine_;
+    sun_ = SunDirection(physics_, 0);
     const StateVector start = StartState(fp);
     EventRow row;
     row.tag = ShadowEntry;
     shadow_.shadowed = shadow_.on && G(row, 0, start) > 0;
+    row.tag = PenumbraEntry;
+    penumbra_.inside = physics_.Conical() && G(row, 0, start) > 0;
     row.tag = CoastEntry;
     coast_.coasting = coast_.threshold > 0 && G(row, 0, start) > 0;
+    row.tag = DutyOff;
+    duty_.off = physics_.HasDuty() && G(row, 0, start) > 0;
+    row.tag = PowerLow;
+    powerLow_ = physics_.supply.on && physics_.supply.HasFloor() && G(row, 0, start) > 0;
+}
+
+template <bool Spatial>
+Disks TransferDynamicsOf<Spatial>::DisksAt(double time, const StateVector& s) const {
+    return SunAndEarth(PositionOf(s), SunAt(time));
+}
+
+template <bool Spatial>
+Cones TransferDynamicsOf<Spatial>::ConesOf(double time, const StateVector& s) const {
+    const Vec3 r = PositionOf(s);
+    if (time != conesTime_ || r != conesAt_) {
+        conesTime_ = time;
+        conesAt_ = r;
+        cones_ = ConesAt(r, SunAt(time));
+    }
+    return cones_;
+}
+
+template <bool Spatial>
+double TransferDynamicsOf<Spatial>::LightAt(double time, const StateVector& s) const {
+    if (shadow_.shadowed) return 0;
+    return penumbra_.inside ? LitFraction(DisksAt(time, s)) : 1;
+}
+
+template <bool Spatial>
+void TransferDynamicsOf<Spatial>::Drive(double time, const StateVector& s) {
+    light_ = LightAt(time, s);
+    if (!physics_.supply.on) {
+        engine_ = {full_.thrust * light_, full_.massFlow * light_};
+        return;
+    }
+    power_ = thruster_.Power(time, light_);
+    if (light_ == 1 && !physics_.supply.Varies()) {
+        engine_ = full_;
+        return;
+    }
+    const double thrust = thruster_.Thrust(power_);
+    engine_ = {thrust, thrust / thruster_.ve};
 }
 
 template <bool Spatial>
 void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
-    // The mass stops falling in shadow and on coasts, and falls slower where the Q-law
-    // throttles: no closed-form fuel time.
-    if (shadow_.on || physics_.steering == Steering::QLaw)
+    // The mass stops falling in shadow, on coasts, off duty and below the power's floor, falls
+    // slower where the Q-law throttles and with the arrays' decay: no closed-form fuel time.
+    const PowerSupply& supply = physics_.supply;
+    if (shadow_.on || physics_.steering == Steering::QLaw || physics_.HasDuty() ||
+        (supply.on && (supply.Varies() || supply.HasFloor())))
         for (std::size_t i = 0; i < table.count; ++i)
             if (table.rows[i].kind == EventKind::Fuel) table.rows[i].linearMass = false;
     auto add = [&](Tag tag, EventAction action, int direction, RunEnd end) {
@@ -229,6 +284,18 @@ void TransferDynamicsOf<Spatial>::AddEvents(EventTable& table) const {
         add(ShadowEntry, EventAction::Restart, 1, RunEnd::Fault);
         add(ShadowExit, EventAction::Restart, -1, RunEnd::Fault);
     }
+    if (physics_.Conical()) {
+        add(PenumbraEntry, EventAction::Restart, 1, RunEnd::Fault);
+        add(PenumbraExit, EventAction::Restart, -1, RunEnd::Fault);
+    }
+    if (physics_.HasDuty()) {
+        add(DutyOff, EventAction::Restart, 1, RunEnd::Fault);
+        add(DutyOn, EventAction::Restart, -1, RunEnd::Fault);
+    }
+    if (supply.on && supply.HasFloor()) {
+        add(PowerLow, EventAction::Restart, 1, RunEnd::Fault);
+        add(PowerBack, EventAction::Restart, -1, RunEnd::Fault);
+    }
     if (coast_.threshold > 0) {
         add(CoastEntry, EventAction::Restart, 1, RunEnd::Fault);
         add(CoastExit, EventAction::Restart, -1, RunEnd::Fault);
@@ -241,7 +308,19 @@ template <bool Spatial>
 double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const StateVector& state) const {
     switch (row.tag) {
     case ShadowEntry:
-    case ShadowExit: return shadow_.template G<Spatial>(physics_, time, state);
+    case ShadowExit:
+        if (physics_.Conical()) return ConesOf(time, state).umbra;
+        return shadow_.template G<Spatial>(physics_, time, state);
+    case PenumbraEntry:
+    case PenumbraExit: return ConesOf(time, state).penumbra;
+    case DutyOff:
+    case DutyOn: return duty_.G(time);
+    case PowerLow:
+    case PowerBack: {
+        // The light from the geometry where it fades, so that g is continuous through the penumbra.
+        const double light = physics_.Conical() ? LitFraction(DisksAt(time, state)) : shadow_.shadowed ? 0 : 1;
+        return physics_.supply.min - thruster_.Power(time, light);
+    }
     case CoastEntry: return CoastOffThreshold(coast_.threshold) - CoastEffectivity(state);
     case CoastExit: return CoastOnThreshold(coast_.threshold) - CoastEffectivity(state);
     case OrbitReached: return TargetOrbitFunction(physics_, state);
@@ -267,7 +346,19 @@ template <bool Spatial>
 double TransferDynamicsOf<Spatial>::MaxCheck(const EventRow& row, double /*time*/, const StateVector& state) const {
     switch (row.tag) {
     case ShadowEntry:
-    case ShadowExit: return ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning);
+    case ShadowExit:
+    case PenumbraEntry:
+    case PenumbraExit: return ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning);
+    // Where the light fades the power may cross its floor within the penumbra's passage.
+    case PowerLow:
+    case PowerBack:
+        return shadow_.on ? ShadowMaxCheck(PositionOf(state), VelocityOf(state), physics_.sunTurning)
+                          : std::numeric_limits<double>::infinity();
+    // No step passes a whole part of the cycle.
+    case DutyOff:
+    case DutyOn:
+        return duty_.on < duty_.period ? std::min(duty_.on, duty_.period - duty_.on) / 2
+                                       : std::numeric_limits<double>::infinity();
     case CoastEntry:
     case CoastExit: return CoastMaxCheck(Spatial ? InPlane(state) : state);
     }
@@ -278,13 +369,28 @@ template <bool Spatial>
 double TransferDynamicsOf<Spatial>::SignKept(const EventRow& row, double time, const StateVector& state) const
     requires Spatial
 {
-    if (row.tag != ShadowEntry && row.tag != ShadowExit) return std::numeric_limits<double>::infinity();
+    // The cones' g is no distance: their passages are the max check's alone.
+    if ((row.tag != ShadowEntry && row.tag != ShadowExit) || physics_.Conical())
+        return std::numeric_limits<double>::infinity();
     return std::fabs(G(row, time, state)) / ShadowRateBound(PositionOf(state), VelocityOf(state), physics_.sunTurning);
 }
 
 template <bool Spatial>
-void TransferDynamicsOf<Spatial>::OnEvent(const EventRow& row, double /*time*/, const StateVector& /*state*/) {
+void TransferDynamicsOf<Spatial>::OnEvent(const EventRow& row, double time, const StateVector& /*state*/) {
     switch (row.tag) {
+    // A row may be met again on the step back to an output time; only a change counts.
+    case PenumbraEntry:
+        if (!penumbra_.inside) penumbra_.since = time;
+        penumbra_.inside = true;
+        break;
+    case PenumbraExit:
+        if (penumbra_.inside) penumbra_.seconds += time - penumbra_.since;
+        penumbra_.inside = false;
+        break;
+    case DutyOff: duty_.off = true; break;
+    case DutyOn: duty_.off = false; break;
+    case PowerLow: powerLow_ = true; break;
+    case PowerBack: powerLow_ = false; break;
     case ShadowEntry: shadow_.shadowed = true; break;
     case ShadowExit: shadow_.shadowed = false; break;
     case CoastEntry: coast_.coasting = true; break;
@@ -297,7 +403,18 @@ PointSample TransferDynamicsOf<Spatial>::Sample(double time, const StateVector& 
     TransferDynamicsOf at(*this);
     StateVector deriv{};
     at.Eval(time, state, deriv);
-    return {at.u_[0], at.u_[1], at.u_[2], at.throttle_, shadow_.shadowed, coast_.coasting};
+    PointSample sample{at.u_[0], at.u_[1], at.u_[2], at.throttle_, shadow_.shadowed, coast_.coasting};
+    if (varying_) {
+        sample.light = at.light_;
+        sample.power = at.power_ * at.throttle_;
+        sample.thrustShare = full_.thrust > 0 ? at.throttle_ * (at.engine_.thrust / full_.thrust) : 0;
+    } else {
+        sample.light = shadow_.shadowed ? 0 : 1;
+        sample.thrustShare = at.throttle_;
+    }
+    // The cone's time less the umbra's, which the state integrates.
+    if (physics_.Conical()) sample.penumbraSeconds = penumbra_.SecondsAt(time) - state[ShadowTime];
+    return sample;
 }
 
 PointSample StartSample(const FlightParams& fp) {
@@ -321,6 +438,7 @@ void TransferDynamicsOf<Spatial>::Eval(double time, const StateVector& s, StateV
         Radius = Checked(Norm(r));
         const Steer steer = law_.Direction(time, s, r, v, Radius);
         throttle_ = ThrustOn() ? steer.throttle : 0;
+        if (varying_) Drive(time, s);
         u_ = steer.u;
         const double f = engine_.Thrust(throttle_) / m;
         const Vec3 g = gravity_.Accel(r, Radius);
@@ -341,6 +459,7 @@ void TransferDynamicsOf<Spatial>::Eval(double time, const StateVector& s, StateV
     Radius = Checked(std::sqrt(x * x + y * y));
     const Steer steer = windowLaw ? Steer{} : law_.PlanarDirection(s, Radius);
     throttle_ = ThrustOn() ? steer.throttle : 0;
+    if (varying_) Drive(time, s);
     const double T = engine_.Thrust(throttle_);
     const double g = gravity_.Pull(Radius);
     d[Mass] = engine_.Flow(throttle_);

@@ -68,7 +68,7 @@ public:
     // Of the last evaluation: the thrust's direction (rad from +x counter-clockwise, in
     // [0, 2 pi), of its x-y part) and whether it was on.
     double ThrustAngle() const;
-    bool ThrustOn() const { return !shadow_.shadowed && !coast_.coasting; }
+    bool ThrustOn() const { return !shadow_.shadowed && !coast_.coasting && !duty_.off && !powerLow_; }
     // The share of the thrust of the last evaluation: 1 on, 0 off, between where the Q-law
     // throttles.
     double Throttle() const { return throttle_; }
@@ -85,7 +85,20 @@ public:
     const Physics& Options() const { return physics_; }
 
     // The rows' tags.
-    enum Tag { ShadowEntry = 1, ShadowExit, CoastEntry, CoastExit, OrbitReached, LawDone };
+    enum Tag {
+        ShadowEntry = 1,
+        ShadowExit,
+        CoastEntry,
+        CoastExit,
+        OrbitReached,
+        LawDone,
+        PenumbraEntry,
+        PenumbraExit,
+        DutyOff,
+        DutyOn,
+        PowerLow,
+        PowerBack
+    };
 
 private:
     Physics physics_;
@@ -94,6 +107,15 @@ private:
     Propulsion engine_;
     ShadowSwitch shadow_;
     CoastSwitch coast_;
+    PenumbraSwitch penumbra_;
+    DutySwitch duty_;
+    PowerThruster thruster_;
+    bool powerLow_ = false;  // below --power-min
+    // With the power model or the conical shadow the engine's thrust and flow follow the
+    // light and the power at each evaluation, from these at full light.
+    bool varying_ = false;
+    Propulsion full_;
+    double light_ = 1, power_ = 0;  // of the last evaluation; the thruster's W
     double polarAngle_ = 0;  // the window's polar angle, kept where no case applies
     Vec3 u_{};               // the last thrust direction
     double throttle_ = 1;
@@ -102,6 +124,19 @@ private:
     double CoastEffectivity(const StateVector& state) const;
     mutable StateVector effectivityState_{};
     mutable double effectivity_ = 1;
+
+    // The Sun's and the Earth's disks from the state; the last kept, since the run asks the
+    // rows of both cones at one state in turn.
+    Disks DisksAt(double time, const StateVector& s) const;
+    Cones ConesOf(double time, const StateVector& s) const;
+    Vec3 SunAt(double time) const { return physics_.sunTurning ? SunDirection(physics_, time) : sun_; }
+    Vec3 sun_{};  // the Sun's direction when it stays put
+    mutable Cones cones_{};
+    mutable double conesTime_ = -1;
+    mutable Vec3 conesAt_{};
+    // The light and the thruster's power at (time, state), the shadow's switches as they stand.
+    double LightAt(double time, const StateVector& s) const;
+    void Drive(double time, const StateVector& s);
 };
 
 // The planar model, and the 3-D one of --inclination, --raan, --obliquity.

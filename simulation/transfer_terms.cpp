@@ -10,6 +10,42 @@
 
 namespace sim {
 
+Disks SunAndEarth(const Vec3& r, const Vec3& sun) {
+    const Vec3 toSun{AstronomicalUnit * sun[0] - r[0], AstronomicalUnit * sun[1] - r[1],
+                     AstronomicalUnit * sun[2] - r[2]};
+    const double dSun = Norm(toSun), dEarth = Norm(r);
+    // The angle between -r and toSun by atan2, whose digits hold at every angle.
+    const Vec3 toEarth = Scaled(r, -1);
+    Disks d;
+    d.a = std::asin(SunRadius / dSun);
+    d.b = std::asin(std::min(1.0, EarthRadius / dEarth));
+    d.c = std::atan2(Norm(Cross(toEarth, toSun)), Dot(toEarth, toSun));
+    return d;
+}
+
+Cones ConesAt(const Vec3& r, const Vec3& sun) {
+    const Vec3 toSun{AstronomicalUnit * sun[0] - r[0], AstronomicalUnit * sun[1] - r[1],
+                     AstronomicalUnit * sun[2] - r[2]};
+    const double dSun = Norm(toSun), dEarth = Norm(r);
+    const double sinA = SunRadius / dSun, sinB = std::min(1.0, EarthRadius / dEarth);
+    const double cosA = std::sqrt(1 - sinA * sinA), cosB = std::sqrt(1 - sinB * sinB);
+    const double cosC = -Dot(r, toSun) / (dEarth * dSun);
+    return {cosC - (cosB * cosA + sinB * sinA), cosC - (cosA * cosB - sinA * sinB)};
+}
+
+double LitFraction(const Disks& d) {
+    const double a = d.a, b = d.b, c = d.c;
+    if (c >= a + b) return 1;
+    if (c <= b - a) return 0;
+    if (c <= a - b) return 1 - (b * b) / (a * a);  // the Earth inside the Sun's disk
+    // The lens the two disks share.
+    const double x = (c * c + a * a - b * b) / (2 * c);
+    const double y = std::sqrt(std::max(0.0, a * a - x * x));
+    const double covered =
+        a * a * std::acos(std::clamp(x / a, -1.0, 1.0)) + b * b * std::acos(std::clamp((c - x) / b, -1.0, 1.0)) - c * y;
+    return std::clamp(1 - covered / (std::numbers::pi * a * a), 0.0, 1.0);
+}
+
 double J2Factor(double r) {
     const double q = EarthRadius / r;
     return 1.5 * EarthJ2 * (q * q);

@@ -189,6 +189,64 @@ struct ShadowSwitch {
     }
 };
 
+// The Sun's disk and the Earth's as the craft at r sees them (Montenbruck & Gill, Satellite
+// Orbits, 3.4.2), the Sun at AstronomicalUnit along sun: their apparent radii a (the Sun's)
+// and b, and the angle c between their centres (rad).
+struct Disks {
+    double a = 0, b = 0, c = 0;
+};
+Disks SunAndEarth(const Vec3& r, const Vec3& sun);
+// The share of the Sun's disk seen past the Earth's: 1 in full light, 0 in the umbra.
+double LitFraction(const Disks& d);
+// The cones' edges as their rows see them: positive in the umbra (the Earth covers the whole
+// Sun, c < b - a), and in the penumbra or the umbra (it covers some, c < a + b), as
+// cos c - cos(b - a) and cos c - cos(a + b): smooth through the edges, of roots and signs the
+// angles' own, and of square roots alone.
+struct Cones {
+    double umbra = 0, penumbra = 0;
+};
+Cones ConesAt(const Vec3& r, const Vec3& sun);
+
+// The conical shadow's second state: in the penumbra (the cone's, out of the umbra); the
+// time spent there is kept from its switches' times.
+struct PenumbraSwitch {
+    bool inside = false;
+    double since = 0;    // s, the entry of the present pass
+    double seconds = 0;  // s, the passes before it
+    double SecondsAt(double time) const { return seconds + (inside ? time - since : 0); }
+};
+
+// The power model's thruster: the arrays' P0 (1 - decay)^(t/year) in the light, less the
+// bus, at most the maximum; T = 2 eta P / (g0 Isp), the flow T / (g0 Isp).
+struct PowerThruster {
+    PowerSupply supply;
+    double ve = 0;         // m/s, g0 Isp
+    double decayRate = 0;  // 1/s, ln(1 - decay) / year
+
+    explicit PowerThruster(const PowerSupply& s)
+        : supply(s), ve(StandardGravity * s.isp), decayRate(std::log1p(-s.decay / 100) / SunYear) {}
+    // The thruster's power (W) at `time` in `light`; never below 0.
+    double Power(double time, double light) const {
+        double arrays = supply.power * light;
+        if (supply.Varies()) arrays *= std::exp(decayRate * time);
+        const double p = arrays - supply.bus;
+        return supply.max > 0 && p > supply.max ? supply.max : p > 0 ? p : 0;
+    }
+    double Thrust(double power) const { return 2 * supply.efficiency * power / ve; }
+};
+
+// The duty cycle (--duty-on, --duty-period): on for `on` seconds of every `period` from the
+// start. Its g, positive in the off part of the cycle and linear in time near both switches,
+// so that their crossings land on their times.
+struct DutySwitch {
+    double on = 0, period = 0;  // s; a period of 0: no cycle
+    bool off = false;
+    double G(double time) const {
+        const double phase = std::fmod(time, period);
+        return phase < on ? -std::min(phase, on - phase) : std::min(phase - on, period - phase);
+    }
+};
+
 // The Q-law's coast (--qlaw-effectivity): off where the thrust does less than this share of
 // its best on the orbit (QLawSteer's effectivity); its rows, entry and exit, as the shadow's.
 struct CoastSwitch {

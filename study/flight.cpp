@@ -76,7 +76,7 @@ namespace {
 // (whose Tetta plays no part), without J2, the shadow or a target orbit.
 std::optional<double> Reference(const sim::FlightParams& params) {
     const sim::Physics& ph = params.physics;
-    if (ph.j2 || ph.shadow) return std::nullopt;
+    if (ph.j2 || ph.shadow || ph.HasDuty() || ph.supply.Varies()) return std::nullopt;
     // Edelbaum's law flies his transfer, the inclination's part included.
     if (ph.steering == sim::Steering::Edelbaum) return sim::EdelbaumSeconds(params);
     if (ph.HasTarget()) return std::nullopt;
@@ -105,8 +105,15 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
     if constexpr (sim::ComponentsOf<Dynamics>() > sim::CompCount) {
         result.thrustSeconds = end.state[sim::ThrustTime];
         result.shadowSeconds = end.state[sim::ShadowTime];
+        if (params.physics.Conical()) result.penumbraSeconds = end.sample.penumbraSeconds;
+        const sim::PowerSupply& supply = params.physics.supply;
+        // The flow is 2 eta P / ve^2 at each moment: the energy drawn is the propellant's ve^2 / (2 eta).
+        if (supply.on && end.state[sim::ThrustTime] > 0)
+            result.meanPower = (params.Mass0 - end.state[sim::Mass]) * (params.ExhaustVel * params.ExhaustVel) /
+                               (2 * supply.efficiency) / end.state[sim::ThrustTime];
     }
     result.spatial = params.physics.Spatial();
+    result.power = params.physics.supply.on;
     return result;
 }
 
@@ -201,6 +208,8 @@ std::vector<SummaryField> SummaryFields(const FlightResult& r) {
         fields.push_back({"thrust_s", r.thrustSeconds});
         fields.push_back({"shadow_s", r.shadowSeconds});
     }
+    if (r.penumbraSeconds) fields.push_back({"penumbra_s", r.penumbraSeconds});
+    if (r.power) fields.push_back({"mean_power_w", r.meanPower});
     if (r.spatial) {
         fields.push_back({"i_deg", r.endRow[CsvColumn("i_deg")]});
         fields.push_back({"raan_deg", r.endRow[CsvColumn("raan_deg")]});

@@ -32,7 +32,12 @@ struct FlightResult {
     // (s, up to the end's moment); none for the window's physics.
     std::optional<double> thrustSeconds;
     std::optional<double> shadowSeconds;
+    // With the conical shadow: the time in the penumbra (s). With the power model: the
+    // thruster's mean power while thrusting (W), from the propellant it used.
+    std::optional<double> penumbraSeconds;
+    std::optional<double> meanPower;
     bool spatial = false;  // a flight of the 3-D model: the summary names its plane
+    bool power = false;    // of the power model: the summary has its mean power
 };
 
 // The place of a flight CSV column in a row, by its name: a name not there does not compile.
@@ -105,7 +110,8 @@ struct SummaryField {
 };
 // In the line's order: reference_seconds reference_error, the crossings target_s fuel_s,
 // the smallest radius min_radius_m, the end's orbit a_m e, dv_m_s propellant_kg; with the
-// transfer physics then thrust_s shadow_s; in 3-D then the end's i_deg raan_deg.
+// transfer physics then thrust_s shadow_s, penumbra_s with the conical shadow, mean_power_w
+// with the power model; in 3-D then the end's i_deg raan_deg.
 std::vector<SummaryField> SummaryFields(const FlightResult& result);
 // CountsLine, then SummaryFields as name=value (n/a where there is none).
 std::string SummaryLine(const FlightResult& result);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "flight_csv.h"
 #include "number_text.h"
 #include "transfer_dynamics.h"
 
@@ -64,6 +65,23 @@ bool SameName(std::string_view column, const FlightOption& option) {
 
 }  // namespace
 
+std::string DutyText(const FlightSetup& setup) {
+    const sim::Physics& ph = setup.physics;
+    return ph.HasDuty() ? sim::ShortestText(ph.dutyOn) + "/" + sim::ShortestText(ph.dutyPeriod) : "none";
+}
+
+std::string ReadDuty(FlightSetup& setup, std::string_view text) {
+    const std::size_t slash = text.find('/');
+    const auto on = sim::TextToNumber(text.substr(0, slash), '.');
+    const auto period = slash == std::string_view::npos ? std::nullopt : sim::TextToNumber(text.substr(slash + 1), '.');
+    if (!on || !period || !std::isfinite(*on) || !std::isfinite(*period) || !(*on > 0 && *on <= *period))
+        return "--duty takes ON/PERIOD, seconds of thrust in each period from above 0 up to the period, not '" +
+               std::string(text) + "'";
+    setup.physics.dutyOn = *on;
+    setup.physics.dutyPeriod = *period;
+    return {};
+}
+
 const FlightOption* FindFlightOption(std::string_view name) {
     for (const FlightOption& option : FlightOptions)
         if (name == option.name) return &option;
@@ -105,6 +123,7 @@ std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std:
         option.set(setup, position);
         return {};
     }
+    case OptionKind::Pair: return option.read(setup, text);
     case OptionKind::Number: {
         // The window's numeric test; a used input is not negative.
         const auto number = sim::TextToNumber(text, '.');
@@ -120,6 +139,7 @@ std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, std:
 std::string SetFlightOption(FlightSetup& setup, const FlightOption& option, double value, std::string_view shown) {
     switch (option.kind) {
     case OptionKind::Choice: return ChoiceText(option);
+    case OptionKind::Pair: return Name(option) + " takes " + option.value + ", not " + std::string(shown);
     case OptionKind::Switch:
         if (value != 0 && value != 1) return Name(option) + " is 0 (off) or 1 (on), not " + std::string(shown);
         option.set(setup, value);
@@ -144,6 +164,7 @@ std::string DefaultText(const FlightOption& option) {
     const double value = option.get(FlightSetup{});
     switch (option.kind) {
     case OptionKind::Choice: return "default " + std::string(Words(option)[static_cast<std::size_t>(value)]);
+    case OptionKind::Pair: return option.text(FlightSetup{});
     case OptionKind::Switch: return value != 0 ? "on by default" : "off by default";
     case OptionKind::Slider: return std::to_string(static_cast<int>(value));
     case OptionKind::Number: return sim::NumberToText(value, '.');
@@ -151,13 +172,17 @@ std::string DefaultText(const FlightOption& option) {
     return {};
 }
 
-std::string NotUsedText(const FlightOption& option, bool constant) {
-    if (option.UsedIn(constant)) return {};
-    return std::string(option.name) + " is not an option of the " + (constant ? "constant" : "variable") + " model";
+std::string ModelWord(const FlightSetup& setup) {
+    return ChoiceWord(*FindFlightOption("model"), static_cast<std::size_t>(ModelOf(setup)));
+}
+
+std::string NotUsedText(const FlightOption& option, const FlightSetup& setup) {
+    if (option.UsedIn(ModelOf(setup))) return {};
+    return std::string(option.name) + " is not an option of the " + ModelWord(setup) + " model";
 }
 
 std::string UnusedText(const FlightOption& option, const FlightSetup& setup) {
-    if (std::string model = NotUsedText(option, setup.constant); !model.empty()) return "--" + model;
+    if (std::string model = NotUsedText(option, setup); !model.empty()) return "--" + model;
     return option.unused ? option.unused(setup) : "";
 }
 
@@ -224,6 +249,13 @@ bool MakeParams(const FlightSetup& setup, sim::FlightParams& fp) {
     fp.ConstAccelMode = setup.constant ? sim::BoolTrue : sim::BoolFalse;
     const bool read = sim::Read(fp, setup.inputs);
     fp.physics = setup.physics;
+    if (fp.physics.supply.on) {
+        // The start's thrust and flow in full light: what the fuel bound and the summary read.
+        const sim::PowerThruster thruster(fp.physics.supply);
+        fp.ExhaustVel = thruster.ve;
+        fp.Thrust = thruster.Thrust(thruster.Power(0, 1));
+        fp.MassFlow = fp.Thrust / thruster.ve;
+    }
     if (setup.physics.circularStart) fp.VelY0 = sim::CircularSpeed(fp.RadiusBgn, setup.physics.j2);
     return read;
 }

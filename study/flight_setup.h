@@ -42,10 +42,16 @@ struct FlightSetup {
 };
 
 // What an option's value is: a number (not negative, within the float64 range), a slider's
-// position (0 to 10), one of a few words, or a switch (on when given; no value).
-enum class OptionKind { Number, Slider, Choice, Switch };
+// position (0 to 10), one of a few words, a switch (on when given; no value), or a pair of
+// numbers A/B read and written by the row's own text functions (no sweep's, no column's).
+enum class OptionKind { Number, Slider, Choice, Switch, Pair };
 // The thrust models that fly with an option; another model refuses it.
-enum class UsedBy { Both, Constant, Variable };
+enum class UsedBy { Both, Constant, Variable, Power, Flowing /* variable and power */ };
+// A setup's thrust model, in the order of --model's words.
+enum class Model { Constant, Variable, Power };
+inline Model ModelOf(const FlightSetup& s) {
+    return s.constant ? Model::Constant : s.physics.supply.on ? Model::Power : Model::Variable;
+}
 
 // A flight option: its name, what its value is, its help and where its value goes. The
 // command line, --help, sweeps, lists of cases, journals and the Python module all read
@@ -70,8 +76,20 @@ struct FlightOption {
     // Why a flight of its model flies without the option, whose partner is not set ("--sun-angle
     // goes with --shadow"), or empty; none: every flight of its model uses it.
     std::string (*unused)(const FlightSetup&) = nullptr;
+    // A pair's value as text ("2400/5880"), and its reading from one: the reason when refused.
+    std::string (*text)(const FlightSetup&) = nullptr;
+    std::string (*read)(FlightSetup&, std::string_view) = nullptr;
 
-    bool UsedIn(bool constant) const { return usedBy == UsedBy::Both || (usedBy == UsedBy::Constant) == constant; }
+    bool UsedIn(Model model) const {
+        switch (usedBy) {
+        case UsedBy::Both: return true;
+        case UsedBy::Constant: return model == Model::Constant;
+        case UsedBy::Variable: return model == Model::Variable;
+        case UsedBy::Power: return model == Model::Power;
+        case UsedBy::Flowing: return model != Model::Constant;
+        }
+        return false;
+    }
 };
 
 // The tolerances' rule: the Merson has its own.
@@ -79,12 +97,20 @@ inline std::string WithDop853(const FlightSetup& s) {
     return s.integration.integrator == Integrator::Dop853 ? "" : "--rtol and --atol go with --integrator dop853";
 }
 
+// --duty's "ON/PERIOD", and its reading: ON above 0 and up to PERIOD.
+std::string DutyText(const FlightSetup& setup);
+std::string ReadDuty(FlightSetup& setup, std::string_view text);
+
 // In the order --help lists them.
 inline constexpr FlightOption FlightOptions[] = {
-    {"model", OptionKind::Choice, UsedBy::Both, "constant|variable",
-     "thrust model: constant acceleration, or a mass that falls at a constant flow",
-     [](const FlightSetup& s) { return s.constant ? 0.0 : 1.0; },
-     [](FlightSetup& s, double word) { s.constant = word == 0; }},
+    {"model", OptionKind::Choice, UsedBy::Both, "constant|variable|power",
+     "thrust model: constant acceleration, a mass that falls at a constant flow, or a thruster driven by the "
+     "power of solar arrays (--power)",
+     [](const FlightSetup& s) { return double(static_cast<int>(ModelOf(s))); },
+     [](FlightSetup& s, double word) {
+         s.constant = word == 0;
+         s.physics.supply.on = word == 2;
+     }},
     {"radius-bgn", OptionKind::Number, UsedBy::Both, "M", "start radius, m",
      [](const FlightSetup& s) { return s.inputs.RadiusBgn; }, [](FlightSetup& s, double v) { s.inputs.RadiusBgn = v; }},
     {"v", OptionKind::Number, UsedBy::Both, "M/S", "start speed along +y, m/s",
@@ -102,7 +128,7 @@ inline constexpr FlightOption FlightOptions[] = {
     {"ve", OptionKind::Number, UsedBy::Variable, "M/S", "variable model: exhaust velocity, m/s",
      [](const FlightSetup& s) { return s.inputs.ExhaustVel; },
      [](FlightSetup& s, double v) { s.inputs.ExhaustVel = v; }},
-    {"m0", OptionKind::Number, UsedBy::Variable, "KG", "variable model: start mass, kg",
+    {"m0", OptionKind::Number, UsedBy::Flowing, "KG", "variable and power models: start mass, kg",
      [](const FlightSetup& s) { return s.inputs.Mass0; }, [](FlightSetup& s, double v) { s.inputs.Mass0 = v; }},
     {"tetta", OptionKind::Number, UsedBy::Both, "DEG", "thrust angle, degrees; 180 is along the motion",
      [](const FlightSetup& s) { return s.inputs.Tetta; }, [](FlightSetup& s, double v) { s.inputs.Tetta = v; }, nullptr,
@@ -204,6 +230,13 @@ inline constexpr FlightOption FlightOptions[] = {
      [](FlightSetup& s, double v) { s.physics.obliquity = v; }, nullptr, [](double v) { return v >= 0 && v <= 90; },
      "a number from 0 to 90",
      [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--obliquity goes with --shadow"; }},
+    {"shadow-model", OptionKind::Choice, UsedBy::Both, "cylinder|conical",
+     "--shadow: a cylinder of the Earth's radius, or the cones of the Sun's disk, whose light fades through the "
+     "penumbra",
+     [](const FlightSetup& s) { return double(static_cast<int>(s.physics.shadowModel)); },
+     [](FlightSetup& s, double v) { s.physics.shadowModel = static_cast<sim::ShadowModel>(static_cast<int>(v)); },
+     nullptr, nullptr, nullptr,
+     [](const FlightSetup& s) -> std::string { return s.physics.shadow ? "" : "--shadow-model goes with --shadow"; }},
     {"target-a", OptionKind::Number, UsedBy::Both, "M",
      "end (end=orbit, status 8) once the osculating a and e are within tolerance of these",
      [](const FlightSetup& s) { return s.physics.targetA; }, [](FlightSetup& s, double v) { s.physics.targetA = v; },
@@ -249,6 +282,40 @@ inline constexpr FlightOption FlightOptions[] = {
          return s.physics.steering == sim::Steering::Edelbaum ? "--target-i-tol does not go with --steering edelbaum"
                                                               : "";
      }},
+    // The power model (--model power): thrust and flow from the arrays' power.
+    {"power", OptionKind::Number, UsedBy::Power, "W", "power model: the arrays' power at the start in full light, W",
+     [](const FlightSetup& s) { return s.physics.supply.power; },
+     [](FlightSetup& s, double v) { s.physics.supply.power = v; }, nullptr, [](double v) { return v > 0; },
+     "a number above 0"},
+    {"power-decay", OptionKind::Number, UsedBy::Power, "PERCENT",
+     "power model: the arrays' loss a year of 365.25 days, compounded",
+     [](const FlightSetup& s) { return s.physics.supply.decay; },
+     [](FlightSetup& s, double v) { s.physics.supply.decay = v; }, nullptr, [](double v) { return v >= 0 && v < 100; },
+     "a number from 0 up to 100"},
+    {"bus-power", OptionKind::Number, UsedBy::Power, "W",
+     "power model: the bus's share, taken before the thruster's, W",
+     [](const FlightSetup& s) { return s.physics.supply.bus; },
+     [](FlightSetup& s, double v) { s.physics.supply.bus = v; }},
+    {"efficiency", OptionKind::Number, UsedBy::Power, "ETA",
+     "power model: the thruster's efficiency, thrust 2 ETA P / (g0 Isp)",
+     [](const FlightSetup& s) { return s.physics.supply.efficiency; },
+     [](FlightSetup& s, double v) { s.physics.supply.efficiency = v; }, nullptr,
+     [](double v) { return v > 0 && v <= 1; }, "a number above 0 up to 1"},
+    {"isp", OptionKind::Number, UsedBy::Power, "S", "power model: specific impulse, s (g0 = 9.80665 m/s^2)",
+     [](const FlightSetup& s) { return s.physics.supply.isp; },
+     [](FlightSetup& s, double v) { s.physics.supply.isp = v; }, nullptr, [](double v) { return v > 0; },
+     "a number above 0"},
+    {"power-min", OptionKind::Number, UsedBy::Power, "W", "power model: below W the thruster is off",
+     [](const FlightSetup& s) { return s.physics.supply.min; },
+     [](FlightSetup& s, double v) { s.physics.supply.min = v; }, "0: never off"},
+    {"power-max", OptionKind::Number, UsedBy::Power, "W", "power model: above W the thruster takes W",
+     [](const FlightSetup& s) { return s.physics.supply.max; },
+     [](FlightSetup& s, double v) { s.physics.supply.max = v; }, "0: no limit"},
+    // A duty cycle: thrust only where it, the shadow and the Q-law's coast all allow it.
+    {"duty", OptionKind::Pair, UsedBy::Both, "ON/PERIOD",
+     "thrust for the first ON seconds of every PERIOD from the start",
+     [](const FlightSetup& s) { return s.physics.dutyPeriod; }, nullptr, "none", nullptr, nullptr, nullptr, DutyText,
+     ReadDuty},
     // The study integrator (study_run.h); the window flies the Merson.
     {"integrator", OptionKind::Choice, UsedBy::Both, "merson|dop853", "the window's, or an 8th-order pair for studies",
      [](const FlightSetup& s) { return s.integration.integrator == Integrator::Dop853 ? 1.0 : 0.0; },
@@ -288,7 +355,9 @@ inline double OptionValue(const FlightSetup& setup, const FlightOption& option) 
 // --help's words for the default: "6578140", "constant".
 std::string DefaultText(const FlightOption& option);
 // "dmdt is not an option of the constant model", or empty where the setup's model uses it.
-std::string NotUsedText(const FlightOption& option, bool constant);
+std::string NotUsedText(const FlightOption& option, const FlightSetup& setup);
+// The setup's model's word: "power".
+std::string ModelWord(const FlightSetup& setup);
 // Why the flight of setup flies without the option: another model's ("--dmdt is not an option
 // of the constant model"), or its partner not set (the row's `unused`); empty where it is used.
 std::string UnusedText(const FlightOption& option, const FlightSetup& setup);

@@ -80,9 +80,9 @@ std::string Grid::UnusedError(const std::vector<const FlightOption*>& given, std
     const std::vector<const FlightOption*> columns = Columns();
     // A model is no column: its options are used in every flight or in none.
     for (const FlightOption* option : given)
-        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+        if (std::string model = NotUsedText(*option, base); !model.empty()) return "--" + model;
     for (const FlightOption* option : columns)
-        if (std::string model = NotUsedText(*option, base.constant); !model.empty()) return "--" + model;
+        if (std::string model = NotUsedText(*option, base); !model.empty()) return "--" + model;
     struct Chosen {
         const FlightOption* option;
         bool varies, used = false;

@@ -55,6 +55,10 @@ class FlightResult(_Columns):
     # the Earth's shadow, s.
     thrust_s: float
     shadow_s: float
+    # With the conical shadow only: the time in the penumbra, s; with the power model only:
+    # the thruster's mean power while thrusting, W.
+    penumbra_s: float
+    mean_power_w: float
     # In 3-D only (--inclination, --raan, --obliquity): the end's orbit plane, degrees.
     i_deg: float
     raan_deg: float
@@ -64,7 +68,7 @@ class SweepResult(_Columns):
     def rows(self) -> int: ...
 
 class FlightOptions(TypedDict, total=False):
-    model: Literal["constant", "variable"]
+    model: Literal["constant", "variable", "power"]
     radius_bgn: Number
     v: Number
     acceleration: Number
@@ -88,12 +92,21 @@ class FlightOptions(TypedDict, total=False):
     sun_angle: Number
     sun_turning: Union[bool, np.bool_]
     obliquity: Number
+    shadow_model: Literal["cylinder", "conical"]
     target_a: Optional[Number]
     target_e: Number
     target_i: Optional[Number]
     target_a_tol: Number
     target_e_tol: Number
     target_i_tol: Number
+    power: Number
+    power_decay: Number
+    bus_power: Number
+    efficiency: Number
+    isp: Number
+    power_min: Number
+    power_max: Number
+    duty: Optional[str]
     integrator: Literal["merson", "dop853"]
     rtol: Number
     atol: Number

@@ -376,10 +376,10 @@ TEST(FlightCli, HelpAndVersionGoToStdout) {
         EXPECT_EQ(help.out.find(detail), std::string::npos) << detail;
         EXPECT_NE(all.out.find(detail), std::string::npos) << detail;
     }
-    // The transfer physics' group of nineteen options, the integrator's three and two transfer
-    // examples with what they print (20 lines) are in the short help too, and a tuning's five
-    // options (17 lines).
-    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 218);
+    // The transfer physics' group of nineteen options, the power model's seven, the shadow
+    // model and the duty cycle, the integrator's three and two transfer examples with what they
+    // print (20 lines) are in the short help too, and a tuning's five options (17 lines).
+    EXPECT_LT(std::count(help.out.begin(), help.out.end(), '\n'), 244);
     EXPECT_NE(help.out.find("veldarin-flight --steering qlaw --target-a 42164000 --target-e 0\n    end=orbit"),
               std::string::npos);
     // A command of the examples spread over two lines goes on after a backslash.
@@ -453,7 +453,17 @@ TEST(FlightCli, BadUsageIsOneLineNamingTheOptionAndStatus2) {
         {{"--tetta", "1e999"}, "--tetta: '1e999' is out of the float64 range"},
         {{"--v", "-1e400"}, "--v: '-1e400' is out of the float64 range"},
         {{"--accuracy", "11"}, "--accuracy takes a whole number from 0 to 10"},
-        {{"--model", "fast"}, "--model is constant or variable"},
+        {{"--model", "fast"}, "--model is constant, variable or power"},
+        {{"--model", "power", "--dmdt", "1"}, "--dmdt is not an option of the power model"},
+        {{"--power", "5000"}, "--power is not an option of the constant model"},
+        {{"--model", "power", "--efficiency", "1.5"}, "--efficiency takes a number above 0 up to 1, not '1.5'"},
+        {{"--model", "power", "--power-decay", "100"}, "--power-decay takes a number from 0 up to 100, not '100'"},
+        {{"--shadow-model", "conical"}, "--shadow-model goes with --shadow"},
+        {{"--duty", "6000/5880"},
+         "--duty takes ON/PERIOD, seconds of thrust in each period from above 0 up to the period, not '6000/5880'"},
+        {{"--duty", "2400"},
+         "--duty takes ON/PERIOD, seconds of thrust in each period from above 0 up to the period, not '2400'"},
+        {{"--sweep", "duty=1:2:2"}, "--sweep 'duty=1:2:2': --duty is not swept: give --duty, one sweep for each"},
         {{"--quiet=1"}, "--quiet takes no value"},
         {{"-h=1"}, "-h takes no value"},
         {{"--format", "xml"}, "--format is summary, text, csv or oem, not 'xml'"},
@@ -1243,6 +1253,24 @@ TEST(FlightPlot, ThePhysicsAddsTheThrustAngleOverTheShadow) {
     const std::string plain = (dir / "plain.png").string();
     ASSERT_EQ(RunFlight({"--plot", plain, "--radius-end", "7000000"}).status, 0);
     EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), bottom, charts::ThrustColour), 0);
+}
+
+// The power model adds its power under the thrust's chart, the lower half of the picture's
+// last quarter: in full light at its top, and down to nothing in each pass of the shadow.
+TEST(FlightPlot, ThePowerModelAddsThePowerUnderTheThrust) {
+    Folder dir;
+    const std::string file = (dir / "flight.png").string();
+    const Result r = RunFlight({"--plot", file, "--model", "power", "--m0", "1200", "--steering", "prograde",
+                                "--shadow", "--shadow-model", "conical", "--radius-end", "7000000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(QString::fromStdString(file));
+    const QRect power(930, 880, 850, 80), thrust(930, 780, 850, 80);
+    EXPECT_GT(CountColour(image, power, charts::PowerColour), 5000);
+    EXPECT_EQ(CountColour(image, thrust, charts::PowerColour), 0);
+    EXPECT_GT(CountColour(image, thrust, charts::ThrustColour), 200);
+    const std::string plain = (dir / "plain.png").string();
+    ASSERT_EQ(RunFlight({"--plot", plain, "--steering", "prograde", "--shadow", "--radius-end", "7000000"}).status, 0);
+    EXPECT_EQ(CountColour(QImage(QString::fromStdString(plain)), power, charts::PowerColour), 0);
 }
 
 // The thrust charted against the velocity: prograde flies at 0° all along, one level

@@ -160,3 +160,26 @@ def test_refused_alike(options):
     assert status == 2
     with pytest.raises(ValueError):
         veldarin.fly(points=False, **options)
+
+
+def test_power_model_points_equal_the_csv():
+    """The power model's columns come with it, the light with the cones, and the arrays are the CSV's."""
+    options = dict(model="power", m0=1200, power=5000, power_decay=5, bus_power=200, power_min=4000, isp=1800,
+                   efficiency=0.55, shadow=True, shadow_model="conical", duty="2400/5880",
+                   steering="prograde", radius_end=6.8e6, discret=4)
+    status, csv, _ = run_cli("--format", "csv", *physics_args(options))
+    assert status == 0
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",")
+    assert header.endswith(",thrust_deg,thrust_on,power_w,light,throttle")
+    for k, name in enumerate(result):
+        assert np.array_equal(result[name], expected[:, k]), name
+    # Dark, dim and full: the thruster's power follows the light, and is off below its floor.
+    light, power = result["light"], result["power_w"]
+    assert np.any(light == 0) and np.any((light > 0) & (light < 1)) and np.any(light == 1)
+    assert np.all(power[light == 0] == 0) and np.all((power == 0) | (power >= 4000))
+    assert result.fields["penumbra_s"] > 0 and 4000 < result.fields["mean_power_w"] < 4800
+    assert "power_w" not in veldarin.fly(steering="prograde", radius_end=7e6)
+    assert "light" not in veldarin.fly(model="power", radius_end=7e6)

@@ -30,6 +30,7 @@ double OtherValue(const study::FlightOption& option) {
     case study::OptionKind::Choice: return standard == 0 ? 1 : 0;
     case study::OptionKind::Switch: return standard == 0 ? 1 : 0;
     case study::OptionKind::Slider: return standard == 3 ? 4 : 3;
+    case study::OptionKind::Pair: return 7;  // the period of "2/7"
     case study::OptionKind::Number: break;
     }
     for (const double value : {0.5, 2.0, 1e-4, 7e6, 42.0}) {
@@ -49,6 +50,8 @@ TEST(FlightOptions, EachRowSetsItsOwnValueOnly) {
         // A choice is set by its word; its index is what the word sets.
         if (option.kind == study::OptionKind::Choice)
             option.set(setup, value);
+        else if (option.kind == study::OptionKind::Pair)
+            ASSERT_EQ(study::SetFlightOption(setup, option, std::string_view("2/7"), "x"), "") << option.name;
         else
             ASSERT_EQ(study::SetFlightOption(setup, option, value, "x"), "") << option.name;
         EXPECT_EQ(option.get(setup), value) << option.name;
@@ -115,6 +118,8 @@ TEST(FlightOptions, AnOptionWithoutWhatUsesItIsRefusedByItsRow) {
          [](study::FlightSetup& s) { s.physics.shadow = true; }},
         {"target-e", [](study::FlightSetup&) {}, "--target-e goes with --target-a",
          [](study::FlightSetup& s) { s.physics.targetA = 9e6; }},
+        {"shadow-model", [](study::FlightSetup&) {}, "--shadow-model goes with --shadow",
+         [](study::FlightSetup& s) { s.physics.shadow = true; }},
         {"target-a-tol", [](study::FlightSetup&) {}, "--target-a-tol goes with --target-a",
          [](study::FlightSetup& s) { s.physics.targetA = 9e6; }},
         {"target-e-tol", [](study::FlightSetup&) {}, "--target-e-tol goes with --target-a",
