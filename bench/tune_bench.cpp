@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tune-bench [JOBS...]: a tuning of the Q-law from the example's start circle to the
+// tune-bench [3d] [JOBS...]: a tuning of the Q-law from the example's start circle to the
 // geostationary one (1.445 N, Isp 1850 s, 1000 kg; DOP853), its effectivity from 0 to 0.95,
 // population 32 for 50 generations, at each number of threads given (default: 1 and every
-// core). Prints the wall and CPU time, the cores kept busy, and per generation the wall time
-// and the share of the threads' time spent flying, which the slowest flight of each
-// generation bounds.
+// core); with 3d, from 7000 km at 28.5° to the geostationary circle at 0° (e within 0.001),
+// the effectivity and the weights of a, e and i (0.01 to 1) tuned against time and Δv.
+// Prints the wall and CPU time, the cores kept busy, and per generation the wall time and
+// the share of the threads' time spent flying, which the slowest flight of each generation
+// bounds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,16 +47,35 @@ tune::Tuning LeoToGeo(unsigned jobs) {
     return t;
 }
 
+// The README's tuning of the 3-D Q-law, seed 0 as its command line.
+tune::Tuning InclinedLeoToGeo(unsigned jobs) {
+    tune::Tuning t = LeoToGeo(jobs);
+    const std::pair<const char*, const char*> options[] = {
+        {"radius-bgn", "7e6"}, {"circular-start", "1"},   {"inclination", "28.5"},
+        {"target-i", "0"},     {"target-e-tol", "0.001"},
+    };
+    for (const auto& [name, text] : options) study::SetFlightOption(t.base, *study::FindFlightOption(name), text, text);
+    t.ranges.clear();
+    for (const char* name : {"qlaw-effectivity", "qlaw-weight-a", "qlaw-weight-e", "qlaw-weight-i"})
+        t.ranges.push_back({study::FindFlightOption(name), 0.01, 1});
+    t.ranges.front().from = 0;
+    t.ranges.front().to = 0.95;
+    t.objectives = {tune::FindObjective("time"), tune::FindObjective("dv")};
+    t.seed = 0;
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<unsigned> jobs;
-    for (int i = 1; i < argc; ++i) jobs.push_back(static_cast<unsigned>(std::atoi(argv[i])));
+    const bool inclined = argc > 1 && std::string(argv[1]) == "3d";
+    for (int i = inclined ? 2 : 1; i < argc; ++i) jobs.push_back(static_cast<unsigned>(std::atoi(argv[i])));
     if (jobs.empty()) jobs = {1, study::CoreCount()};
     constexpr unsigned Generations = 50;
     double serial = 0;
     for (const unsigned j : jobs) {
-        const tune::Tuning t = LeoToGeo(j);
+        const tune::Tuning t = inclined ? InclinedLeoToGeo(j) : LeoToGeo(j);
         tune::State state;
         std::vector<double> wall, busy;
         const double start = Now(), cpuStart = CpuSeconds();

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
+#include <tuple>
 
 #include <qcustomplot.h>
 #include <QBuffer>
@@ -61,6 +63,14 @@ void AddBand(QCustomPlot& plot, QCPAxisRect& chart, double fromDays, double toDa
     }
     band->topLeft->setCoords(fromDays, 0);
     band->bottomRight->setCoords(toDays, 1);
+}
+
+// The layout passes of a replot, without its drawing.
+void LayOut(QCustomPlot& plot) {
+    QCPLayoutGrid* layout = plot.plotLayout();
+    layout->setOuterRect(plot.viewport());
+    for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        layout->update(phase);
 }
 
 }  // namespace
@@ -272,9 +282,23 @@ QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* 
     auto* legend = new QCPLegend;
     rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
     legend->setLayer(QStringLiteral("legend"));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     for (int g = plot.graphCount() - 2; g < plot.graphCount(); ++g)
         legend->addItem(new QCPPlottableLegendItem(legend, plot.graph(g)));
     return rect;
+}
+
+void ClearLegend(QCustomPlot& plot, QCPAxisRect& planeChart) {
+    LayOut(plot);
+    QCPLayoutInset* inset = planeChart.insetLayout();
+    if (inset->elementCount() == 0 || !(planeChart.height() > 0)) return;
+    // The legend's height and its gap to the top, and a pixel to spare, as a share of the chart.
+    const QRect legend = inset->elementAt(0)->outerRect();
+    const double share = (legend.bottom() + 2 - planeChart.top()) / static_cast<double>(planeChart.height());
+    if (!(share < 0.5)) return;
+    QCPAxis* degrees = planeChart.axis(QCPAxis::atLeft);
+    const QCPRange curves = degrees->range();
+    degrees->setRange(curves.lower, curves.lower + curves.size() / (1 - share));
 }
 
 QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture) {
@@ -335,11 +359,31 @@ void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<
 
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
                            const PointReduction& points, double radiusBgn, double radiusEnd,
-                           const std::optional<TargetOrbit>& target) {
+                           const std::optional<TargetOrbit>& target, const TrajectoryView& view) {
     auto* rect = NewAxisRect(plot, Text(titles.x), Text(titles.y));
-    grid.addElement(0, 0, rect);
+    grid.addElement(view.row, 0, rect);
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    using Vec = std::array<double, 3>;
+    auto dot = [](const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const Vec& across = view.seenIn.p;
+    const Vec& up = view.seenIn.q;
+    const Vec normal{across[1] * up[2] - across[2] * up[1], across[2] * up[0] - across[0] * up[2],
+                     across[0] * up[1] - across[1] * up[0]};
+    constexpr int Steps = 720;
+    // A closed curve of Steps + 1 points, each from its angle, in km.
+    auto closedCurve = [&](const std::function<std::pair<double, double>(double)>& at, const QPen& pen) {
+        QVector<double> order(Steps + 1), xKm(Steps + 1), yKm(Steps + 1);
+        for (int k = 0; k <= Steps; ++k) {
+            order[k] = k;
+            std::tie(xKm[k], yKm[k]) = at(2 * std::numbers::pi * k / Steps);
+        }
+        auto* curve = new QCPCurve(x, y);
+        curve->setLayer(QStringLiteral("axes"));
+        curve->setPen(pen);
+        curve->setData(order, xKm, yKm, true);
+        return curve;
+    };
 
     auto circle = [&](double radiusM) {
         if (!(radiusM > 0)) return;
@@ -353,24 +397,41 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTi
         item->bottomRight->setCoords(r, -r);
     };
     circle(radiusEnd);
-    circle(radiusBgn);
+    const Plane& start = view.startPlane;
+    if (std::abs(dot(start.p, normal)) < 1e-12 && std::abs(dot(start.q, normal)) < 1e-12) {
+        circle(radiusBgn);
+    } else if (radiusBgn > 0) {
+        const double r = radiusBgn / 1000;
+        QCPCurve* tilted = closedCurve(
+            [&](double t) {
+                const Vec at{r * (std::cos(t) * start.p[0] + std::sin(t) * start.q[0]),
+                             r * (std::cos(t) * start.p[1] + std::sin(t) * start.q[1]),
+                             r * (std::cos(t) * start.p[2] + std::sin(t) * start.q[2])};
+                return std::pair(dot(at, across), dot(at, up));
+            },
+            QPen(OrbitColour, 1.5));
+        tilted->setName(Text(view.startName));
+    }
     double extent = std::max(radiusBgn, radiusEnd) / 1000;
     if (target && target->a > 0 && target->e >= 0 && target->e < 1) {
-        constexpr int Steps = 720;
-        QVector<double> order(Steps + 1), xKm(Steps + 1), yKm(Steps + 1);
         const double p = target->a * (1 - target->e * target->e) / 1000;
-        for (int k = 0; k <= Steps; ++k) {
-            const double nu = 2 * std::numbers::pi * k / Steps;
-            const double r = p / (1 + target->e * std::cos(nu));
-            order[k] = k;
-            xKm[k] = r * std::cos(target->periapsis + nu);
-            yKm[k] = r * std::sin(target->periapsis + nu);
-            extent = std::max({extent, std::abs(xKm[k]), std::abs(yKm[k])});
-        }
-        auto* orbit = new QCPCurve(x, y);
-        orbit->setLayer(QStringLiteral("axes"));
-        orbit->setPen(QPen(TargetOrbitColour, 1.5, Qt::DashLine));
-        orbit->setData(order, xKm, yKm, true);
+        const double cn = std::cos(target->node), sn = std::sin(target->node);
+        const double ci = std::cos(target->inclination), si = std::sin(target->inclination);
+        // Along the line of nodes and a right angle on in the orbit's plane.
+        const Vec node{cn, sn, 0}, onward{-sn * ci, cn * ci, si};
+        QCPCurve* orbit = closedCurve(
+            [&](double nu) {
+                const double r = p / (1 + target->e * std::cos(nu));
+                const double u = target->periapsis + nu;
+                const Vec at{r * (std::cos(u) * node[0] + std::sin(u) * onward[0]),
+                             r * (std::cos(u) * node[1] + std::sin(u) * onward[1]),
+                             r * (std::cos(u) * node[2] + std::sin(u) * onward[2])};
+                const std::pair<double, double> seen(dot(at, across), dot(at, up));
+                extent = std::max({extent, std::abs(seen.first), std::abs(seen.second)});
+                return seen;
+            },
+            QPen(TargetOrbitColour, 1.5, Qt::DashLine));
+        orbit->setName(Text(view.targetName));
     }
 
     auto axisLine = [&](double dx, double dy) {
@@ -405,13 +466,7 @@ QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTi
 }
 
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory) {
-    // The layout passes of a replot, without its drawing.
-    QCPLayoutGrid* layout = plot.plotLayout();
-    auto layOut = [&] {
-        layout->setOuterRect(plot.viewport());
-        for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
-            layout->update(phase);
-    };
+    auto layOut = [&] { LayOut(plot); };
     layOut();
     QCPAxis* x = trajectory.axis(QCPAxis::atBottom);
     QCPAxis* y = trajectory.axis(QCPAxis::atLeft);
@@ -488,6 +543,8 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     // Qt strokes a wide polyline as one path, which takes seconds for a year's zigzag of
     // speeds; QCustomPlot's fast polylines draw it in segments.
     plot.setPlottingHint(QCP::phFastPolylines, true);
+    // Each legend names its own curves; the plot's first would take every graph made after it.
+    plot.setAutoAddPlottableToLegend(false);
 
     QCPLayoutGrid* layout = plot.plotLayout();
     layout->clear();
@@ -501,16 +558,42 @@ QByteArray RenderFlightPicture(const FlightPicture& picture, const QString& form
     body->addElement(0, 1, right);
     body->setColumnStretchFactors({1.0, 1.15});
 
+    TrajectoryView view{{}, picture.startPlane, 0, picture.startName, picture.targetName};
     QCPAxisRect* trajectory = AddTrajectory(plot, *left, picture.titles, picture.points, picture.radiusBgn,
-                                            picture.radiusEnd, picture.target);
+                                            picture.radiusEnd, picture.target, view);
+    // The names of the upper panel's curves, which the lower one draws alike.
+    std::vector<QCPAbstractPlottable*> named;
+    for (QCPAbstractPlottable* curve : trajectory->plottables())
+        if (!curve->name().isEmpty()) named.push_back(curve);
+    QCPAxisRect* inStartPlane = nullptr;
+    if (!picture.startPlanePath.empty()) {
+        ChartTitles titles = picture.titles;
+        titles.x = picture.startPlaneX;
+        titles.y = picture.startPlaneY;
+        inStartPlane = AddTrajectory(plot, *left, titles, picture.startPlanePath, picture.radiusBgn, picture.radiusEnd,
+                                     picture.target, {picture.startPlane, picture.startPlane, 1, {}, {}});
+    }
     const std::vector<QCPAxisRect*> timeCharts = AddTimeCharts(plot, *right, picture.titles, picture.points);
     QCPAxisRect* thrust = nullptr;
     if (!picture.thrustAngle.empty() || !picture.shadow.empty())
         thrust = AddThrustChart(plot, *right, timeCharts, picture);
     QCPAxisRect* last = thrust ? thrust : timeCharts.back();
-    if (!picture.inclination.empty()) last = AddPlaneChart(plot, *right, last, picture);
+    QCPAxisRect* plane = nullptr;
+    if (!picture.inclination.empty()) last = plane = AddPlaneChart(plot, *right, last, picture);
     QCPAxisRect* power = picture.power.empty() ? nullptr : AddPowerChart(plot, *right, last, picture);
+    if (!named.empty()) {
+        // Under the panels, where it covers none of them.
+        auto* legend = new QCPLegend;
+        legend->setLayer(QStringLiteral("legend"));
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+        legend->setBorderPen(Qt::NoPen);
+        left->addElement(left->rowCount(), 0, legend);
+        left->setRowStretchFactor(left->rowCount() - 1, 0.001);
+        for (QCPAbstractPlottable* curve : named) legend->addItem(new QCPPlottableLegendItem(legend, curve));
+    }
+    if (inStartPlane) EqualScales(plot, *inStartPlane);
     EqualScales(plot, *trajectory);
+    if (plane) ClearLegend(plot, *plane);
     if (thrust) WidenShadow(plot, *thrust, picture.shadow);
     if (power) WidenShadow(plot, *power, picture.shadow);
 

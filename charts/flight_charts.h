@@ -63,6 +63,9 @@ QCPAxisRect* AddThrustChart(QCustomPlot& plot, QCPLayoutGrid& grid, const std::v
 // In 3-D, below the chart `above` (its time title moves under it): the inclination and the
 // thrust's angle out of the orbit's plane, in degrees, with a legend.
 QCPAxisRect* AddPlaneChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
+// Once the plot is laid out: the plane chart's degrees reach up far enough that its legend,
+// one row at the top, sits above both curves.
+void ClearLegend(QCustomPlot& plot, QCPAxisRect& planeChart);
 // With the power model, below the chart `above` (its time title moves under it): the
 // thruster's power in kW against time, its floor at 0.
 QCPAxisRect* AddPowerChart(QCustomPlot& plot, QCPLayoutGrid& grid, QCPAxisRect* above, const FlightPicture& picture);
@@ -75,9 +78,18 @@ void WidenShadow(QCustomPlot& plot, QCPAxisRect& thrustChart, const std::vector<
 // of 0 draws none), the target orbit where there is one, the axes through the Earth's
 // centre, the flight's path; in view all of them. Equal scales need the final size: call
 // EqualScales once the plot has been laid out.
+// In 3-D, seen from above `seenIn` (its p across, q up; the x-y plane from above the
+// equator), in grid's row `row`: the start circle lies in startPlane and the target orbit in
+// its own plane, each drawn as its projection; the radius end bounds a ball, whose outline
+// is its circle in any view. A circle not in the view's plane is a curve named `startName`.
+struct TrajectoryView {
+    Plane seenIn, startPlane;
+    int row = 0;
+    std::string startName, targetName;
+};
 QCPAxisRect* AddTrajectory(QCustomPlot& plot, QCPLayoutGrid& grid, const ChartTitles& titles,
                            const PointReduction& points, double radiusBgn, double radiusEnd,
-                           const std::optional<TargetOrbit>& target = std::nullopt);
+                           const std::optional<TargetOrbit>& target = std::nullopt, const TrajectoryView& view = {});
 void EqualScales(QCustomPlot& plot, QCPAxisRect& trajectory);
 
 // A title as wide as the plot, broken into lines to fit it.

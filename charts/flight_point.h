@@ -91,10 +91,19 @@ struct ShadowShare {
 };
 
 // The orbit a flight steers to, drawn on the trajectory: a circle of radius a for e = 0, else
-// the ellipse with a focus at the Earth's centre and its periapsis toward `periapsis`.
+// the ellipse with a focus at the Earth's centre and its periapsis toward `periapsis`. In 3-D
+// its plane is tilted by `inclination` about the line of nodes, +x turned by `node` about z,
+// and the periapsis is counted from the node; in the x-y plane from +x.
 struct TargetOrbit {
     double a = 0, e = 0;   // m, -
-    double periapsis = 0;  // rad from +x
+    double periapsis = 0;  // rad
+    double inclination = 0, node = 0;  // rad
+};
+
+// A plane through the Earth's centre by two unit vectors in it, p and q a right angle on.
+struct Plane {
+    std::array<double, 3> p{1, 0, 0}, q{0, 1, 0};
+    bool operator==(const Plane&) const = default;
 };
 
 struct FlightPicture {
@@ -116,6 +125,15 @@ struct FlightPicture {
     // inclination and the thrust's angle out of the orbit's plane (NaN where it is off).
     std::vector<std::pair<double, double>> inclination, thrustOut;
     std::string planeTitle, inclinationName, thrustOutName;
+    // In 3-D the trajectory is seen from above the equator and the start circle lies in
+    // startPlane (p toward the start, q along its motion); where that is not the x-y plane a
+    // second panel under the first shows the flight seen from above the start's plane:
+    // startPlanePath's path is the points' (m along p, m along q), its axes' titles
+    // startPlaneX, startPlaneY. The names, where given, go into a legend under the panels.
+    Plane startPlane;
+    PointReduction startPlanePath;
+    std::string startPlaneX, startPlaneY;
+    std::string startName, targetName;
     // With the power model only, else empty: one more chart of the thruster's power (s, W),
     // drawn in kW, the shadow shaded on it as on the thrust's.
     std::vector<std::pair<double, double>> power;

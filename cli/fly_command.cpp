@@ -110,6 +110,10 @@ ExitStatus FlyOne(const Options& o) {
     // In 3-D: the inclination and the thrust out of the plane, reduced as the time charts are.
     charts::PointReduction plane = charts::PointReduction::TimeOnly();
     const bool showsPlane = fp.physics.Spatial();
+    // Out of the equator, the path seen from above the start's plane too.
+    const sim::StartPlane start(fp.physics);
+    const bool tilted = showsPlane && std::abs(start.n[2]) < 1;
+    charts::PointReduction inStartPlane(std::max(fp.RadiusBgn, PictureRadiusEnd(fp)));
     charts::PointReduction power = charts::PointReduction::TimeOnly();
     const bool showsPower = fp.physics.supply.on;
     if (!o.plot.empty())
@@ -132,6 +136,13 @@ ExitStatus FlyOne(const Options& o) {
                 angles.value[PlaneInclination] = p.orientation.inclination;
                 angles.value[PlaneThrustOut] = sample.throttle > 0 ? p.thrustOut : NAN;
                 plane.Add(angles);
+            }
+            if (tilted) {
+                const double x = state[sim::PosX], y = state[sim::PosY], z = state[sim::PosZ];
+                inStartPlane.Add({time,
+                                  x * start.p[0] + y * start.p[1] + z * start.p[2],
+                                  x * start.q[0] + y * start.q[1] + z * start.q[2],
+                                  {}});
             }
             if (showsPower) {
                 charts::FlightPoint drawn{time, 0, 0, {}};
@@ -196,8 +207,9 @@ ExitStatus FlyOne(const Options& o) {
 
     if (!o.plot.empty()) {
         std::string picture, error;
-        const ExitStatus drawn = DrawFlight(o, fp, result, std::move(points), picture, error, &thrust,
-                                            showsPlane ? &plane : nullptr, showsPower ? &power : nullptr);
+        const ExitStatus drawn =
+            DrawFlight(o, fp, result, std::move(points), picture, error, &thrust, showsPlane ? &plane : nullptr,
+                       showsPower ? &power : nullptr, tilted ? &inStartPlane : nullptr);
         if (const int signal = Interrupted()) return interrupted(signal);
         if (drawn != ExitStatus::Success) {
             outputs.Discard();

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "number_text.h"
+#include "orbit.h"
 #include "signals.h"
 
 namespace cli {
@@ -68,14 +69,28 @@ std::string Ending(const study::FlightResult& r) {
     return std::string("run error after ") + days;
 }
 
-// The target orbit of the flight, its periapsis toward the flight's end's osculating one
-// (the target names no orientation).
+// The target orbit of the flight. The target names no orientation: its periapsis goes toward
+// the flight's end's osculating one, and in 3-D its line of nodes is the end's too, its
+// inclination the target's (the end's where the flight has none).
 std::optional<charts::TargetOrbit> TargetOf(const Options& o, const study::FlightResult& r) {
     const sim::Physics& physics = o.flight.physics;
     if (!(physics.targetA > 0)) return std::nullopt;
     const auto& row = r.endRow;
     const double x = row[study::CsvColumn("x_m")], y = row[study::CsvColumn("y_m")];
     const double vx = row[study::CsvColumn("vx_m_s")], vy = row[study::CsvColumn("vy_m_s")];
+    if (physics.Spatial()) {
+        sim::StateVector end{};
+        end[sim::PosX] = x, end[sim::PosY] = y, end[sim::VelX] = vx, end[sim::VelY] = vy;
+        end[sim::PosZ] = row[study::CsvColumn("z_m")], end[sim::VelZ] = row[study::CsvColumn("vz_m_s")];
+        const sim::OrbitAngles angles = sim::Orientation(end);
+        // Edelbaum's law without a target inclination keeps the start's.
+        const double inclination = physics.HasTargetI()                          ? physics.targetI
+                                   : physics.steering == sim::Steering::Edelbaum ? physics.inclination
+                                                                                 : angles.inclination;
+        constexpr double Radians = std::numbers::pi / 180;
+        return charts::TargetOrbit{physics.targetA, physics.targetE, angles.argp * Radians, inclination * Radians,
+                                   angles.raan * Radians};
+    }
     const double radius = std::hypot(x, y), rv = x * vx + y * vy;
     const double k = vx * vx + vy * vy - sim::EarthMu / radius;
     const double ex = k * x - rv * vx, ey = k * y - rv * vy;
@@ -264,7 +279,8 @@ double PictureRadiusEnd(const sim::FlightParams& fp) {
 
 ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error, const ThrustTrack* thrust,
-                      const charts::PointReduction* plane, const charts::PointReduction* power) {
+                      const charts::PointReduction* plane, const charts::PointReduction* power,
+                      const charts::PointReduction* inStartPlane) {
     if (!LoadPlotModule(error)) return ExitStatus::Write;
     charts::FlightPicture picture;
     const study::Model model = study::ModelOf(o.flight);
@@ -290,6 +306,15 @@ ExitStatus DrawFlight(const Options& o, const sim::FlightParams& fp, const study
         picture.planeTitle = "orbit plane, °";
         picture.inclinationName = "inclination";
         picture.thrustOutName = "thrust out of the plane";
+        const sim::StartPlane start(fp.physics);
+        picture.startPlane = {start.p, start.q};
+        picture.startName = "start circle";
+        if (picture.target) picture.targetName = "target orbit (the end's line of nodes and periapsis)";
+        if (inStartPlane && !inStartPlane->empty()) {
+            picture.startPlanePath = *inStartPlane;
+            picture.startPlaneX = "toward the start, km";
+            picture.startPlaneY = "in the start's plane, km";
+        }
     }
     if (power && !power->empty()) {
         picture.power = power->Series(PowerOfPoint);

@@ -86,12 +86,14 @@ double PictureRadiusEnd(const sim::FlightParams& fp);
 // RunError with no reason once a signal was caught.
 // With the transfer physics, `thrust` adds the thrust angle's chart and the shadow to it; in
 // 3-D, `plane` (the inclination and the thrust out of the plane, PlaneInclination and
-// PlaneThrustOut) the plane's chart; with the power model `power` (PowerOfPoint, W) the
-// power's chart.
+// PlaneThrustOut) the plane's chart, and where the start is out of the equator `inStartPlane`
+// (the path seen from above the start's plane) a second trajectory panel; with the power
+// model `power` (PowerOfPoint, W) the power's chart.
 ExitStatus DrawFlight(const Options& options, const sim::FlightParams& fp, const study::FlightResult& result,
                       charts::PointReduction points, std::string& bytes, std::string& error,
                       const ThrustTrack* thrust = nullptr, const charts::PointReduction* plane = nullptr,
-                      const charts::PointReduction* power = nullptr);
+                      const charts::PointReduction* power = nullptr,
+                      const charts::PointReduction* inStartPlane = nullptr);
 
 // A tuning's front (its rows) in options.plotFormat: the second objective against the first,
 // with DrawFlight's statuses.

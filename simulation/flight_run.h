@@ -24,6 +24,7 @@ namespace sim {
 //   double G(const EventRow&, double time, const StateVector&) const;  // its rows' g
 //   void OnEvent(const EventRow&, double time, const StateVector&);    // a Restart row met
 //   double MaxCheck(const EventRow&, double time, const StateVector&) const;  // optional, events.h
+//   double SignKept(const EventRow&, double time, const StateVector&) const;  // optional: how long g keeps its sign
 template <class Dynamics>
 class FlightRunOf {
 public:
@@ -86,6 +87,18 @@ private:
     // step, or up to the output time and then one to the end when far).
     std::optional<Switch> ScanSwitches(const StepStart& from, int parts, bool far, double span,
                                        std::optional<Crossing>& upTo);
+    // Where the dynamics says how long a row's g keeps its sign (SignKept: an orbit grazing
+    // the shadow in 3-D), a part of a forward step whose ends show no turn may still hold a
+    // passage: whether that bound from both ends covers the part, and else the first half-part,
+    // halved on this copy of the run, with a Restart row turned between its ends.
+    struct Graze {
+        double a = 0, b = 0;  // offsets in the step
+        Crossing atA, atB;
+    };
+    static constexpr bool HasSignKept();
+    bool Covered(double length, double timeA, const StateVector& atA, double timeB, const StateVector& atB) const;
+    std::optional<Graze> Grazed(const StepStart& from, const Graze& whole,
+                                const std::array<double, EventTable::Capacity>& gWholeA);
     StepStart ThisStep() const;
     double G(const EventRow& row, double time, const StateVector& state, double radius) const;
     // Finds the crossing of row `i` in the noted step at once, on a copy of the run, so that

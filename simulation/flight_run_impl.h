@@ -28,6 +28,9 @@ inline double Sgn(double value) { return value > 0 ? 1.0 : (value < 0 ? -1.0 : 0
 constexpr double CrossingResolution = 1e-10;
 constexpr int CrossingIterations = 60;
 constexpr int MaxLandingAttempts = 1000;
+// How fine a part is halved, of its length, looking for a grazing passage; and how often at most.
+constexpr double GrazeResolution = 1e-6;
+constexpr int GrazeSplits = 4096;
 
 // Whether g went from `before` to `after` in the row's direction.
 inline bool Changed(const EventRow& row, double before, double after) {
@@ -173,12 +176,64 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Fir
             now[i] = G(row, TimeNow, StateNow, r);
             turned = turned || (row.action == EventAction::Restart && Changed(row, gBgn_[i], now[i]));
         }
-        if (!turned) {
+        // A step back runs over a part tested on the way out.
+        if (!turned && (Sgn(StepTaken) != Direction || Covered(StepTaken, StepBgnTime, StateBgn, TimeNow, StateNow))) {
             for (std::size_t k = 0; k < repeatingCount_; ++k) gBgn_[repeating_[k]] = now[repeating_[k]];
             return std::nullopt;
         }
     }
     return ScanSwitches(ThisStep(), parts, far, span, upTo);
+}
+
+template <class Dynamics>
+constexpr bool FlightRunOf<Dynamics>::HasSignKept() {
+    return requires(const Dynamics& d, const EventRow& row, const StateVector& s) { d.SignKept(row, 0.0, s); };
+}
+
+template <class Dynamics>
+bool FlightRunOf<Dynamics>::Covered(double length, double timeA, const StateVector& atA, double timeB,
+                                    const StateVector& atB) const {
+    if constexpr (HasSignKept()) {
+        for (std::size_t k = 0; k < repeatingCount_; ++k) {
+            const EventRow& row = table_.rows[repeating_[k]];
+            if (row.action != EventAction::Restart) continue;
+            if (dyn_.SignKept(row, timeA, atA) + dyn_.SignKept(row, timeB, atB) < std::fabs(length)) return false;
+        }
+    }
+    return true;
+}
+
+template <class Dynamics>
+std::optional<typename FlightRunOf<Dynamics>::Graze> FlightRunOf<Dynamics>::Grazed(
+    const StepStart& from, const Graze& whole, const std::array<double, EventTable::Capacity>& gWholeA) {
+    // Halves, the earlier first, until every half is covered or a row turns between its ends;
+    // each half's middle stepped to from the step's start. A passage shorter than a millionth
+    // of the part may go unseen.
+    const double finest = GrazeResolution * std::fabs(whole.b - whole.a);
+    std::array<Graze, 64> stack{};
+    std::size_t depth = 0;
+    stack[depth++] = whole;
+    int splits = 0;
+    while (depth > 0) {
+        const Graze part = stack[--depth];
+        // The part's own start keeps the scan's g there: past a switch just met, even at g = 0.
+        const double rA = RadiusOf<Comps>(part.atA.state), rB = RadiusOf<Comps>(part.atB.state);
+        for (std::size_t k = 0; k < repeatingCount_ && splits > 0; ++k) {  // the whole's ends showed none
+            const std::size_t i = repeating_[k];
+            const EventRow& row = table_.rows[i];
+            const double gA = part.a == whole.a ? gWholeA[i] : G(row, part.atA.time, part.atA.state, rA);
+            if (row.action == EventAction::Restart && Changed(row, gA, G(row, part.atB.time, part.atB.state, rB)))
+                return part;
+        }
+        if (Covered(part.b - part.a, part.atA.time, part.atA.state, part.atB.time, part.atB.state) ||
+            std::fabs(part.b - part.a) <= finest || ++splits > GrazeSplits || depth + 2 > stack.size())
+            continue;
+        const double m = part.a + (part.b - part.a) / 2;
+        const Crossing atM = LandAt(from, m);
+        stack[depth++] = {m, part.b, atM, part.atB};
+        stack[depth++] = {part.a, m, part.atA, atM};
+    }
+    return std::nullopt;
 }
 
 template <class Dynamics>
@@ -192,22 +247,44 @@ std::optional<typename FlightRunOf<Dynamics>::Switch> FlightRunOf<Dynamics>::Sca
     std::array<double, EventTable::Capacity> before = gBgn_, now{};
     std::optional<Switch> first;
     double a = 0;
+    Crossing there{from.time, from.state};  // at a
+    // A step back, and the far step's part past the output time, are flown again forward.
+    const bool grazes = HasSignKept() && Sgn(from.step) == Direction;
     for (int p = 1; p <= parts && !first; ++p) {
         const bool last = p == parts;
-        const double b = last ? from.step : p == even ? span : span * p / even;
+        double b = last ? from.step : p == even ? span : span * p / even;
         const Crossing here = last ? Crossing{TimeNow, StateNow} : copy.LandAt(from, b);
         if (far && p == even) upTo = here;
         const double r = RadiusOf<Comps>(here.state);
+        bool turned = false;
         for (std::size_t k = 0; k < repeatingCount_; ++k) {
             const std::size_t i = repeating_[k];
             const EventRow& row = table_.rows[i];
             now[i] = G(row, here.time, here.state, r);
+            turned = turned || (row.action == EventAction::Restart && Changed(row, before[i], now[i]));
+        }
+        if (grazes && !turned && !(far && last) && !Covered(b - a, there.time, there.state, here.time, here.state)) {
+            if (const std::optional<Graze> turn = copy.Grazed(from, {a, b, there, here}, before)) {
+                // The part shrinks to the half where a row turned.
+                const double rA = RadiusOf<Comps>(turn->atA.state), rB = RadiusOf<Comps>(turn->atB.state);
+                for (std::size_t k = 0; k < repeatingCount_; ++k) {
+                    const std::size_t i = repeating_[k];
+                    if (turn->a != a) before[i] = G(table_.rows[i], turn->atA.time, turn->atA.state, rA);
+                    now[i] = G(table_.rows[i], turn->atB.time, turn->atB.state, rB);
+                }
+                a = turn->a, b = turn->b;
+            }
+        }
+        for (std::size_t k = 0; k < repeatingCount_; ++k) {
+            const std::size_t i = repeating_[k];
+            const EventRow& row = table_.rows[i];
             if (row.action != EventAction::Restart || !Changed(row, before[i], now[i])) continue;
             const Crossing at = copy.Search(row, from, a, before[i], b, now[i]);
             if (!first || Direction * (at.time - first->at.time) < 0) first = Switch{i, at, before[i], now[i]};
         }
         before = now;
         a = b;
+        there = here;
     }
     counts_.evaluations += copy.counts_.evaluations;
     if (!first)

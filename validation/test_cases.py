@@ -127,3 +127,23 @@ def test_the_programs_own_law_is_held_to_one_percent_either_way(tmp_path, monkey
     page = "\n".join(cases.write_page(program, "stand-in 0", flown, short=True).lines)
     assert verdict_of(page, EDELBAUM, "time_d") == verdict
     assert verdict_of(page, EDELBAUM, "dv_km_s") == "pass"
+
+
+ESCAPING = next(c for c in cases.CASES if c["name"].endswith("114.591°"))
+
+
+@pytest.mark.parametrize("reference,verdict", [(351 * 1.009 * DAY, "pass"), (351 * 1.011 * DAY, "**fail**"),
+                                               ("n/a", "**fail**")])
+def test_a_solution_the_flight_cannot_follow_is_judged_by_the_closed_form(tmp_path, monkeypatch, reference, verdict):
+    monkeypatch.setattr(cases, "CASES", [dict(ESCAPING, short=True)])
+    escaped = summary(267.9 * DAY, 0, 8100.9, "stopped") + f" reference_seconds={reference}"
+    program = stand_in(tmp_path, {"--inclination 114.591": (5, escaped, "")})
+    flown = {c["name"]: cases.fly(program, c) for c in cases.CASES}
+    page = "\n".join(cases.write_page(program, "stand-in 0", flown, short=True).lines)
+    assert verdict_of(page, ESCAPING, "time_d") == verdict
+    # Δv = a·t of the same closed-form time: 10.61 km/s is 30.31e6 s at 3.5e-4 m/s².
+    assert verdict_of(page, ESCAPING, "dv_km_s") == verdict
+    assert verdict_of(page, ESCAPING, "end_a_km") == "not followed"
+    assert verdict_of(page, ESCAPING, "end_i_deg") == "not followed"
+    assert page.index("«closed form» — ") < page.index("| closed form |")
+    assert "**The flight cannot follow it:**" in page

@@ -319,6 +319,28 @@ TEST_F(ChartsTest, ThePlaneChartGoesUnderTheThrustChart) {
     EXPECT_EQ(plane->graphs()[1]->dataCount(), 3);
 }
 
+// The plane chart's legend covers neither curve: its degrees reach up beyond both, so that
+// the legend's row sits above the highest value, whatever the time.
+TEST_F(ChartsTest, ThePlaneChartsLegendSitsAboveBothCurves) {
+    plot.setViewport(QRect(0, 0, 1000, 900));
+    std::vector<FlightPoint> points;
+    for (int i = 1; i <= 200; ++i) points.push_back(Wavy(64.0 * i));
+    const std::vector<QCPAxisRect*> shown = TimeCharts(points);
+    charts::FlightPicture picture;
+    picture.inclinationName = "inclination";
+    picture.thrustOutName = "thrust out of the plane";
+    picture.inclination = {{64, 28.5}, {6400, 28.5}, {12800, 40}};
+    picture.thrustOut = {{64, -40}, {6400, 10}, {12800, 20}};
+    QCPAxisRect* plane = charts::AddPlaneChart(plot, *plot.plotLayout(), shown.back(), picture);
+    charts::ClearLegend(plot, *plane);
+    plot.replot();
+    const QRect legend = plane->insetLayout()->elementAt(0)->outerRect();
+    QCPAxis* degrees = plane->axis(QCPAxis::atLeft);
+    EXPECT_LT(legend.bottom(), degrees->coordToPixel(40));
+    EXPECT_GT(legend.top(), plane->top() - 1);
+    EXPECT_GE(degrees->range().lower, -46);
+}
+
 // A year on the chart: a passage of a minute is a small part of a pixel column, and its
 // column is shaded all the same; a column without shadow is not.
 TEST_F(ChartsTest, AShortPassageShowsOnALongFlight) {
@@ -367,6 +389,73 @@ TEST_F(ChartsTest, TheTargetOrbitIsDrawnAndInView) {
     EXPECT_NEAR(bottom, -15000, 1e-6);  // apoapsis a (1 + e) down it
     EXPECT_LE(trajectory->axis(QCPAxis::atLeft)->range().lower, -15000);
     EXPECT_LT(trajectory->axis(QCPAxis::atLeft)->range().upper, 2 * 15000);
+}
+
+// The curves of one colour on the plot, in km.
+std::vector<QCPCurve*> CurvesOf(QCustomPlot& plot, const QColor& colour) {
+    std::vector<QCPCurve*> found;
+    for (int i = 0; i < plot.plottableCount(); ++i)
+        if (auto* curve = qobject_cast<QCPCurve*>(plot.plottable(i)); curve && curve->pen().color() == colour)
+            found.push_back(curve);
+    return found;
+}
+
+// In 3-D a start circle out of the view's plane is drawn as its projection: seen from above
+// the equator, the circle of 7000 km tilted by 60° about a node 30° from +x is an ellipse
+// of 7000 km along the node and 3500 km across it. In its own plane it is the circle.
+TEST_F(ChartsTest, ATiltedStartCircleIsSeenAsItsProjection) {
+    const double i = std::numbers::pi / 3, node = std::numbers::pi / 6;
+    const charts::Plane start{{std::cos(node), std::sin(node), 0},
+                              {-std::sin(node) * std::cos(i), std::cos(node) * std::cos(i), std::sin(i)}};
+    PointReduction points(7e6);
+    points.Add({0, 7e6 * std::cos(node), 7e6 * std::sin(node), {7e6, 7500, 1, 7e6, 0}});
+    charts::AddTrajectory(plot, *plot.plotLayout(), Titles, points, 7e6, 0, std::nullopt, {{}, start, 0, "start", {}});
+    const std::vector<QCPCurve*> tilted = CurvesOf(plot, charts::OrbitColour);
+    ASSERT_EQ(tilted.size(), 1u);
+    EXPECT_EQ(tilted[0]->name(), QString("start"));
+    double farthest = 0, nearest = 1e300;
+    for (const QCPCurveData& p : *tilted[0]->data()) {
+        const double r = std::hypot(p.key, p.value);
+        if (r > farthest) farthest = r;
+        nearest = std::min(nearest, r);
+        // Along the line of nodes it reaches out to the radius.
+        if (std::abs(r - 7000) < 1e-6) EXPECT_NEAR(p.key * std::sin(node) - p.value * std::cos(node), 0, 1e-3);
+    }
+    EXPECT_NEAR(farthest, 7000, 1e-6);
+    EXPECT_NEAR(nearest, 3500, 0.1);
+
+    QCustomPlot own;
+    own.plotLayout()->clear();
+    charts::AddTrajectory(own, *own.plotLayout(), Titles, points, 7e6, 0, std::nullopt, {start, start, 0, {}, {}});
+    EXPECT_TRUE(CurvesOf(own, charts::OrbitColour).empty());
+    EXPECT_EQ(own.itemCount() - 2, 1);  // the circle, besides the two axis lines
+}
+
+// The target orbit in its own plane: tilted upright about +x, its periapsis a right angle
+// from the node, it is a line along x seen from above the equator and the ellipse seen from
+// the side, its periapsis up.
+TEST_F(ChartsTest, TheTargetOrbitLiesInItsOwnPlane) {
+    PointReduction points(7e6);
+    points.Add({0, 7e6, 0, {7e6, 7500, 1, 7e6, 0}});
+    const charts::TargetOrbit target{1e7, 0.5, std::numbers::pi / 2, std::numbers::pi / 2, 0};
+    charts::AddTrajectory(plot, *plot.plotLayout(), Titles, points, 7e6, 0, target, {{}, {}, 0, {}, "target"});
+    charts::AddTrajectory(plot, *plot.plotLayout(), Titles, points, 7e6, 0, target,
+                          {{{1, 0, 0}, {0, 0, 1}}, {}, 1, {}, {}});
+    const std::vector<QCPCurve*> orbits = CurvesOf(plot, charts::TargetOrbitColour);
+    ASSERT_EQ(orbits.size(), 2u);
+    EXPECT_EQ(orbits[0]->name(), QString("target"));
+    double top = -1e300, bottom = 1e300, across = 0;
+    for (const QCPCurveData& p : *orbits[0]->data()) {
+        EXPECT_NEAR(p.value, 0, 1e-9);
+        across = std::max(across, std::abs(p.key));
+    }
+    EXPECT_GT(across, 5000);
+    for (const QCPCurveData& p : *orbits[1]->data()) {
+        top = std::max(top, p.value);
+        bottom = std::min(bottom, p.value);
+    }
+    EXPECT_NEAR(top, 5000, 1e-6);
+    EXPECT_NEAR(bottom, -15000, 1e-6);
 }
 
 // For a writer that keeps no clip: a curve cut where it leaves its chart, broken (NaN)

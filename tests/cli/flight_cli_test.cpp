@@ -1314,6 +1314,61 @@ TEST(FlightPlot, TheTargetOrbitIsDrawnAndScalesTheTrajectory) {
     EXPECT_GT(bottom - top, Trajectory.height() / 2);
 }
 
+// Pixels of a colour in an area, by their extents across and up.
+QSize SpanOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int left = area.right(), right = area.left(), top = area.bottom(), bottom = area.top();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (CountColour(image, QRect(x, y, 1, 1), colour) > 0)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    return {std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// A flight out of the equator seen from above it: its start circle and its target orbit
+// are the ellipses they project to, |cos i| as high as wide (a line at 90°), the path on
+// them; seen from above the start's plane, in a second panel under the first, both are
+// circles around the path.
+TEST(FlightPlot, ATiltedFlightsCirclesAreTheirProjections) {
+    const QRect above(60, 40, 760, 420), inStartPlane(60, 510, 760, 420);
+    for (const double inclination : {51.6, 90.0}) {
+        SCOPED_TRACE(inclination);
+        Folder dir;
+        const std::string file = (dir / "flight.png").string();
+        const Result r = RunFlight({"--plot", file, "--steering", "edelbaum", "--radius-bgn", "7e6",
+                                    "--circular-start", "--inclination", std::to_string(inclination), "--target-a",
+                                    "9e6", "--acceleration", "1e-3"});
+        ASSERT_EQ(r.status, 9) << r.err;
+        const QImage image(QString::fromStdString(file));
+        const double squash = std::abs(std::cos(inclination * std::numbers::pi / 180));
+        // The panels share their scale. Edge on, the target's line covers the start's.
+        for (const QColor& colour : {charts::OrbitColour, charts::TargetOrbitColour}) {
+            const QSize seen = SpanOf(image, above, colour), own = SpanOf(image, inStartPlane, colour);
+            ASSERT_GT(own.width(), 100);
+            EXPECT_NEAR(own.height(), own.width(), 0.04 * own.width()) << colour.name().toStdString();
+            EXPECT_NEAR(seen.height(), squash * own.width(), 0.04 * own.width()) << colour.name().toStdString();
+        }
+        const QSize path = SpanOf(image, above, charts::TrajectoryColour);
+        EXPECT_NEAR(path.height(), squash * path.width(), 0.04 * path.width());
+        EXPECT_GT(CountColour(image, inStartPlane, charts::TrajectoryColour), 5000);
+    }
+}
+
+// Each legend names its own curves and no chart's made after it (QCustomPlot gives a graph
+// to the plot's first legend, as "Graph N").
+TEST(FlightPlot, EachLegendNamesOnlyItsCurves) {
+    Folder dir;
+    const std::string file = (dir / "flight.svg").string();
+    const Result r =
+        RunFlight({"--plot", file, "--model", "power", "--m0", "1200", "--power", "5000", "--isp", "1800",
+                   "--efficiency", "0.55", "--steering", "prograde", "--radius-end", "7.2e6", "--inclination", "28.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = ReadAll(file);
+    for (const char* name : {">inclination<", ">thrust out of the plane<", ">start circle<"})
+        EXPECT_NE(svg.find(name), std::string::npos) << name;
+    EXPECT_EQ(svg.find("Graph "), std::string::npos);
+}
+
 TEST(FlightPlot, SvgAsTheWindowSavesIt) {
     Folder dir;
     const Result r = RunFlight({"--plot", (dir / "flight.svg").string(), "--radius-end", "7000000", "--shadow"});

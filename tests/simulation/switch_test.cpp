@@ -120,13 +120,10 @@ TEST(Switch, EveryShadowPassageOfALongStepIsFound) {
 // Off the Sun's plane an orbit grazes the cylinder at the ends of an eclipse season: passages
 // of minutes between two tests in light, which the passage's shortest length across the
 // shadow does not bound. Each is found by how long g keeps its sign from the tests around it:
-// the passages and the time in shadow are those of the finest tolerance at every one.
+// the passages and the time in shadow are those of the finest tolerance at every one. On
+// Merson's steps of up to 1024 s, a passage of 115 s (the Sun at 10 degrees) and one of 467 s
+// (2 degrees) went between two tests in light.
 TEST(Switch, GrazingPassagesOfAnInclinedOrbitAreFound) {
-    study::FlightSetup setup = ShadowedCircle(42164e3, 355, 8);
-    setup.physics.obliquity = 23.44;
-    setup.physics.sunTurning = true;
-    setup.physics.inclination = 0.001;
-    setup.discret = 10;
     const double until = 3797 * 1024;  // 45 days
     // A passage: the time in shadow growing between two points after it stood still.
     auto passages = [](const Rows& f) {
@@ -149,13 +146,32 @@ TEST(Switch, GrazingPassagesOfAnInclinedOrbitAreFound) {
         ADD_FAILURE() << "no point at " << until;
         return 0.0;
     };
-    const Rows finest = FlyRows(setup, 1e-12, until);
-    ASSERT_GT(passages(finest), 20);
-    for (const auto& [rtol, bound] : {std::pair{1e-7, 5.0}, std::pair{1e-8, 1.0}, std::pair{1e-10, 1e-2}}) {
-        SCOPED_TRACE(rtol);
-        const Rows f = FlyRows(setup, rtol, until);
+    struct Case {
+        double sun;
+        int least;    // passages of the finest flight, more than
+        double rtol;  // DOP853 at rtol when above 0, else Merson at accuracy
+        int accuracy;
+        double bound;  // s, on the time in shadow
+    };
+    double finestSun = -1;
+    Rows finest;
+    for (const Case& c :
+         {Case{355, 20, 1e-7, 8, 5}, Case{355, 20, 1e-8, 8, 1}, Case{355, 20, 1e-10, 8, 1e-2}, Case{10, 10, 0, 5, 2},
+          Case{10, 10, 0, 6, 0.1}, Case{10, 10, 0, 7, 1e-2}, Case{2, 20, 0, 5, 2}, Case{2, 20, 0, 6, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << "sun " << c.sun << ", rtol " << c.rtol << ", accuracy " << c.accuracy);
+        study::FlightSetup setup = ShadowedCircle(42164e3, c.sun, c.accuracy);
+        setup.physics.obliquity = 23.44;
+        setup.physics.sunTurning = true;
+        setup.physics.inclination = 0.001;
+        setup.discret = 10;
+        if (finestSun != c.sun) {
+            finest = FlyRows(setup, 1e-12, until);
+            finestSun = c.sun;
+            ASSERT_GT(passages(finest), c.least);
+        }
+        const Rows f = FlyRows(setup, c.rtol, until);
         EXPECT_EQ(passages(f), passages(finest));
-        EXPECT_NEAR(shadowAtUntil(f), shadowAtUntil(finest), bound);
+        EXPECT_NEAR(shadowAtUntil(f), shadowAtUntil(finest), c.bound);
     }
 }
 
