@@ -87,10 +87,10 @@ QLawChoice QLawSteer(const StateVector& s, const QLawTarget& target, bool effect
         Length(x, y), x * vx + y * vy, std::fabs(hz), [&] { return Length(vx, vy); }, target, effectivity, plane);
 }
 
-QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+QLawChoice QLawSteer(double r, double rv, double h, const Vec3& v, const QLawTarget& target, bool effectivity,
                      const QLawPlane* plane) {
     return QLawOf(
-        r, rv, h, [&] { return std::sqrt(speedSquared); }, target, effectivity, plane);
+        r, rv, h, [&] { return Norm(v); }, target, effectivity, plane);
 }
 
 namespace {
@@ -129,13 +129,15 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     if (plane && target.i >= 0) {
         cosW = plane->cosU * cosNu + plane->sinU * sinNu;
         sinW = plane->sinU * cosNu - plane->cosU * sinNu;
-        const double iRate = p / (h * (std::sqrt(1 - e * e * sinW * sinW) - e * std::fabs(cosW)));
-        qi = target.wi * (2 * (plane->i - target.i) / (iRate * iRate));
+        // 1 / idot_xx, p being h^2 / mu.
+        const double perIRate = EarthMu * (std::sqrt(1 - e * e * sinW * sinW) - e * std::fabs(cosW)) / h;
+        qi = target.wi * (2 * (plane->i - target.i) * (perIRate * perIRate));
     }
     double dr = 0, dt = 0;
     const GaussRates rates = Gauss(a, e, p, h, r, sinNu, cosNu);
     Descent(rates, qa, qe, dr, dt);
-    const double hRate = plane ? r * plane->cosU / h : 0;  // di/df_h
+    const double rPerH = r / h;
+    const double hRate = plane ? rPerH * plane->cosU : 0;  // di/df_h
     const double dh = qi * hRate;
     const double size = dh == 0 ? Length(dr, dt) : std::sqrt(dr * dr + dt * dt + dh * dh);
     if (!(size > 0)) {
@@ -149,8 +151,8 @@ QLawChoice QLawOf(double r, double rv, double h, Speed speed, const QLawTarget& 
     choice.uh = -dh / size;
     // i's pull by its rate at the antinode's best (|cos u| = 1): near the antinodes, where the
     // out-of-plane thrust turns over, the law throttles down through them.
-    const double parts = std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) +
-                         std::fabs(qi) * (r / h);
+    const double parts =
+        std::fabs(qa) * Length(rates.ar, rates.at) + std::fabs(qe) * Length(rates.er, rates.et) + std::fabs(qi) * rPerH;
     choice.throttle = std::min(1.0, size / (QLawBalance * parts));
     if (effectivity) {
         static const auto samples = [] {

@@ -179,8 +179,8 @@ QLawChoice QLawSteer(const StateVector& state, double targetA, double targetE, b
 // planar law's arithmetic.
 QLawChoice QLawSteer(const StateVector& state, const QLawTarget& target, bool effectivity,
                      const QLawPlane* plane = nullptr);
-// The same of the orbit by its radius r, r.v, |h| and v.v (for an open orbit).
-QLawChoice QLawSteer(double r, double rv, double h, double speedSquared, const QLawTarget& target, bool effectivity,
+// The same of the orbit by its radius r, r.v, |h| and the velocity (for an open orbit).
+QLawChoice QLawSteer(double r, double rv, double h, const Vec3& v, const QLawTarget& target, bool effectivity,
                      const QLawPlane* plane);
 // Half the time the osculating orbit of a planar state takes, at its fastest, to turn by one
 // of the Q-law's effectivity samples (s): a coast or thrust arc shorter than that the samples

@@ -68,29 +68,54 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di) {
 
 namespace {
 
-inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
-    const double hx = hHat[0], hy = hHat[1], hz = hHat[2];
-    const double across2 = hx * hx + hy * hy, across = std::sqrt(across2);  // sin i
-    if (!(across > 0)) {
-        const Vec3 side = Cross(hHat, node);
-        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / radius};
+// atan(x) for 0 <= x <= 1 within an ulp, inline: the library's call cost the 3-D Q-law a
+// tenth of its evaluation. Reduced by atan(x) = atan(c) + atan((x - c) / (1 + x c)) at c =
+// 1/2 and 1 (their numerators exact) to |t| < 7/16, there t + t z P(z), z = t^2, P of degree
+// 10 fitted to (atan(t) / t - 1) / z (relative error 2e-17).
+inline double AtanToOne(double ax) {
+    double t = ax, hi = 0, lo = 0;
+    if (ax >= 11.0 / 16) {
+        t = (ax - 1) / (ax + 1);
+        hi = 0.7853981633974483, lo = 3.061616997868383e-17;  // pi/4
+    } else if (ax >= 7.0 / 16) {
+        t = (2 * ax - 1) / (2 + ax);
+        hi = 0.4636476090008061, lo = 2.2698777452961687e-17;  // atan(1/2)
     }
-    // The node n = z x h^ / sin i, and h^ x n = (-hz hx, -hz hy, sin^2 i) / sin i beside it.
+    const double z = t * t;
+    // By pairs (Estrin), not Horner: i is on the evaluation's longest chain of dependent steps.
+    const double z2 = z * z, z4 = z2 * z2;
+    const double c0 =
+        (-0.33333333333333326 + 0.1999999999998777 * z) + (-0.1428571428314864 + 0.11111110900560475 * z) * z2;
+    const double c1 =
+        (-0.09090900195560148 + 0.07692087348767168 * z) + (-0.06663239299107136 + 0.05847724720645106 * z) * z2;
+    const double c2 = (-0.05033942776485848 + 0.03782521866106712 * z) - 0.017547235157290005 * z2;
+    const double p = (c0 + c1 * z4) + c2 * (z4 * z4);
+    return hi + (t + (t * (z * p) + lo));
+}
+
+// Of the orbit's angular momentum h (its length hLength) as it stands, not made a unit vector.
+inline QLawPlane PlaneAtState(const Vec3& r, double radius, const Vec3& h, double hLength, const Vec3& node) {
+    const double hx = h[0], hy = h[1], hz = h[2];
+    const double across = std::sqrt(hx * hx + hy * hy);  // |h| sin i
+    if (!(across > 0)) {
+        const Vec3 side = Cross(h, node);
+        return {hz > 0 ? 0 : std::numbers::pi, Dot(node, r) / radius, Dot(side, r) / (hLength * radius)};
+    }
+    // The node n = z x h / |z x h|; sin u = z / (r sin i), r lying in the plane.
     const double k = 1 / (across * radius);
-    // i by atan of the smaller ratio: a third of atan2's work, as exact.
-    const double i = hz > across ? std::atan(across / hz) : std::numbers::pi / 2 - std::atan(hz / across);
-    return {i, (hx * r[1] - hy * r[0]) * k, (across2 * r[2] - hz * (hx * r[0] + hy * r[1])) * k};
+    // i by atan of the smaller ratio (within 2 ulps of atan2).
+    const double i = hz > across    ? AtanToOne(across / hz)
+                     : -hz > across ? std::numbers::pi - AtanToOne(across / -hz)
+                     : hz >= 0      ? std::numbers::pi / 2 - AtanToOne(hz / across)
+                                    : std::numbers::pi / 2 + AtanToOne(-hz / across);
+    return {i, (hx * r[1] - hy * r[0]) * k, r[2] * hLength * k};
 }
 
 }  // namespace
 
 QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node) {
     const Vec3 h = Cross(r, v);
-    return PlaneAtState(r, Norm(r), Scaled(h, 1 / Norm(h)), node);
-}
-
-QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node) {
-    return PlaneAtState(r, radius, hHat, node);
+    return PlaneAtState(r, Norm(r), h, Norm(h), node);
 }
 
 SteeringLaw::SteeringLaw(const FlightParams& fp)
@@ -126,16 +151,14 @@ double SteeringLaw::Spent(const StateVector& s) const {
 QLawChoice SteeringLaw::QLaw(const StateVector& s, bool effectivity, bool spatial) const {
     if (!spatial) return QLawSteer(s, qlaw_, effectivity);
     const Vec3 r = PositionOf(s), v = VelocityOf(s), h = Cross(r, v);
-    const double hLength = Norm(h);
-    return QLawIn3d(s, r, Norm(r), v, hLength, Scaled(h, 1 / hLength), effectivity);
+    return QLawIn3d(r, Norm(r), v, Dot(r, v), h, Norm(h), effectivity);
 }
 
-inline QLawChoice SteeringLaw::QLawIn3d(const StateVector& /*s*/, const Vec3& r, double radius, const Vec3& v,
-                                        double hLength, const Vec3& hHat, bool effectivity) const {
-    const double rv = Dot(r, v), speed = Dot(v, v);
-    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, nullptr);
-    const QLawPlane plane = PlaneAtState(r, radius, hHat, node_);
-    return QLawSteer(radius, rv, hLength, speed, qlaw_, effectivity, &plane);
+inline QLawChoice SteeringLaw::QLawIn3d(const Vec3& r, double radius, const Vec3& v, double rv, const Vec3& h,
+                                        double hLength, bool effectivity) const {
+    if (qlaw_.i < 0) return QLawSteer(radius, rv, hLength, v, qlaw_, effectivity, nullptr);
+    const QLawPlane plane = PlaneAtState(r, radius, h, hLength, node_);
+    return QLawSteer(radius, rv, hLength, v, qlaw_, effectivity, &plane);
 }
 
 Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
@@ -166,11 +189,11 @@ Steer SteeringLaw::PlanarDirection(const StateVector& s, double radius) const {
 
 Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& r, const Vec3& v, double radius) const {
     Steer steer;
-    const Vec3 rHat = Scaled(r, 1 / radius);
     // A law is one case here (its unit u and, if it throttles, its share), one in
     // PlanarDirection if the planar model flies it too, and its word in sim::Steering.
     switch (kind_) {
     case Steering::RadialAngle: {
+        const Vec3 rHat = Scaled(r, 1 / radius);
         const Vec3 t = Cross(normal_, rHat);
         const Vec3 tHat = Scaled(t, 1 / Checked(Norm(t)));
         for (int k = 0; k < 3; ++k) steer.u[k] = sinTetta_ * rHat[k] - cosTetta_ * tHat[k];
@@ -185,16 +208,18 @@ Steer SteeringLaw::Direction(double /*time*/, const StateVector& s, const Vec3& 
     case Steering::Inertial: steer.u = inertial_; break;
     case Steering::QLaw: {
         const Vec3 h = Cross(r, v);
-        const double hLength = Checked(Norm(h));
-        const Vec3 hHat = Scaled(h, 1 / hLength);
-        const QLawChoice q = QLawIn3d(s, r, radius, v, hLength, hHat, false);
-        const Vec3 tHat = Cross(hHat, rHat);
-        for (int k = 0; k < 3; ++k) steer.u[k] = q.ur * rHat[k] + q.ut * tHat[k] + q.uh * hHat[k];
+        const double hLength = Checked(Norm(h)), rv = Dot(r, v);
+        const QLawChoice q = QLawIn3d(r, radius, v, rv, h, hLength, false);
+        // t^ = h^ x r^ = (r^2 v - (r.v) r) / (|h| r): u in r, v and h, none made a unit vector.
+        const double perH = 1 / hLength, perR = 1 / radius;
+        const double cr = (q.ur - q.ut * rv * perH) * perR, cv = q.ut * radius * perH, ch = q.uh * perH;
+        for (int k = 0; k < 3; ++k) steer.u[k] = cr * r[k] + cv * v[k] + ch * h[k];
         steer.throttle = q.throttle;
         break;
     }
     case Steering::Edelbaum: {
         const Vec3 h = Cross(r, v);
+        const Vec3 rHat = Scaled(r, 1 / radius);
         const Vec3 hHat = Scaled(h, 1 / Checked(Norm(h)));
         const Vec3 tHat = Cross(hHat, rHat);
         const double beta = edelbaum_.Yaw(Spent(s));

@@ -99,7 +99,6 @@ EdelbaumTransfer Edelbaum(double v0, double v1, double di);
 // Of an orbit by r and v: the cosine and sine of the argument of latitude, the ascending
 // node taken as `node` where the orbit lies in the x-y plane, and its inclination (rad).
 QLawPlane PlaneOf(const Vec3& r, const Vec3& v, const Vec3& node);
-QLawPlane PlaneOf(const Vec3& r, double radius, const Vec3& hHat, const Vec3& node);
 
 struct QLawChoice;  // transfer_dynamics.h
 
@@ -140,9 +139,9 @@ public:
     QLawPlane PlaneAt(const StateVector& s) const { return PlaneOf(PositionOf(s), VelocityOf(s), node_); }
 
 private:
-    // The 3-D Q-law from what the evaluation has: r, |r|, v, |h| and h^.
-    QLawChoice QLawIn3d(const StateVector& s, const Vec3& r, double radius, const Vec3& v, double hLength,
-                        const Vec3& hHat, bool effectivity) const;
+    // The 3-D Q-law from what the evaluation has: r, |r|, v, r.v, h = r x v and |h|.
+    QLawChoice QLawIn3d(const Vec3& r, double radius, const Vec3& v, double rv, const Vec3& h, double hLength,
+                        bool effectivity) const;
 
     Steering kind_;
     double sinTetta_, cosTetta_;

@@ -235,3 +235,44 @@ TEST(QLaw3d, SteersDownQFastestOutOfThePlaneToo) {
 }
 
 }  // namespace
+
+// The plane's angles of orbits at every inclination from the equator to the retrograde
+// equator, across the bounds where i's arctangent changes its reduction (tan i or its inverse
+// at 7/16, 11/16 and 1): i within 2 ulps of atan2 of the same h, u as the orbit was built.
+TEST(QLaw3d, PlaneAnglesAtEveryInclination) {
+    std::vector<double> is;
+    for (int k = 0; k <= 1800; ++k) is.push_back(k * 0.1 * Deg);
+    for (const double ratio : {7.0 / 16, 11.0 / 16, 1.0})
+        for (const double near : {std::nextafter(ratio, 0.0), ratio, std::nextafter(ratio, 2.0)}) {
+            const double t = std::atan(near);
+            for (const double i : {t, std::numbers::pi / 2 - t, std::numbers::pi / 2 + t, std::numbers::pi - t})
+                is.push_back(i);
+        }
+    const double raan = 0.7, r = 7e6, vt = 7546.05, vr = 30;
+    const sim::Vec3 node{std::cos(raan), std::sin(raan), 0};
+    int checked = 0;
+    for (const double i : is)
+        for (const double u : {0.3, 2.0, -2.5}) {
+            const sim::Vec3 side{-std::sin(raan) * std::cos(i), std::cos(raan) * std::cos(i), std::sin(i)};
+            sim::Vec3 rv{}, vv{};
+            for (int k = 0; k < 3; ++k) {
+                const double rk = std::cos(u) * node[k] + std::sin(u) * side[k];
+                rv[k] = r * rk;
+                vv[k] = vr * rk + vt * (-std::sin(u) * node[k] + std::cos(u) * side[k]);
+            }
+            const sim::Vec3 h = sim::Cross(rv, vv);
+            const long double exact =
+                std::atan2(std::hypot(static_cast<long double>(h[0]), h[1]), static_cast<long double>(h[2]));
+            const double iRef = static_cast<double>(exact);
+            const sim::QLawPlane plane = sim::PlaneOf(rv, vv, {1, 0, 0});
+            const double ulp = std::nextafter(iRef, 4.0) - iRef;
+            EXPECT_LE(std::fabs(static_cast<long double>(plane.i) - exact), 2 * ulp) << i / Deg;
+            if (std::sin(i) > 1e-9) {  // u from the ascending node, which the equator has not
+                EXPECT_NEAR(std::remainder(std::atan2(plane.sinU, plane.cosU) - u, 2 * std::numbers::pi), 0, 1e-12)
+                    << i / Deg << ' ' << u;
+            }
+            EXPECT_NEAR(std::hypot(plane.cosU, plane.sinU), 1, 1e-15) << i / Deg;
+            ++checked;
+        }
+    EXPECT_GT(checked, 5000);
+}
