@@ -7,20 +7,18 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "flight_child.h"
 #include "scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -38,70 +36,8 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-struct Result {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out, err;
-};
-
-// veldarin-flight running, its stdout and stderr into files of its own.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{VELDARIN_FLIGHT};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-        for (std::string& a : argv) cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        const std::string out = (capture_ / "out").string(), err = (capture_ / "err").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-            execv(cargs[0], cargs.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0) Wait();
-    }
-    bool Alive() {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        Keep(status);
-        return false;
-    }
-    // Polls every millisecond for up to 20 s until `until` holds; false if the run ended
-    // first.
-    bool AliveUntil(const std::function<bool()>& until) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (Alive() && std::chrono::steady_clock::now() < deadline) {
-            if (until()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    void Kill(int signal) { kill(pid_, signal); }
-    Result Wait() {
-        if (pid_ > 0 && !ended_) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            Keep(status);
-        }
-        return {status_, ReadAll(capture_ / "out"), ReadAll(capture_ / "err")};
-    }
-
-private:
-    void Keep(int status) {
-        ended_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    Folder capture_;
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = -1;
-};
-
-Result RunFlight(const std::vector<std::string>& args) { return Child(args).Wait(); }
+// How long a test waits for a sweep to reach a point before it gives up on it.
+constexpr auto Patience = std::chrono::seconds(20);
 
 // The rows a journal holds: its lines after the eight of its head.
 std::size_t JournalRows(const fs::path& journal) {
@@ -116,7 +52,7 @@ const std::vector<std::string> Sweep24 = {"--sweep", "tetta=170:190:24", "--radi
 const std::vector<std::string> LongSweep = {"--sweep", "tetta=170:190:60", "--radius-end", "8000000", "--jobs", "1"};
 
 std::string Uninterrupted(const Folder& dir, const std::vector<std::string>& sweep, const std::string& name) {
-    const Result r = RunFlight(With(sweep, {"--jobs", "4", "-o", (dir / name).string()}));
+    const ChildResult r = RunFlight(With(sweep, {"--jobs", "4", "-o", (dir / name).string()}));
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadAll(dir / name);
 }
@@ -129,8 +65,8 @@ TEST(SweepJournalLock, ASecondRunOnAJournalInUseIsRefusedAtOnce) {
     Folder dir;
     const std::string whole = Uninterrupted(dir, LongSweep, "whole.csv");
     const std::string output = (dir / "grid.csv").string(), journal = output + ".journal";
-    Child first(With(LongSweep, {"-o", output}));
-    ASSERT_TRUE(first.AliveUntil([&] { return JournalRows(journal) >= 1; })) << first.Wait().err;
+    FlightChild first(With(LongSweep, {"-o", output}));
+    ASSERT_TRUE(first.AliveUntil([&] { return JournalRows(journal) >= 1; }, Patience)) << first.Wait().err;
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -141,12 +77,12 @@ TEST(SweepJournalLock, ASecondRunOnAJournalInUseIsRefusedAtOnce) {
     };
     for (const auto& c : seconds) {
         SCOPED_TRACE(c.what);
-        const Result r = RunFlight(c.args);
+        const ChildResult r = RunFlight(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "veldarin-flight: " + journal + InUse);
     }
     ASSERT_TRUE(first.Alive()) << "the first run ended before the others were tried";
-    const Result r = first.Wait();
+    const ChildResult r = first.Wait();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAll(output), whole);
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"grid.csv", "whole.csv"}));
@@ -158,11 +94,11 @@ TEST(SweepJournalLock, RunsStartedTogetherFlyTheSweepOnce) {
     Folder dir;
     const std::string whole = Uninterrupted(dir, LongSweep, "whole.csv");
     const std::string output = (dir / "grid.csv").string();
-    std::vector<std::unique_ptr<Child>> runs;
-    for (int i = 0; i < 4; ++i) runs.push_back(std::make_unique<Child>(With(LongSweep, {"-o", output})));
+    std::vector<std::unique_ptr<FlightChild>> runs;
+    for (int i = 0; i < 4; ++i) runs.push_back(std::make_unique<FlightChild>(With(LongSweep, {"-o", output})));
     int flown = 0;
     for (auto& run : runs) {
-        const Result r = run->Wait();
+        const ChildResult r = run->Wait();
         if (r.status == 0) {
             ++flown;
         } else {
@@ -186,11 +122,11 @@ TEST(SweepJournalLock, AnOutputThroughALinkHasTheJournalOfItsFile) {
     fs::create_symlink("real/grid.csv", dir / "link.csv");
     const std::string link = (dir / "link.csv").string();
     {
-        Child first(With(LongSweep, {"-o", file}));
-        ASSERT_TRUE(first.AliveUntil([&] { return JournalRows(journal) >= 1; })) << first.Wait().err;
+        FlightChild first(With(LongSweep, {"-o", file}));
+        ASSERT_TRUE(first.AliveUntil([&] { return JournalRows(journal) >= 1; }, Patience)) << first.Wait().err;
         for (const std::string& other : {link, file}) {
             SCOPED_TRACE(other);
-            const Result r = RunFlight(With(LongSweep, {"-o", other, "--resume"}));
+            const ChildResult r = RunFlight(With(LongSweep, {"-o", other, "--resume"}));
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.err, "veldarin-flight: " + journal + InUse);
         }
@@ -198,11 +134,11 @@ TEST(SweepJournalLock, AnOutputThroughALinkHasTheJournalOfItsFile) {
         first.Kill(SIGKILL);
         ASSERT_EQ(first.Wait().status, 128 + SIGKILL);
     }
-    const Result unresumed = RunFlight(With(LongSweep, {"-o", link}));
+    const ChildResult unresumed = RunFlight(With(LongSweep, {"-o", link}));
     EXPECT_EQ(unresumed.status, 2);
     EXPECT_EQ(unresumed.err.rfind("veldarin-flight: " + journal + " holds the rows of an earlier run", 0), 0u)
         << unresumed.err;
-    const Result r = RunFlight(With(LongSweep, {"-o", link, "--resume"}));
+    const ChildResult r = RunFlight(With(LongSweep, {"-o", link, "--resume"}));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadAll(file), whole);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -222,8 +158,8 @@ TEST(SweepJournalResume, DoubledRowsAgreeingAreReadOnceOthersRefused) {
 
     const std::string output = (dir / "grid.csv").string(), journal = output + ".journal";
     {
-        Child killed(With(share, {"-o", output}));
-        ASSERT_TRUE(killed.AliveUntil([&] { return JournalRows(journal) >= 4; }));
+        FlightChild killed(With(share, {"-o", output}));
+        ASSERT_TRUE(killed.AliveUntil([&] { return JournalRows(journal) >= 4; }, Patience));
         killed.Kill(SIGKILL);
         ASSERT_EQ(killed.Wait().status, 128 + SIGKILL);
     }
@@ -273,7 +209,7 @@ TEST(SweepJournalResume, DoubledRowsAgreeingAreReadOnceOthersRefused) {
         SCOPED_TRACE(c.what);
         WriteAll(journal, c.journal);
         fs::remove(output);
-        const Result r = RunFlight(With(share, With(c.more, {"-o", output, "--resume"})));
+        const ChildResult r = RunFlight(With(share, With(c.more, {"-o", output, "--resume"})));
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.status == 0) {
             EXPECT_EQ(ReadAll(output), whole);
@@ -292,7 +228,7 @@ const std::vector<std::string> ShardSweep = {"--sweep",        "tetta=170:190:11
 std::string Share(const Folder& dir, const std::vector<std::string>& sweep, const std::string& share,
                   const std::string& name) {
     const std::string path = (dir / name).string();
-    const Result r = RunFlight(With(sweep, {"--shard", share, "-o", path}));
+    const ChildResult r = RunFlight(With(sweep, {"--shard", share, "-o", path}));
     EXPECT_EQ(r.status, 0) << r.err;
     return path;
 }
@@ -338,7 +274,7 @@ TEST(SweepMerge, RefusesToReplaceItsPartsAndNamesAnUnfinishedShare) {
     for (const std::string& part : parts) before.push_back(ReadAll(part));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Result r = RunFlight(With(With({"--merge"}, c.parts), {"-o", c.output}));
+        const ChildResult r = RunFlight(With(With({"--merge"}, c.parts), {"-o", c.output}));
         EXPECT_EQ(r.status, 2);
         const std::string untouched = c.output == merged ? "; " + merged + " left as it was" : "";
         EXPECT_EQ(r.err, "veldarin-flight: --merge: " + c.message + untouched + "\n");
@@ -382,7 +318,7 @@ TEST(SweepOutput, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyFlight) {
     {
         const ReadOnly readOnly(output);
         if (!readOnly.Holds()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
-        const Result r = RunFlight(With(LongSweep, {"-o", output.string()}));
+        const ChildResult r = RunFlight(With(LongSweep, {"-o", output.string()}));
         EXPECT_EQ(r.status, 6);
         EXPECT_EQ(r.err.rfind("veldarin-flight: cannot write " + output.string() + ": ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -408,10 +344,10 @@ TEST(SweepOutput, AJournalDeletedMidSweepIsNotSaidToHoldTheRows) {
         const std::string whole = Uninterrupted(dir, Sweep24, "whole.csv");
         fs::create_directory(dir / "sub");
         const fs::path output = dir / "sub" / "grid.csv", journal = dir / "sub" / "grid.csv.journal";
-        Child run(With(Sweep24, {"--jobs", "1", "-o", output.string()}));
-        ASSERT_TRUE(run.AliveUntil([&] { return JournalRows(journal) >= 2; }));
+        FlightChild run(With(Sweep24, {"--jobs", "1", "-o", output.string()}));
+        ASSERT_TRUE(run.AliveUntil([&] { return JournalRows(journal) >= 2; }, Patience));
         fs::remove_all(c.folder ? dir / "sub" : journal);
-        const Result r = run.Wait();
+        const ChildResult r = run.Wait();
         EXPECT_EQ(r.status, c.status) << r.err;
         if (c.status == 0) {
             EXPECT_EQ(ReadAll(output), whole);
@@ -429,7 +365,7 @@ TEST(SweepCases, ListsAsOtherProgramsWriteThem) {
     const std::string file = (dir / "cases.csv").string();
     const std::vector<std::string> args = {"--cases", file, "--radius-end", "6600000"};
     WriteAll(file, "tetta,accuracy\n170,8\n175,6\n");
-    const Result plain = RunFlight(args);
+    const ChildResult plain = RunFlight(args);
     ASSERT_EQ(plain.status, 0) << plain.err;
     const struct {
         const char* what;
@@ -444,12 +380,12 @@ TEST(SweepCases, ListsAsOtherProgramsWriteThem) {
     for (const auto& c : lists) {
         SCOPED_TRACE(c.what);
         WriteAll(file, c.text);
-        const Result r = RunFlight(args);
+        const ChildResult r = RunFlight(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, plain.out);
     }
     fs::create_directory(dir / "list");
-    const Result folder = RunFlight({"--cases", (dir / "list").string()});
+    const ChildResult folder = RunFlight({"--cases", (dir / "list").string()});
     EXPECT_EQ(folder.status, 2);
     EXPECT_EQ(folder.err, "veldarin-flight: --cases: cannot read " + (dir / "list").string() + ": Is a directory\n");
 }

@@ -47,6 +47,20 @@ FLIGHTS = {
 }
 
 
+def fly_equals_the_csv(options, status=0):
+    """veldarin.fly(**options)'s arrays against the command line's CSV of the same flight, which
+    ends with status; the CSV's head and the arrays."""
+    got, csv, error = run_cli("--format", "csv", *physics_args(options), check=False)
+    assert got == status, error
+    header, _, rows = csv.partition("\r\n")
+    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
+    result = veldarin.fly(**options)
+    assert list(result) == header.split(",")
+    for k, name in enumerate(result):
+        assert np.array_equal(result[name], expected[:, k]), name
+    return header, result
+
+
 @pytest.mark.parametrize("options", FLIGHTS.values(), ids=FLIGHTS.keys())
 def test_summary_equals_the_command_line(options):
     _, line, _ = run_cli(*physics_args(options), check=False)
@@ -119,14 +133,7 @@ def test_points_carry_the_runs_thrust(integrator):
     change stands still between two points the thrust is off at both."""
     options = {"steering": "qlaw", "target_a": 9e6, "target_e": 0.2, "qlaw_effectivity": 0.6, "discret": 5,
                "integrator": integrator}
-    status, csv, _ = run_cli("--format", "csv", *physics_args(options), check=False)
-    assert status == 8
-    header, _, rows = csv.partition("\r\n")
-    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
-    result = veldarin.fly(**options)
-    assert list(result) == header.split(",")
-    for k, name in enumerate(result):
-        assert np.array_equal(result[name], expected[:, k]), name
+    _, result = fly_equals_the_csv(options, status=8)
     on = result["thrust_on"] > 0
     flat = np.diff(result["dv_m_s"]) == 0
     assert not np.any(flat & (on[:-1] | on[1:]))
@@ -136,15 +143,8 @@ def test_points_carry_the_runs_thrust(integrator):
 def test_points_in_3d_equal_the_csv():
     """The 3-D columns come with a 3-D option only, and the arrays are the CSV's."""
     options = dict(FLIGHTS["3-d"], model="variable", discret=4)
-    status, csv, _ = run_cli("--format", "csv", *physics_args(options))
-    assert status == 0
-    header, _, rows = csv.partition("\r\n")
-    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
-    result = veldarin.fly(**options)
-    assert list(result) == header.split(",")
+    header, result = fly_equals_the_csv(options)
     assert header.endswith(",z_m,vz_m_s,i_deg,raan_deg,argp_deg,thrust_in_deg,thrust_out_deg")
-    for k, name in enumerate(result):
-        assert np.array_equal(result[name], expected[:, k]), name
     assert np.all(np.abs(result["i_deg"] - 28.5) < 0.5) and np.ptp(result["z_m"]) > 1e6
     assert result.fields["i_deg"] in result["i_deg"]  # the end's row, the target crossing
     assert "z_m" not in veldarin.fly(steering="prograde", radius_end=7e6)
@@ -167,15 +167,8 @@ def test_power_model_points_equal_the_csv():
     options = dict(model="power", m0=1200, power=5000, power_decay=5, bus_power=200, power_min=4000, isp=1800,
                    efficiency=0.55, shadow=True, shadow_model="conical", duty="2400/5880",
                    steering="prograde", radius_end=6.8e6, discret=4)
-    status, csv, _ = run_cli("--format", "csv", *physics_args(options))
-    assert status == 0
-    header, _, rows = csv.partition("\r\n")
-    expected = np.loadtxt(io.StringIO(rows), delimiter=",", dtype=np.float64, ndmin=2)
-    result = veldarin.fly(**options)
-    assert list(result) == header.split(",")
+    header, result = fly_equals_the_csv(options)
     assert header.endswith(",thrust_deg,thrust_on,power_w,light,throttle")
-    for k, name in enumerate(result):
-        assert np.array_equal(result[name], expected[:, k]), name
     # Dark, dim and full: the thruster's power follows the light, and is off below its floor.
     light, power = result["light"], result["power_w"]
     assert np.any(light == 0) and np.any((light > 0) & (light < 1)) and np.any(light == 1)

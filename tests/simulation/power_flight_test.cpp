@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -15,6 +14,7 @@
 #include "flight.h"
 #include "flight_csv.h"
 #include "flight_setup.h"
+#include "kept_flight.h"
 #include "transfer_dynamics.h"
 
 namespace {
@@ -23,32 +23,10 @@ constexpr double Mu = sim::EarthMu;
 constexpr double Pi = std::numbers::pi;
 constexpr double Year = 365.25 * 86400;
 
-struct Point {
-    double time;
-    sim::StateVector state;
-    sim::PointSample sample;
-};
-struct Flown {
-    study::FlightResult result;
-    std::vector<Point> points;
-};
-template <class Enough>
-Flown FlyKeeping(const study::FlightSetup& setup, Enough enough) {
-    Flown flown;
-    std::atomic<int> stop{0};
-    study::FlyControl control;
-    control.stop = &stop;
-    flown.result =
-        study::Fly(setup, control,
-                   [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
-                       flown.points.push_back({time, state, sample});
-                       if (enough(time, state)) stop.store(1);
-                   });
-    return flown;
-}
-Flown FlyAll(const study::FlightSetup& setup) {
-    return FlyKeeping(setup, [](double, const sim::StateVector&) { return false; });
-}
+using kept::Flown;
+using kept::FlyAll;
+using kept::FlyKeeping;
+using kept::Point;
 
 // The README's craft: 1200 kg, 5 kW, Isp 1800 s, eta 0.55, from the window's start radius
 // out to a radius, thrusting along the velocity.

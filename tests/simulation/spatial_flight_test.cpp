@@ -5,12 +5,13 @@
 // plane kept by a thrust in it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "flight.h"
+#include "kept_flight.h"
 #include "orbit.h"
 #include "transfer_dynamics.h"
 
@@ -19,26 +20,13 @@ namespace {
 constexpr double Mu = sim::EarthMu;
 constexpr double Pi = std::numbers::pi;
 
-struct Point {
-    double time;
-    sim::StateVector state;
-    sim::PointSample sample;
-};
+using kept::Point;
 
 // The output points of a flight of setup, up to `until` s.
 std::vector<Point> FlyUntil(const study::FlightSetup& setup, double until, study::FlightResult* result = nullptr) {
-    std::vector<Point> points;
-    std::atomic<int> stop{0};
-    study::FlyControl control;
-    control.stop = &stop;
-    const study::FlightResult r =
-        study::Fly(setup, control,
-                   [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
-                       points.push_back({time, state, sample});
-                       if (time >= until) stop.store(1);
-                   });
-    if (result) *result = r;
-    return points;
+    kept::Flown flown = kept::FlyKeeping(setup, [&](double time, const sim::StateVector&) { return time >= until; });
+    if (result) *result = flown.result;
+    return std::move(flown.points);
 }
 
 // An unpowered craft at its periapsis rp (the ascending node) with eccentricity e.

@@ -12,6 +12,7 @@
 #include "example_params.h"
 #include "flight.h"
 #include "flight_run.h"
+#include "kept_flight.h"
 #include "orbit.h"
 #include "recording_window.h"
 #include "sweep.h"
@@ -22,32 +23,10 @@ namespace {
 constexpr double Mu = sim::EarthMu;
 constexpr double Pi = std::numbers::pi;
 
-struct Point {
-    double time;
-    sim::StateVector state;
-    sim::PointSample sample;
-};
-
-// A flight of setup whose output points are kept; it stops at the first point for which
-// `enough` says so (never, by default).
-struct Flown {
-    study::FlightResult result;
-    std::vector<Point> points;
-};
-template <class Enough>
-Flown FlyKeeping(const study::FlightSetup& setup, Enough enough) {
-    Flown flown;
-    std::atomic<int> stop{0};
-    study::FlyControl control;
-    control.stop = &stop;
-    flown.result =
-        study::Fly(setup, control,
-                   [&](double time, const sim::StateVector& state, const sim::PointSample& sample, double, double) {
-                       flown.points.push_back({time, state, sample});
-                       if (enough(time, state)) stop.store(1);
-                   });
-    return flown;
-}
+using kept::Flown;
+using kept::FlyAll;
+using kept::FlyKeeping;
+using kept::Point;
 
 // An unpowered craft at rp moving along +y with the speed of the point mass's orbit of
 // eccentricity e, its periapsis there.
@@ -211,7 +190,7 @@ TEST(TransferFlight, ShadowedFlightsErrorFallsTenfoldPerAccuracyStep) {
         s.physics.steering = sim::Steering::Prograde;
         s.physics.shadow = shadow;
         s.physics.sunAngle = 30;
-        const Flown f = FlyKeeping(s, [](double, const sim::StateVector&) { return false; });
+        const Flown f = FlyAll(s);
         EXPECT_EQ(f.result.end, sim::RunEnd::TargetRadius);
         return f.points;
     };

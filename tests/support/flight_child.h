@@ -44,9 +44,17 @@ public:
     FlightChild(const FlightChild&) = delete;
     FlightChild& operator=(const FlightChild&) = delete;
 
-    // Polls every millisecond for up to 60 s until `until` holds; false if the run ended first.
-    bool AliveUntil(const std::function<bool()>& until) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool Alive() {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        Keep(status);
+        return false;
+    }
+    // Polls every millisecond for up to `limit` until `until` holds; false if the run ended
+    // first or `limit` passed.
+    bool AliveUntil(const std::function<bool()>& until,
+                    std::chrono::steady_clock::duration limit = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (Alive() && std::chrono::steady_clock::now() < deadline) {
             if (until()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -64,12 +72,6 @@ public:
     }
 
 private:
-    bool Alive() {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        Keep(status);
-        return false;
-    }
     void Keep(int status) {
         ended_ = true;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
