@@ -47,7 +47,7 @@ std::string RangeError(const study::FlightOption& option, double from, double to
 std::string ObjectivesError(const study::FlightSetup& setup, const std::array<const Objective*, 2>& objectives) {
     for (const Objective* objective : objectives)
         if (setup.constant && objective->name == std::string_view("propellant"))
-            return "the constant model spends no propellant: time,dv";
+            return "the constant model spends no propellant: tune time and dv instead (time,dv)";
     return {};
 }
 
