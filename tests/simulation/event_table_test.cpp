@@ -100,7 +100,9 @@ TEST(EventTable, TheSwitchedFlightsErrorFallsWithTheToleranceAsASmoothOnes) {
         const sim::StateVector& a = flight.window.points.back().state;
         const sim::StateVector& b = fine.window.points.back().state;
         const double error = std::hypot(a[sim::PosX] - b[sim::PosX], a[sim::PosY] - b[sim::PosY]);
-        if (previous > 0) EXPECT_LT(error, previous / 3) << "accuracy " << accuracy;
+        if (previous > 0) {
+            EXPECT_LT(error, previous / 3) << "accuracy " << accuracy;
+        }
         previous = error;
     }
 }

@@ -262,7 +262,9 @@ TEST(PowerFlight, ConicalAndDutyCycledFlightsErrorFallsWithTheTolerance) {
             error = std::max(error, std::hypot(points[i].state[sim::PosX] - best[i].state[sim::PosX],
                                                points[i].state[sim::PosY] - best[i].state[sim::PosY]));
         }
-        if (accuracy > 6) EXPECT_LT(error, previous) << "accuracy " << accuracy << ": " << error << " m";
+        if (accuracy > 6) {
+            EXPECT_LT(error, previous) << "accuracy " << accuracy << ": " << error << " m";
+        }
         if (accuracy == 6) first = error;
         previous = error;
     }

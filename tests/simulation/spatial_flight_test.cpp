@@ -130,7 +130,9 @@ TEST(SpatialFlight, AnEclipseSeasonComesOutOfTheObliquity) {
         shadowedDays += perDay[day] > 0;
         most = std::max(most, perDay[day]);
         const bool nearEquinox = day < 25 || (day > 157 && day < 208) || day > 340;
-        if (!nearEquinox) EXPECT_EQ(perDay[day], 0) << "day " << day;
+        if (!nearEquinox) {
+            EXPECT_EQ(perDay[day], 0) << "day " << day;
+        }
     }
     EXPECT_GT(shadowedDays, 80);
     EXPECT_LT(shadowedDays, 100);
@@ -153,7 +155,9 @@ TEST(SpatialFlight, AThrustInTheStartsPlaneKeepsIt) {
         EXPECT_NEAR(result.endRow[study::CsvColumn("i_deg")], 28.5, 1e-9);
         EXPECT_NEAR(result.endRow[study::CsvColumn("raan_deg")], 60, 1e-9);
         EXPECT_NEAR(result.endRow[study::CsvColumn("thrust_out_deg")], 0, 1e-9);
-        if (law == sim::Steering::Prograde) EXPECT_NEAR(result.endRow[study::CsvColumn("thrust_in_deg")], 0, 1e-9);
+        if (law == sim::Steering::Prograde) {
+            EXPECT_NEAR(result.endRow[study::CsvColumn("thrust_in_deg")], 0, 1e-9);
+        }
     }
 }
 

@@ -441,7 +441,9 @@ TEST(Switch, ToldRowsStrictlyIncreaseInTime) {
                 ASSERT_LE(f.rows[i].state[sim::Mass], f.rows[i - 1].state[sim::Mass])
                     << "setup " << k << ", rtol " << rtol << ", row " << i;
             }
-            if (k >= 2) EXPECT_GT(crossings, 0u) << "setup " << k << ", rtol " << rtol;
+            if (k >= 2) {
+                EXPECT_GT(crossings, 0u) << "setup " << k << ", rtol " << rtol;
+            }
         }
     }
 }
