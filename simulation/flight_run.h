@@ -78,6 +78,10 @@ private:
     // changes there, unless it lies past the output time the step overshot (the step back to
     // it comes first).
     bool NoteStep();
+    // The End rows and the one-time rows at (time, state), a row passed searched over the
+    // step flown() gives; true at an End row.
+    template <class Flown>
+    bool NoteRows(double time, const StateVector& state, const Flown& flown);
     // The first Restart row's crossing in the step just taken, g tested at sub-points no
     // farther apart than the rows' MaxCheck; else the rows' g at the step's end kept. A step
     // far past the output time is tested so up to that time, into upTo, where the other rows

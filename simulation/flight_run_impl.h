@@ -99,6 +99,9 @@ double FlightRunOf<Dynamics>::G(const EventRow& row, double time, const StateVec
 
 template <class Dynamics>
 bool FlightRunOf<Dynamics>::NoteStep() {
+    // Equations without rows of their own (the window's) have no switch: the rows at the step's end.
+    if constexpr (!requires(const Dynamics& d, EventTable& t) { d.AddEvents(t); })
+        return NoteRows(TimeNow, StateNow, [this] { return ThisStep(); });
     // A switch inside the step comes first: the step as flown ends on it, and the other rows
     // are tested there, not over a part flown past it with the old equations.
     std::optional<Crossing> upTo;
@@ -109,11 +112,33 @@ bool FlightRunOf<Dynamics>::NoteStep() {
     const double time = at ? at->time : TimeNow;
     const StateVector& state = at ? at->state : StateNow;
     // The step as flown, where a row passed in it is searched.
-    auto flown = [&] {
-        StepStart from = ThisStep();
-        if (at) from.step = time - from.time;
-        return from;
-    };
+    if (NoteRows(time, state, [&] {
+            StepStart from = ThisStep();
+            if (at) from.step = time - from.time;
+            return from;
+        }))
+        return true;
+    // Past the output time the step overshot: the step back to it comes first, and gBgn_
+    // stays, the part of the step before the switch having no crossing.
+    if (!first || at != &first->at || Direction * (time - (SegBgnTime + OutInterval)) > 0) return false;
+    const EventRow& row = table_.rows[first->row];
+    ++events_.restarts;
+    TimeNow = time;
+    StateNow = state;
+    if constexpr (requires { dyn_.OnEvent(row, time, state); }) dyn_.OnEvent(row, time, state);
+    const double r = RadiusOf<Comps>(state);
+    for (std::size_t k = 0; k < repeatingCount_; ++k) {
+        const std::size_t i = repeating_[k];
+        gBgn_[i] = G(table_.rows[i], time, state, r);
+    }
+    // Past the event, even where g is exactly 0 at the landing.
+    if (!Changed(row, first->before, gBgn_[first->row])) gBgn_[first->row] = first->after;
+    return false;
+}
+
+template <class Dynamics>
+template <class Flown>
+bool FlightRunOf<Dynamics>::NoteRows(double time, const StateVector& state, const Flown& flown) {
     const double r = RadiusOf<Comps>(state);
     // An End row passed: the flight ends inside this step, at its crossing.
     for (std::size_t k = 0; k < endCount_; ++k) {
@@ -135,20 +160,6 @@ bool FlightRunOf<Dynamics>::NoteStep() {
             ++k;
         }
     }
-    // Past the output time the step overshot: the step back to it comes first, and gBgn_
-    // stays, the part of the step before the switch having no crossing.
-    if (!first || at != &first->at || Direction * (time - (SegBgnTime + OutInterval)) > 0) return false;
-    const EventRow& row = table_.rows[first->row];
-    ++events_.restarts;
-    TimeNow = time;
-    StateNow = state;
-    if constexpr (requires { dyn_.OnEvent(row, time, state); }) dyn_.OnEvent(row, time, state);
-    for (std::size_t k = 0; k < repeatingCount_; ++k) {
-        const std::size_t i = repeating_[k];
-        gBgn_[i] = G(table_.rows[i], time, state, r);
-    }
-    // Past the event, even where g is exactly 0 at the landing.
-    if (!Changed(row, first->before, gBgn_[first->row])) gBgn_[first->row] = first->after;
     return false;
 }
 

@@ -26,11 +26,21 @@ public:
           limit_(control.maxEvaluations ? control.maxEvaluations : UINT64_MAX) {}
 
     bool interrupted = false;
-    std::optional<sim::Crossing> last;
+    std::optional<sim::Crossing> Last() const {
+        if (!hasLast_) return std::nullopt;
+        return sim::Crossing{lastTime_, lastState_, lastSample_};
+    }
 
-    void Sample(const sim::PointSample& sample) override { sample_ = sample; }
+    void Sample(const sim::PointSample& sample) override {
+        sample_ = sample;
+        sampled_ = true;
+    }
     void OutputPoint(double time, const sim::StateVector& state, double radius, double speed) override {
-        last = {time, state, sample_};
+        // Kept by parts, the sample only where the run gives one: the window's flight pays no more per point.
+        hasLast_ = true;
+        lastTime_ = time;
+        lastState_ = state;
+        if (sampled_) lastSample_ = sample_;
         if (sink_) sink_(time, state, sample_, radius, speed);
     }
     void CrossingPoint(double time, const sim::StateVector& state) override {
@@ -50,6 +60,11 @@ private:
     const std::uint64_t limit_;
     std::uint64_t evaluations_ = 0;
     sim::PointSample sample_;  // of the point the run tells next
+    bool sampled_ = false;
+    bool hasLast_ = false;
+    double lastTime_ = 0;
+    sim::StateVector lastState_{};
+    sim::PointSample lastSample_{};
 };
 
 }  // namespace
@@ -98,9 +113,10 @@ FlightResult FlyOn(Run& run, const Watcher& watcher, const sim::FlightParams& pa
     result.reference = Reference(params);
     result.events = run.Events();
     const sim::Crossing* crossing = sim::EndCrossing(result.end, result.events);
-    const sim::Crossing end = crossing       ? *crossing
-                              : watcher.last ? *watcher.last
-                                             : sim::Crossing{0, sim::StartState(params), sim::StartSample(params)};
+    const std::optional<sim::Crossing> last = watcher.Last();
+    const sim::Crossing end = crossing ? *crossing
+                              : last   ? *last
+                                       : sim::Crossing{0, sim::StartState(params), sim::StartSample(params)};
     result.endRow = sim::FlightCsvRow(params, end.time, end.state, end.sample);
     if constexpr (sim::ComponentsOf<Dynamics>() > sim::CompCount) {
         result.thrustSeconds = end.state[sim::ThrustTime];
