@@ -294,16 +294,7 @@ public:
     // The state at t inside the last accepted step, from its seventh-order interpolant;
     // the first call in a step spends the interpolant's three evaluations. Y0 and Y1
     // themselves at its ends.
-    State Dense(double t) {
-        if (t == t1_) return y1_;
-        if (t == t0_) return y0_;
-        if (!denseReady_) MakeDense();
-        const double s = (t - t0_) * perH_;
-        const double s1 = 1 - s;
-        State y = y0_;
-        for (int i = First; i <= Last; ++i) y[i] = Interpolate(i, s, s1);
-        return y;
-    }
+    State Dense(double t) { return DenseOf(t, ~0u); }
     // Dense(t)'s components whose bit (1 << i) is set in `made`, the same bits; the others Y0's.
     State DenseOf(double t, unsigned made) {
         if (t == t1_) return y1_;
