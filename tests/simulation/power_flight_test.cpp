@@ -256,12 +256,7 @@ TEST(PowerFlight, ConicalAndDutyCycledFlightsErrorFallsWithTheTolerance) {
     double previous = 0, first = 0;
     for (int accuracy = 6; accuracy <= 9; ++accuracy) {
         const std::vector<Point> points = fly(accuracy);
-        double error = 0;
-        for (std::size_t i = 0; i < std::min(points.size(), best.size()); ++i) {
-            ASSERT_EQ(points[i].time, best[i].time);
-            error = std::max(error, std::hypot(points[i].state[sim::PosX] - best[i].state[sim::PosX],
-                                               points[i].state[sim::PosY] - best[i].state[sim::PosY]));
-        }
+        const double error = kept::LargestGap(points, best);
         if (accuracy > 6) {
             EXPECT_LT(error, previous) << "accuracy " << accuracy << ": " << error << " m";
         }
