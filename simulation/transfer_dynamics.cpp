@@ -310,7 +310,8 @@ double TransferDynamicsOf<Spatial>::G(const EventRow& row, double time, const St
     case ShadowEntry:
     case ShadowExit:
         if (physics_.Conical()) return ConesOf(time, state).umbra;
-        return shadow_.template G<Spatial>(physics_, time, state);
+        if constexpr (Spatial) return shadow_.G(SunAt(time), state);
+        return shadow_.G(physics_, time, state);
     case PenumbraEntry:
     case PenumbraExit: return ConesOf(time, state).penumbra;
     case DutyOff:

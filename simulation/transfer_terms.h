@@ -183,11 +183,12 @@ double ShadowRateBound(const Vec3& r, const Vec3& v, bool sunTurning);
 struct ShadowSwitch {
     bool on = false;
     bool shadowed = false;
-    template <bool Spatial>
+    // In 3-D of the Sun's direction at the time (SunDirection), which a fixed Sun's dynamics
+    // keeps made.
     double G(const Physics& ph, double time, const StateVector& s) const {
-        if constexpr (Spatial) return ShadowFunction(PositionOf(s), SunDirection(ph, time));
         return ShadowFunction(s[PosX], s[PosY], SunAngle(ph, time));
     }
+    double G(const Vec3& sun, const StateVector& s) const { return ShadowFunction(PositionOf(s), sun); }
 };
 
 // The Sun's disk and the Earth's as the craft at r sees them (Montenbruck & Gill, Satellite
